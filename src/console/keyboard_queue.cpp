@@ -1,0 +1,58 @@
+#include "console/keyboard_queue.h"
+
+namespace vorna {
+
+void KeyboardQueue::push(const KeyEvent& key) {
+  {
+    std::lock_guard lock(mutex_);
+    keys_.push_back(key);
+  }
+  changed_.notify_all();
+}
+
+void KeyboardQueue::endOfInput() {
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  changed_.notify_all();
+}
+
+void KeyboardQueue::wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool KeyboardQueue::keyWaiting() const {
+  std::lock_guard lock(mutex_);
+  return !keys_.empty();
+}
+
+std::optional<KeyEvent> KeyboardQueue::takeKey() {
+  std::lock_guard lock(mutex_);
+  if (keys_.empty()) return std::nullopt;
+  KeyEvent key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void KeyboardQueue::discardAll() {
+  std::lock_guard lock(mutex_);
+  keys_.clear();
+}
+
+bool KeyboardQueue::inputEnded() const {
+  std::lock_guard lock(mutex_);
+  return ended_ && keys_.empty();
+}
+
+void KeyboardQueue::waitForKey() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !keys_.empty() || ended_ || woken_; });
+  woken_ = false;
+}
+
+}  // namespace vorna

@@ -1,0 +1,57 @@
+#pragma once
+// The tone-string player: reads a text in the music macro language into
+// pitched, timed tone entries for the tone queue.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tone/tone_queue.h"
+
+namespace vorna {
+
+struct ToneSettings {
+  std::uint8_t tempo = 120;          // 32..255 quarter notes per minute
+  std::uint8_t defaultLength = 4;    // 1..64
+  std::uint8_t octave = 4;           // 0..6
+  std::uint8_t articulation = 3;     // 1 legato, 2 staccato, 3 normal
+  std::uint8_t playMode = 0;         // 0 foreground, 255 background
+  friend bool operator==(const ToneSettings&, const ToneSettings&) = default;
+};
+
+// How "X" and "=" reach the program's variables from inside a tone
+// string: a reference names a variable by a type code and an address.
+class ToneVariables {
+ public:
+  virtual ~ToneVariables() = default;
+  // The string held by the variable, or nullopt when it is not a string
+  // (error 13).
+  virtual std::optional<std::string> stringVariable(std::uint8_t typeCode, std::uint16_t address) const = 0;
+  // The value of a numeric variable, or nullopt when it is not a number.
+  virtual std::optional<double> numberVariable(std::uint8_t typeCode, std::uint16_t address) const = 0;
+};
+
+class TonePlayer {
+ public:
+  // lineCheck: the break check, run in every pass of the player's waits.
+  TonePlayer(ToneQueue& queue, std::function<void()> lineCheck, const ToneVariables* variables = nullptr);
+
+  // Reads and plays the string; every syntax or range error is error 5
+  // (commands before it in effect, the failing one without effect).
+  void playTones(std::string_view toneString);
+
+  // stopTones, then every setting back to its default.
+  void resetTonePlayer();
+
+  const ToneSettings& settings() const { return settings_; }
+
+ private:
+  ToneQueue& queue_;
+  std::function<void()> lineCheck_;
+  const ToneVariables* variables_;
+  ToneSettings settings_;
+};
+
+}  // namespace vorna

@@ -1,0 +1,107 @@
+#pragma once
+// Runs build/vorna in a pseudo-terminal and reads what it shows through a
+// real terminal emulator (libvterm), the way a user's terminal would.
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorna::test {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct TerminalCell {
+  std::string text;  // UTF-8 of the character ("" for the right half of a wide one)
+  int width = 1;     // 2 for a wide character's left half
+  Rgb foreground;    // resolved to RGB through the emulator's palette
+  Rgb background;
+  bool defaultBackground = true;  // the terminal's default background
+};
+
+struct ExitResult {
+  bool exited = false;  // exited normally (status valid)
+  int status = 0;
+  int signal = 0;       // the signal that ended it, when !exited
+};
+
+class PtyTerminal {
+ public:
+  struct Options {
+    int rows = 25;
+    int columns = 80;
+    // Added to the environment (NAME=value). VORNA_UNIT_US=0 and
+    // VORNA_AUDIO=null are set unless given here.
+    std::vector<std::string> environment;
+    // Words put before the program, e.g. {"faketime", "-f", "@2026-01-01 12:00:30"}.
+    std::vector<std::string> wrapper;
+    // When set, standard input is this file instead of the terminal.
+    std::optional<std::string> stdinFile;
+    // When set, standard output goes to this file instead of the terminal.
+    std::optional<std::string> stdoutFile;
+  };
+
+  explicit PtyTerminal(Options options);
+  PtyTerminal();
+  ~PtyTerminal();  // kills the program if still running
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+  // Types bytes on the terminal's keyboard (escape sequences included).
+  void type(std::string_view bytes);
+
+  // Pumps the program's output into the emulator until cond holds or the
+  // timeout passes; returns whether it held.
+  bool waitFor(const std::function<bool()>& cond,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // Waits until row (1-based) contains the UTF-8 text.
+  bool waitForText(int row, std::string_view text,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+  // The row's text in UTF-8, one entry per column, wide characters once,
+  // trailing blanks removed.
+  std::string rowText(int row) const;
+  TerminalCell cell(int row, int column) const;
+  // The emulator's cursor (1-based) and whether it is visible.
+  int cursorRow() const;
+  int cursorColumn() const;
+  bool cursorVisible() const;
+
+  // The terminal's mode as the program sees it (tcgetattr of the slave side),
+  // and the mode it had before the program started.
+  termios currentMode() const;
+  const termios& initialMode() const;
+
+  void resize(int rows, int columns);
+  void sendSignal(int signal);
+  pid_t pid() const;
+
+  // Waits for the program to end; nullopt on timeout.
+  std::optional<ExitResult> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+  // Every byte the program wrote to the terminal so far.
+  const std::string& output() const;
+
+  // The whole screen as text, for failure messages.
+  std::string dump() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// True when two terminal modes agree in every flag and control character
+// that raw mode changes.
+bool sameMode(const termios& a, const termios& b);
+
+}  // namespace vorna::test
