@@ -1,0 +1,41 @@
+#pragma once
+// Everything the quiz calls: the console, the tone player and the run-time
+// services. The program's start-up builds these and hands them to runQuiz.
+
+#include <cstdint>
+
+#include "console/keyboard_queue.h"
+#include "console/line_input.h"
+#include "console/text_screen.h"
+#include "runtime/clock_text.h"
+#include "runtime/program.h"
+#include "runtime/random.h"
+#include "tone/tone_player.h"
+
+namespace vorna {
+
+// Passes the time of the quiz's counted waits: `steps` empty loop steps of
+// the configured duration each. Sleeps; never busy-waits; reads no keys.
+class WaitTimer {
+ public:
+  virtual ~WaitTimer() = default;
+  virtual void waitSteps(std::uint32_t steps) = 0;
+};
+
+struct QuizServices {
+  TextScreen& screen;
+  KeyboardQueue& keys;
+  LineInput& lineInput;
+  TonePlayer& tones;
+  Program& program;
+  RandomGenerator& random;
+  Clock& clock;
+  WaitTimer& waits;
+};
+
+// Runs the quiz from its first step. Returns only by throwing: ProgramEnd
+// (the normal end), ProgramBreak, or a RuntimeError to be reported.
+// ProgramRestart is handled inside: the quiz begins again at its first step.
+[[noreturn]] void runQuiz(QuizServices& services);
+
+}  // namespace vorna
