@@ -40,8 +40,9 @@ class PtyTerminal {
   struct Options {
     int rows = 25;
     int columns = 80;
-    // Added to the environment (NAME=value). VORNA_UNIT_US=0 and
-    // VORNA_AUDIO=null are set unless given here.
+    // Added to the environment (NAME=value). VORNA_UNIT_US=0,
+    // VORNA_AUDIO=null and TERM=xterm-256color are set unless given here;
+    // COLORTERM is removed unless given, so colours are the 8 ANSI ones.
     std::vector<std::string> environment;
     // Words put before the program, e.g. {"faketime", "-f", "@2026-01-01 12:00:30"}.
     std::vector<std::string> wrapper;
@@ -76,6 +77,10 @@ class PtyTerminal {
   int cursorRow() const;
   int cursorColumn() const;
   bool cursorVisible() const;
+  // The emulator's palette entry for an ANSI colour index 0..15, i.e. what
+  // SGR 30+i / 40+i shows (0 black, 1 red, 2 green, 3 yellow, 4 blue,
+  // 5 magenta, 6 cyan, 7 white; 8..15 the bright ones).
+  Rgb paletteColour(int index) const;
 
   // The terminal's mode as the program sees it (tcgetattr of the slave side),
   // and the mode it had before the program started.

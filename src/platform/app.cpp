@@ -1,0 +1,7 @@
+#include "platform/app.h"
+
+namespace vorna {
+
+int runApp(int, char**) { return 0; }
+
+}  // namespace vorna
