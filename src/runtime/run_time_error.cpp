@@ -28,7 +28,7 @@ const char* utf8MessageOf(std::uint16_t code) {
     case errorGroup::startup | 0x02: return "メモリが足りません";
     case errorGroup::startup | 0x03: return "メモリにエラーが発生しました";
     case errorGroup::startup | 0x04: return "ヒープ領域が不正です";
-    default: return "未定義のエラーが発生しました(ERR=??)";
+    default: return "未定義のエラーが発生しました(ERR=?\?)";
   }
 }
 
