@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "tone/tone_queue.h"
+#include "tone/tone_string_reader.h"
 
 namespace vorna {
 
@@ -39,10 +40,15 @@ class TonePlayer {
   TonePlayer(ToneQueue& queue, std::function<void()> lineCheck, const ToneVariables* variables = nullptr);
 
   // Reads and plays the string; every syntax or range error is error 5
-  // (commands before it in effect, the failing one without effect).
+  // (commands before it in effect, the failing one without effect). "X" of
+  // a variable that is not a string is error 13, a seventh nested string
+  // error 7; without a ToneVariables every reference is error 5. A full
+  // queue makes the call wait (lineCheck in every pass). In foreground mode
+  // the call then waits while the queue is busy.
   void playTones(std::string_view toneString);
 
-  // stopTones, then every setting back to its default.
+  // stopTones, then every setting back to its default. Like stopTones it
+  // raises error 5 while the generator is unavailable.
   void resetTonePlayer();
 
   const ToneSettings& settings() const { return settings_; }
@@ -52,6 +58,26 @@ class TonePlayer {
   std::function<void()> lineCheck_;
   const ToneVariables* variables_;
   ToneSettings settings_;
+
+  // Per call.
+  ToneStringReader reader_;
+  ToneStringReader::Position commandStart_;
+  bool queuedThisCall_ = false;
+  bool startedThisCall_ = false;
+  // Per note: its sounding part is queued and only its gap is still to go.
+  bool soundPartQueued_ = false;
+
+  bool readCommands();
+  void startStep();
+  void retryCommand();
+  // Carries out the command at the read position; false when an entry found
+  // the queue full.
+  bool runCommand();
+  bool runNote(int semitone, int octave, bool letterNote);
+  bool queueNote(std::uint32_t units, PitchSetting pitch);
+  bool queueRest(std::uint32_t units);
+  unsigned readDots();
+  long readRanged(long lowest, long highest);
 };
 
 }  // namespace vorna

@@ -3,12 +3,19 @@
 // call of the tone-string player, played by a tick of 600 per second.
 // Appending, taking, toneBusy, startPlayback and stopTones are atomic with
 // respect to the tick. Nothing is allocated while sound plays.
+//
+// One mutex guards the ring and the playback state. setTone, toneOff,
+// startTicks and stopTicks are called with it held, so none of them may
+// wait for a toneTick that is running on the tick thread; toneTick's own
+// stop (the queue has run dry) calls toneOff and stopTicks from inside the
+// tick without locking again.
 
 #include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "tone/tone_generator.h"
 
@@ -43,13 +50,32 @@ class ToneQueue {
   void toneTick();
   // notesWaiting >= 2 or ticksLeft >= 2, read as of one moment.
   bool toneBusy() const;
-  // Silences the generator, empties the queue, stops the tick.
+  // Silences the generator, empties the queue, stops the tick. Raises
+  // error 5 while the generator is unavailable.
   void stopTones();
+  // What the program's end sequence runs: stopTones without ever raising.
+  // While the generator is unavailable it only empties the queue and clears
+  // the playback state, and touches neither the generator nor the tick.
+  void silence() noexcept;
 
   // The foreground wait: runs check() before each test of toneBusy and
   // returns in the very tick in which toneBusy first becomes false. Woken
   // by every tick, never by polling.
+  // Raises error 5 while the generator is unavailable.
   void waitWhileBusy(const std::function<void()>& check);
+  // The back-pressure wait: returns at once when the queue has room or no
+  // tick is running, otherwise at the next tick (or stopTones).
+  void waitForRoom();
+
+  // For drivers that advance the tick by hand in step with the flow of
+  // control: true while the flow of control sleeps in waitWhileBusy or
+  // waitForRoom and no tick has come since it went to sleep.
+  bool waitingForTick() const;
+  // Ticks played since construction (ticks that found the tick stopped are
+  // not counted).
+  std::uint64_t tickCount() const;
+  // A copy of the queued entries, oldest first (for inspection; allocates).
+  std::vector<ToneEntry> queuedEntries() const;
 
   std::uint16_t notesWaiting() const;
   std::uint16_t ticksLeft() const;
@@ -69,6 +95,15 @@ class ToneQueue {
   bool playing_ = false;
   bool available_ = true;
   std::uint64_t tickCount_ = 0;
+  std::uint64_t wakeups_ = 0;  // ticks and stops: what ends a sleeping wait
+  bool asleep_ = false;
+
+  void raiseIfUnavailable() const;
+  bool busyLocked() const;
+  void clearLocked();
+  void stopLocked();
+  void sleepUntilNextTick(std::unique_lock<std::mutex>& lock);
+  ToneEntry entryAt(std::size_t offset) const;
 };
 
 }  // namespace vorna

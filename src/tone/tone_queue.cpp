@@ -1,0 +1,209 @@
+#include "tone/tone_queue.h"
+
+#include "runtime/run_time_error.h"
+
+namespace vorna {
+
+ToneQueue::ToneQueue(ToneGenerator& generator, TickSource& ticks) : generator_(generator), ticks_(ticks) {}
+
+void ToneQueue::setGeneratorAvailable(bool available) {
+  std::lock_guard lock(mutex_);
+  available_ = available;
+}
+
+void ToneQueue::raiseIfUnavailable() const {
+  bool available = false;
+  {
+    std::lock_guard lock(mutex_);
+    available = available_;
+  }
+  if (!available) {
+    raiseError(errorNumber::argumentRange);
+  }
+}
+
+bool ToneQueue::queueToneEntry(const ToneEntry& entry) {
+  raiseIfUnavailable();
+  std::lock_guard lock(mutex_);
+  if (used_ > roomWhileUsedAtMost) {
+    return false;
+  }
+  const std::uint8_t bytes[entryBytes] = {
+      entry.kind,
+      static_cast<std::uint8_t>(entry.ticks & 0xFF),
+      static_cast<std::uint8_t>(entry.ticks >> 8),
+      static_cast<std::uint8_t>(entry.pitch & 0xFF),
+      static_cast<std::uint8_t>(entry.pitch >> 8),
+  };
+  const std::size_t tail = head_ + used_;
+  for (std::size_t i = 0; i < entryBytes; ++i) {
+    ring_[(tail + i) % ringBytes] = bytes[i];
+  }
+  used_ += entryBytes;
+  if (entry.kind == 1) {
+    ++notesWaiting_;
+  }
+  return true;
+}
+
+void ToneQueue::startPlayback() {
+  raiseIfUnavailable();
+  std::lock_guard lock(mutex_);
+  if (playing_) {
+    return;
+  }
+  // The generator stays silent until the first tick takes an entry.
+  playing_ = true;
+  ticks_.startTicks();
+}
+
+ToneEntry ToneQueue::entryAt(std::size_t offset) const {
+  auto byte = [&](std::size_t i) -> std::uint16_t { return ring_[(offset + i) % ringBytes]; };
+  ToneEntry entry;
+  entry.kind = static_cast<std::uint8_t>(byte(0));
+  entry.ticks = static_cast<std::uint16_t>(byte(1) | (byte(2) << 8));
+  entry.pitch = static_cast<PitchSetting>(byte(3) | (byte(4) << 8));
+  return entry;
+}
+
+void ToneQueue::toneTick() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!playing_) {
+      return;  // a tick that arrived after the stop
+    }
+    ++tickCount_;
+    ++wakeups_;
+    asleep_ = false;
+    if (ticksLeft_ > 0) {
+      --ticksLeft_;
+    }
+    if (ticksLeft_ == 0) {
+      if (used_ == 0) {
+        stopLocked();
+      } else {
+        const ToneEntry entry = entryAt(head_);
+        head_ = (head_ + entryBytes) % ringBytes;
+        used_ -= entryBytes;
+        if (entry.kind == 1) {
+          --notesWaiting_;
+        }
+        generator_.setTone(entry.pitch);
+        ticksLeft_ = entry.ticks;
+      }
+    }
+  }
+  ticked_.notify_all();
+}
+
+bool ToneQueue::busyLocked() const { return notesWaiting_ >= 2 || ticksLeft_ >= 2; }
+
+bool ToneQueue::toneBusy() const {
+  std::lock_guard lock(mutex_);
+  return busyLocked();
+}
+
+void ToneQueue::clearLocked() {
+  head_ = 0;
+  used_ = 0;
+  ticksLeft_ = 0;
+  notesWaiting_ = 0;
+  playing_ = false;
+  ++wakeups_;
+  asleep_ = false;
+}
+
+void ToneQueue::stopLocked() {
+  generator_.toneOff();
+  clearLocked();
+  ticks_.stopTicks();
+}
+
+void ToneQueue::stopTones() {
+  raiseIfUnavailable();
+  {
+    std::lock_guard lock(mutex_);
+    stopLocked();
+  }
+  ticked_.notify_all();
+}
+
+void ToneQueue::silence() noexcept {
+  {
+    std::lock_guard lock(mutex_);
+    if (available_) {
+      stopLocked();
+    } else {
+      clearLocked();
+    }
+  }
+  ticked_.notify_all();
+}
+
+void ToneQueue::sleepUntilNextTick(std::unique_lock<std::mutex>& lock) {
+  const std::uint64_t seen = wakeups_;
+  asleep_ = true;
+  ticked_.wait(lock, [&] { return wakeups_ != seen; });
+  asleep_ = false;
+}
+
+void ToneQueue::waitWhileBusy(const std::function<void()>& check) {
+  raiseIfUnavailable();
+  for (;;) {
+    check();
+    std::unique_lock lock(mutex_);
+    if (!busyLocked()) {
+      return;
+    }
+    sleepUntilNextTick(lock);
+  }
+}
+
+void ToneQueue::waitForRoom() {
+  std::unique_lock lock(mutex_);
+  if (used_ <= roomWhileUsedAtMost || !playing_) {
+    return;
+  }
+  sleepUntilNextTick(lock);
+}
+
+bool ToneQueue::waitingForTick() const {
+  std::lock_guard lock(mutex_);
+  return asleep_;
+}
+
+std::uint64_t ToneQueue::tickCount() const {
+  std::lock_guard lock(mutex_);
+  return tickCount_;
+}
+
+std::vector<ToneEntry> ToneQueue::queuedEntries() const {
+  std::lock_guard lock(mutex_);
+  std::vector<ToneEntry> entries;
+  for (std::size_t offset = 0; offset < used_; offset += entryBytes) {
+    entries.push_back(entryAt(head_ + offset));
+  }
+  return entries;
+}
+
+std::uint16_t ToneQueue::notesWaiting() const {
+  std::lock_guard lock(mutex_);
+  return notesWaiting_;
+}
+
+std::uint16_t ToneQueue::ticksLeft() const {
+  std::lock_guard lock(mutex_);
+  return ticksLeft_;
+}
+
+bool ToneQueue::playing() const {
+  std::lock_guard lock(mutex_);
+  return playing_;
+}
+
+std::size_t ToneQueue::bytesInUse() const {
+  std::lock_guard lock(mutex_);
+  return used_;
+}
+
+}  // namespace vorna
