@@ -42,7 +42,11 @@ class Single {
   // Storing a double into a single: rounded to nearest; error 6 when too
   // large; 0 when too small to be normal.
   static Single from(double d) {
-    if (std::isnan(d)) raiseError(errorNumber::overflow);
+    // Values at or beyond the midpoint between the largest single and the
+    // next power of two round to infinity; refuse them before converting
+    // so the conversion itself is always in range.
+    constexpr double roundsToInfinity = 0x1.ffffffp127;
+    if (!(std::fabs(d) < roundsToInfinity)) raiseError(errorNumber::overflow);
     return exactly(detail::checkedResult(static_cast<float>(d)));
   }
   static Single from(Double d);
