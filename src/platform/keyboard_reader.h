@@ -1,0 +1,50 @@
+#pragma once
+// The keyboard reader: a thread that reads the keyboard's file descriptor
+// and feeds the keyboard queue and the break keys as keys are typed.
+//
+// At a terminal (the queue is not redirected) the bytes go through the
+// KeyDecoder: keys are pushed onto the queue, the break, pause and
+// printer-echo keys are posted to BreakKeys at once, ahead of the keys
+// still waiting. With redirected input every byte is a key (Shift-JIS pairs
+// make one), and the end of the input is passed on as queue.endOfInput().
+// A read error or a hang-up ends the input the same way.
+//
+// The reader only reads: it never writes to the terminal, never changes
+// its mode and does not own or close the descriptor.
+
+#include <thread>
+
+#include "console/keyboard_queue.h"
+#include "runtime/break_keys.h"
+
+namespace vorna {
+
+class KeyboardReader {
+ public:
+  // Starts reading fd at once. queue.redirected() chooses the mode. The
+  // queue, the break keys and fd must outlive the reader.
+  KeyboardReader(int fd, KeyboardQueue& queue, BreakKeys& breakKeys);
+  // Stops the thread (stop()).
+  ~KeyboardReader();
+  KeyboardReader(const KeyboardReader&) = delete;
+  KeyboardReader& operator=(const KeyboardReader&) = delete;
+
+  // Ends the thread and waits for it; returns promptly even while a read
+  // would block. Keys not yet whole (a pending Escape) are dropped.
+  // Idempotent.
+  void stop();
+
+ private:
+  void run();
+  void runTerminal();
+  void runRedirected();
+
+  const int fd_;
+  KeyboardQueue& queue_;
+  BreakKeys& breakKeys_;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  std::thread thread_;
+};
+
+}  // namespace vorna
