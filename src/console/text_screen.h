@@ -102,6 +102,9 @@ class TextScreen {
   CursorShape cursorShape() const { return cursorShape_; }
   bool functionKeyRow() const { return functionKeyRow_; }
   std::uint32_t bellCount() const { return bellCount_; }
+  // Grows by one for every scroll of the window (rows 1..24 up by one row);
+  // never goes back. A presenter compares it with the value it last saw.
+  std::uint32_t scrollCount() const { return scrollCount_; }
   // The plane's colour behind a cell (the colour of its top-left dot).
   std::uint8_t planeColourAt(int row, int column) const;
   std::uint8_t planeDot(int x, int y) const { return plane_[static_cast<std::size_t>(y) * planeWidth + static_cast<std::size_t>(x)]; }
@@ -115,17 +118,30 @@ class TextScreen {
     return static_cast<std::size_t>(row - 1) * width + static_cast<std::size_t>(column - 1);
   }
   void notify();
+  // The steps behind the public operations; they change the model without
+  // telling the observer.
+  void writeByte(std::uint8_t byte);
+  void writeCharacter(std::uint8_t lead, std::uint8_t trail, int width);
+  void writeCell(int row, int column, Cell cell);
+  void blankHalfPartner(int row, int column);
+  void advanceLine();
+  void scrollWindow();
+  void blankRow(int row, ColourCode colour);
+  void drawFunctionKeyRow();
+  void writeBytes(std::string_view bytes);
 
   std::vector<Cell> cells_;
   std::vector<std::uint8_t> plane_;
   ScreenPosition cursor_{};
-  ScreenPosition graphicsPoint_{};
+  int graphicsX_ = 0;  // the starting point of the next fill
+  int graphicsY_ = 0;
   ColourCode colour_ = 7;
   std::optional<std::uint8_t> heldLead_;
   bool cursorShown_ = false;
   CursorShape cursorShape_ = CursorShape::block;
   bool functionKeyRow_ = false;
   std::uint32_t bellCount_ = 0;
+  std::uint32_t scrollCount_ = 0;
   ScreenObserver* observer_ = nullptr;
   int batchDepth_ = 0;
   friend class ScreenBatch;
