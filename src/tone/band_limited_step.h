@@ -1,0 +1,52 @@
+#pragma once
+// A band-limited unit step for placing square-wave edges at fractional
+// sample times: the running integral of a Kaiser-windowed sinc cut off at
+// half the sample rate, tabulated at many sub-sample offsets.
+//
+// An edge at time m + x (m a whole sample, 0 <= x < 1) touches the samples
+// m - halfWidth + 1 .. m + halfWidth. residual(x, k) is what tap k (sample
+// m - halfWidth + 1 + k) must add to an ideal step that jumps at sample
+// m + 1, so that the sum is the band-limited step centred on m + x. The
+// residual is zero outside the taps, so summing edges never drifts.
+
+#include <cstddef>
+#include <vector>
+
+namespace vorna {
+
+class BandLimitedStep {
+ public:
+  static constexpr int halfWidth = 32;               // samples on each side of an edge
+  static constexpr int taps = 2 * halfWidth;         // samples one edge touches
+  static constexpr int phases = 1024;                // sub-sample offsets tabulated
+  static constexpr double kaiserBeta = 12.5;         // stopband about 120 dB down
+
+  // The table, built once on first use (about 0.3 MB); safe to call from
+  // several threads.
+  static const BandLimitedStep& shared();
+
+  // Adds delta times the residual of an edge at offset x (0 <= x < 1) to
+  // out[0 .. taps-1], interpolating linearly between tabulated offsets.
+  // out is reached through index(k) so callers can use a ring buffer.
+  template <typename Index>
+  void addResidual(double x, double delta, double* ring, Index index) const {
+    double position = x * phases;
+    int row = static_cast<int>(position);
+    if (row >= phases) row = phases - 1;
+    const double frac = position - row;
+    const Tap* tap = &table_[static_cast<std::size_t>(row) * taps];
+    for (int k = 0; k < taps; ++k) {
+      ring[index(k)] += delta * (tap[k].value + frac * tap[k].slope);
+    }
+  }
+
+ private:
+  BandLimitedStep();
+  struct Tap {
+    float value;  // residual at this row's offset
+    float slope;  // change to the next row's offset
+  };
+  std::vector<Tap> table_;  // phases rows of taps
+};
+
+}  // namespace vorna

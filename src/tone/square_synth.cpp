@@ -1,0 +1,90 @@
+#include "tone/square_synth.h"
+
+#include <cmath>
+
+namespace vorna {
+
+SquareSynth::SquareSynth(double sampleRate, double level, std::uint64_t ditherSeed)
+    : step_(BandLimitedStep::shared()), sampleRate_(sampleRate), amplitude_(level), random_(ditherSeed | 1u) {}
+
+void SquareSynth::setFrequency(double frequencyHz) {
+  if (frequencyHz < 0.0 || !std::isfinite(frequencyHz)) frequencyHz = 0.0;
+  // Above half the sample rate nothing of a square can be heard or shown.
+  if (frequencyHz >= sampleRate_ / 2.0) frequencyHz = 0.0;
+  if (frequencyHz == 0.0) {
+    if (level_ != 0.0) addEdge(0.0, -level_);
+    level_ = 0.0;
+    increment_ = 0.0;
+  } else {
+    if (level_ == 0.0) {
+      phase_ = 0.0;
+      level_ = amplitude_;
+      addEdge(0.0, amplitude_);
+    }
+    increment_ = frequencyHz / sampleRate_;
+  }
+  frequency_ = frequencyHz;
+}
+
+void SquareSynth::addEdge(double offset, double delta) {
+  // The edge at position_ + offset touches samples position_ - halfWidth + 1
+  // .. position_ + halfWidth; the ideal step lands on position_ + 1.
+  const std::uint64_t first = position_ - BandLimitedStep::halfWidth + 1;
+  step_.addResidual(offset, delta, residual_.data(),
+                    [first](int k) { return static_cast<std::size_t>(first + static_cast<unsigned>(k)) & ringMask; });
+  jump_[(position_ + 1) & ringMask] += delta;
+  tailLeft_ = 2 * BandLimitedStep::halfWidth + 1;
+}
+
+double SquareSynth::nextDither() {
+  // xorshift64*: two 32-bit uniforms per sample, summed for a triangular
+  // distribution over (-1, 1).
+  random_ ^= random_ >> 12;
+  random_ ^= random_ << 25;
+  random_ ^= random_ >> 27;
+  const std::uint64_t r = random_ * 0x2545F4914F6CDD1Du;
+  constexpr double scale = 1.0 / 4294967296.0;
+  return (static_cast<double>(r >> 32) + static_cast<double>(r & 0xFFFFFFFFu)) * scale - 1.0 + scale;
+}
+
+void SquareSynth::renderOne(std::int16_t* out) {
+  // The wave's own edges inside this sample period.
+  if (increment_ > 0.0) {
+    double used = 0.0;  // how much of this sample period has been stepped through
+    for (;;) {
+      const double target = phase_ < 0.5 ? 0.5 : 1.0;
+      const double next = phase_ + increment_ * (1.0 - used);
+      if (next < target) {
+        phase_ = next;
+        break;
+      }
+      used += (target - phase_) / increment_;
+      if (used >= 1.0) used = std::nextafter(1.0, 0.0);  // rounding: still inside this period
+      phase_ = target >= 1.0 ? 0.0 : target;
+      addEdge(used, -2.0 * level_);
+      level_ = -level_;
+    }
+  }
+
+  // Emit the sample halfWidth behind: no later edge can touch it any more.
+  const std::size_t slot = static_cast<std::size_t>(position_ - BandLimitedStep::halfWidth) & ringMask;
+  settled_ += jump_[slot];
+  const double value = settled_ + residual_[slot];
+  jump_[slot] = 0.0;
+  residual_[slot] = 0.0;
+  if (tailLeft_ > 0) --tailLeft_;
+
+  if (value == 0.0 && settled_ == 0.0) {
+    *out = 0;
+  } else {
+    const double dithered = std::floor(value + (dither_ ? nextDither() : 0.0) + 0.5);
+    *out = static_cast<std::int16_t>(dithered > 32767.0 ? 32767.0 : dithered < -32768.0 ? -32768.0 : dithered);
+  }
+  ++position_;
+}
+
+void SquareSynth::render(std::int16_t* out, std::size_t frames) {
+  for (std::size_t i = 0; i < frames; ++i) renderOne(out + i);
+}
+
+}  // namespace vorna

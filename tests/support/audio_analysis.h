@@ -1,0 +1,37 @@
+#pragma once
+// Measurements on rendered or recorded 16-bit audio, for the tone and
+// platform tests: pitch from fitted zero crossings, the worst alias line of
+// a long note, and the fractional time at which a signal crosses a level.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vorna::test {
+
+// The frequency of a periodic signal from a least-squares line through the
+// times of its rising zero crossings (linearly interpolated). A crossing
+// counts only after the signal has been below -threshold. 0 when fewer than
+// three crossings are found.
+double fittedFrequency(const std::int16_t* samples, std::size_t count, double sampleRate, double threshold = 1000.0);
+
+// Cents from reference to measured.
+double centsBetween(double measured, double reference);
+
+struct AliasReport {
+  double fundamentalDb = 0.0;  // the fundamental's peak, dB re full scale
+  double worstLineDb = 0.0;    // the strongest line that is no harmonic, dB re the fundamental
+  double worstLineHz = 0.0;
+};
+
+// A Blackman-Harris (4-term) windowed FFT over the largest power of two of
+// samples that fits in count; every bin below maxHz is inspected except
+// DC and guardHz around each multiple of the fundamental.
+AliasReport measureAliases(const std::int16_t* samples, std::size_t count, double sampleRate, double fundamentalHz,
+                           double maxHz = 20000.0, double guardHz = 20.0);
+
+// The first fractional sample index in [from, to) at which the signal
+// passes through level (from either side), or -1 when it never does.
+double firstCrossing(const std::int16_t* samples, std::size_t from, std::size_t to, double level);
+
+}  // namespace vorna::test
