@@ -1,0 +1,102 @@
+#include "console/line_echo.h"
+
+#include <algorithm>
+
+#include "runtime/shift_jis.h"
+
+namespace vorna {
+namespace {
+
+constexpr int width = TextScreen::width;
+
+}  // namespace
+
+EchoLayout layoutEcho(std::string_view text, int startColumn) {
+  EchoLayout layout;
+  layout.places.resize(text.size() + 1);
+  int row = 0;
+  int column = startColumn;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const bool doubleByte = isLeadByte(static_cast<std::uint8_t>(text[i])) && i + 1 < text.size();
+    const int w = doubleByte ? 2 : 1;
+    if (column + w - 1 > width) {
+      if (doubleByte && column == width) layout.wrapPads.push_back(i);
+      ++row;
+      column = 1;
+    }
+    layout.places[i] = {row, column};
+    if (doubleByte) layout.places[i + 1] = {row, column + 1};
+    layout.lastRow = row;
+    column += w;
+    i += static_cast<std::size_t>(w);
+  }
+  layout.coveredEnd = row * width + column - 1;
+  layout.places[text.size()] = column > width ? EchoPlace{row + 1, 1} : EchoPlace{row, column};
+  return layout;
+}
+
+LineEcho::LineEcho(TextScreen& screen) : screen_(screen) {
+  if (screen_.cursor().column > TextScreen::width) screen_.newLine();
+  startRow_ = screen_.cursor().row;
+  startColumn_ = screen_.cursor().column;
+  layout_ = layoutEcho({}, startColumn_);
+}
+
+// The window moves up by a row, and the echo with it.
+void LineEcho::scrollOneRow() {
+  screen_.positionCursor(TextScreen::windowBottom, 1);
+  screen_.newLine();
+  --startRow_;
+}
+
+void LineEcho::show(LineBuffer& buffer, std::optional<std::size_t> firstChanged) {
+  ScreenBatch batch(screen_);
+  const std::string_view text = buffer.text;
+  EchoLayout next = layoutEcho(text, startColumn_);
+  buffer.wrapPads = next.wrapPads;
+
+  // Rows below the window scroll it, as any output does; the row the cursor
+  // comes to counts too (a text that fills its row puts it on the next).
+  const int lowestRow = std::max(next.lastRow, next.places[buffer.cursor].row);
+  while (startRow_ <= TextScreen::windowBottom && startRow_ + lowestRow > TextScreen::windowBottom &&
+         startRow_ > TextScreen::windowTop) {
+    scrollOneRow();
+  }
+
+  if (firstChanged) {
+    const auto row = [&](const EchoPlace& p) { return startRow_ + p.row; };
+    std::size_t i = std::min(*firstChanged, text.size());
+    if (i < text.size()) i = previousCharacterStart(text, i + 1);  // the start of its character
+    std::size_t pad = 0;
+    while (pad < next.wrapPads.size() && next.wrapPads[pad] < i) ++pad;
+    while (i < text.size()) {
+      const EchoPlace p = next.places[i];
+      if (pad < next.wrapPads.size() && next.wrapPads[pad] == i) {
+        screen_.writeAt({row(p) - 1, width}, ' ', 0);
+        ++pad;
+      }
+      const auto lead = static_cast<std::uint8_t>(text[i]);
+      const bool doubleByte = isLeadByte(lead) && i + 1 < text.size();
+      if (row(p) >= 1 && row(p) <= TextScreen::rows) {
+        screen_.writeAt({row(p), p.column}, lead, doubleByte ? static_cast<std::uint8_t>(text[i + 1]) : 0);
+      }
+      i += doubleByte ? 2 : 1;
+    }
+    // Blanks over what the text covered before and covers no longer.
+    for (int cell = next.coveredEnd; cell < layout_.coveredEnd; ++cell) {
+      const int r = startRow_ + cell / width;
+      if (r >= 1 && r <= TextScreen::rows) screen_.writeAt({r, cell % width + 1}, ' ', 0);
+    }
+  }
+  layout_ = std::move(next);
+  placeCursor(buffer);
+}
+
+void LineEcho::placeCursor(const LineBuffer& buffer) {
+  const EchoPlace p = layout_.places[std::min(buffer.cursor, buffer.text.size())];
+  const int lastRow = screen_.functionKeyRow() ? TextScreen::windowBottom : TextScreen::rows;
+  screen_.positionCursor(std::clamp(startRow_ + p.row, 1, lastRow), p.column);
+}
+
+}  // namespace vorna
