@@ -1,0 +1,64 @@
+#include "platform/settings.h"
+
+#include <cstdlib>
+
+#include "platform/audio_choice.h"
+
+namespace vorna {
+
+std::optional<double> parseUnitMicroseconds(std::string_view text) {
+  // digits [ "." digits ], at least one digit in all.
+  std::size_t digits = 0;
+  bool point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  // The grammar above is a subset of what strtod reads, and strtod rounds
+  // correctly; a C locale is in force (the program never calls setlocale).
+  std::string copy(text);
+  double value = std::strtod(copy.c_str(), nullptr);
+  if (!(value <= maxUnitMicroseconds)) return std::nullopt;
+  return value;
+}
+
+EnvironmentLookup processEnvironment() {
+  return [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+SettingsResult readSettings(const EnvironmentLookup& environment) {
+  Settings settings;
+  if (std::optional<std::string> unit = environment("VORNA_UNIT_US")) {
+    std::optional<double> value = parseUnitMicroseconds(*unit);
+    if (!value) {
+      return {std::nullopt, "vorna: VORNA_UNIT_US=\"" + *unit +
+                                "\" is not allowed: give the duration of one wait step in microseconds as a "
+                                "plain decimal number from 0 to 1000000, such as 100 (the default) or 2.5"};
+    }
+    settings.unitMicroseconds = *value;
+  }
+  if (std::optional<std::string> audio = environment("VORNA_AUDIO")) {
+    if (std::optional<std::string> error = audioChoiceError(*audio)) {
+      return {std::nullopt, "vorna: VORNA_AUDIO=\"" + *audio + "\" is not allowed: " + *error};
+    }
+    settings.audio = *audio;
+  }
+  return {settings, ""};
+}
+
+std::string usageLine() {
+  return "usage: vorna (no arguments; settings: VORNA_UNIT_US=MICROSECONDS, "
+         "VORNA_AUDIO=alsa|alsa:DEVICE|null|wav:PATH)";
+}
+
+}  // namespace vorna

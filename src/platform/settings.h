@@ -1,0 +1,51 @@
+#pragma once
+// The program's two environment settings, read once at start, before the
+// console is taken over:
+//
+//   VORNA_UNIT_US  duration of one counted wait step in microseconds;
+//                  a plain decimal number from 0 to 1000000, fractions
+//                  allowed ("0", "100", "2.5", ".5", "7."); default 100.
+//                  Refused: an empty value, signs, blanks, exponent forms
+//                  such as "1e3", hexadecimal, "inf"/"nan", and anything
+//                  above one second per step.
+//   VORNA_AUDIO    the audio output: "alsa" (the default), "alsa:DEVICE",
+//                  "null" or "wav:PATH".
+//
+// Nothing else configures the program.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorna {
+
+inline constexpr double defaultUnitMicroseconds = 100.0;
+inline constexpr double maxUnitMicroseconds = 1'000'000.0;
+
+struct Settings {
+  double unitMicroseconds = defaultUnitMicroseconds;
+  std::string audio = "alsa";  // the VORNA_AUDIO text, checked
+};
+
+// The value of a plain decimal number 0 .. maxUnitMicroseconds, or
+// nullopt for any other text.
+std::optional<double> parseUnitMicroseconds(std::string_view text);
+
+// Reads an environment variable: nullopt when it is not set.
+using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+EnvironmentLookup processEnvironment();
+
+struct SettingsResult {
+  std::optional<Settings> settings;
+  // When settings is empty: one line for standard error, naming the
+  // variable, the value found and what is allowed.
+  std::string error;
+};
+
+SettingsResult readSettings(const EnvironmentLookup& environment);
+
+// The usage line printed when the program is given arguments.
+std::string usageLine();
+
+}  // namespace vorna

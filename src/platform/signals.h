@@ -1,0 +1,67 @@
+#pragma once
+// Signals. The asynchronous ones (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGWINCH) are blocked in every thread and taken by one signal thread, so
+// no handler ever runs in the middle of the program's own work:
+//   SIGWINCH              -> resized()
+//   SIGINT                -> interrupted() (reaches the program only when
+//                            the keyboard is not in raw mode)
+//   SIGTERM/SIGHUP/SIGQUIT-> terminating(signal) on the signal thread, then
+//                            the signal's default action is restored and
+//                            the same signal raised, so the process dies by
+//                            it.
+// The fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) get a
+// handler that may run at any moment: it only writes a fixed restore
+// sequence to the screen, puts the saved terminal mode back, and lets the
+// signal take its course.
+
+#include <termios.h>
+
+#include <functional>
+#include <string_view>
+#include <thread>
+
+namespace vorna {
+
+// Blocks the asynchronous signals in the calling thread. Call before any
+// other thread starts: threads inherit the mask.
+void blockAsyncSignals();
+
+struct SignalActions {
+  std::function<void()> resized;
+  std::function<void()> interrupted;
+  // Ends the program in an orderly way; must return (the process then dies
+  // by the signal).
+  std::function<void(int signal)> terminating;
+};
+
+class SignalThread {
+ public:
+  // Starts taking the signals; blockAsyncSignals must have run before.
+  explicit SignalThread(SignalActions actions);
+  ~SignalThread();  // stop()
+  SignalThread(const SignalThread&) = delete;
+  SignalThread& operator=(const SignalThread&) = delete;
+
+  // Stops taking signals and joins the thread. A terminating action that
+  // is already running is not interrupted (it ends the process).
+  void stop();
+
+ private:
+  void run();
+
+  SignalActions actions_;
+  int signalFd_ = -1;
+  int stopPipe_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+// What the fatal-signal handler restores. The bytes are copied (at most
+// 255). keyboardFd < 0 or savedMode == nullptr: no mode to restore.
+// atFault: an extra async-signal-safe step (such as the audio output's),
+// or nullptr.
+void installFatalSignalHandlers(int screenFd, std::string_view restoreBytes, int keyboardFd,
+                                const termios* savedMode, void (*atFault)() = nullptr);
+// Back to the default actions (at the end, once the terminal is handed back).
+void removeFatalSignalHandlers();
+
+}  // namespace vorna

@@ -1,0 +1,108 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vorna {
+
+ConsoleFlags readConsoleFlags() { return {::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1}; }
+
+termios rawModeOf(const termios& mode) {
+  termios raw = mode;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+Terminal::Terminal(int screenFd, bool ownsScreenFd, int keyboardFd)
+    : screenFd_(screenFd), ownsScreenFd_(ownsScreenFd), keyboardFd_(keyboardFd) {}
+
+Terminal::~Terminal() {
+  restoreMode();
+  if (ownsScreenFd_ && screenFd_ >= 0) ::close(screenFd_);
+}
+
+std::unique_ptr<Terminal> Terminal::openConsole(const ConsoleFlags& flags) {
+  int keyboard = flags.stdinIsConsole ? STDIN_FILENO : -1;
+  if (flags.both()) return std::make_unique<Terminal>(STDOUT_FILENO, false, keyboard);
+  // O_NOCTTY: a program without a controlling terminal must not gain one.
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) return std::make_unique<Terminal>(fd, true, keyboard);
+  return std::make_unique<Terminal>(-1, false, keyboard);
+}
+
+bool Terminal::enterRawMode() {
+  if (keyboardFd_ < 0) return true;
+  if (::tcgetattr(keyboardFd_, &saved_) != 0) return false;
+  termios raw = rawModeOf(saved_);
+  int r;
+  do {
+    r = ::tcsetattr(keyboardFd_, TCSADRAIN, &raw);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) return false;
+  std::lock_guard lock(modeMutex_);
+  raw_ = true;
+  restored_ = false;
+  return true;
+}
+
+void Terminal::restoreMode() {
+  std::lock_guard lock(modeMutex_);
+  if (!raw_ || restored_) return;
+  restored_ = true;
+  int r;
+  do {
+    r = ::tcsetattr(keyboardFd_, TCSADRAIN, &saved_);
+  } while (r != 0 && errno == EINTR);
+}
+
+std::optional<TerminalSize> Terminal::size() const {
+  if (screenFd_ < 0) return std::nullopt;
+  winsize ws{};
+  if (::ioctl(screenFd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return std::nullopt;
+  return TerminalSize{ws.ws_col, ws.ws_row};
+}
+
+bool Terminal::requestMinimumSize() {
+  std::optional<TerminalSize> now = size();
+  if (!now || (now->columns >= 80 && now->rows >= 25)) return false;
+  write("\x1b[8;25;80t");
+  return true;
+}
+
+void Terminal::write(std::string_view bytes) {
+  if (screenFd_ < 0 || gone_) return;
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(screenFd_, p, left);
+    if (n >= 0) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd wait{screenFd_, POLLOUT, 0};
+      ::poll(&wait, 1, 100);
+      continue;
+    }
+    if (errno == EIO || errno == ENXIO) {
+      // The terminal was closed under the program: end as on a hang-up.
+      if (!gone_.exchange(true)) ::kill(::getpid(), SIGHUP);
+    }
+    return;
+  }
+}
+
+}  // namespace vorna

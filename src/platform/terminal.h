@@ -1,0 +1,94 @@
+#pragma once
+// The terminal the program shows its screen on and reads its keys from.
+//
+// Which terminal: when standard input and standard output are both
+// terminals, they are used; otherwise the screen goes to the controlling
+// terminal (/dev/tty) when there is one, and nowhere when there is none.
+// The keyboard is a terminal only when standard input is one; only then is
+// the terminal put in raw mode: no echo, no line editing, no signals from
+// keys (CTRL+C arrives as byte 3), no flow control (CTRL+S arrives), no
+// CR/LF translation either way, reads return each byte as it comes.
+// The mode found at start is put back at every end. The alternate screen is
+// never used: what the program leaves stays in the terminal's history.
+
+#include <termios.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "console/terminal_sink.h"
+
+namespace vorna {
+
+// Whether standard input and standard output are terminals, noted at start.
+struct ConsoleFlags {
+  bool stdinIsConsole = false;
+  bool stdoutIsConsole = false;
+  bool both() const { return stdinIsConsole && stdoutIsConsole; }
+};
+ConsoleFlags readConsoleFlags();
+
+struct TerminalSize {
+  int columns = 0;
+  int rows = 0;
+};
+
+class Terminal final : public TerminalSink {
+ public:
+  // screenFd: where the screen is written, or -1 for nowhere (then writes
+  // are dropped); closed at destruction when ownsScreenFd. keyboardFd: the
+  // terminal keys are read from, or -1 when the keyboard is not a terminal.
+  Terminal(int screenFd, bool ownsScreenFd, int keyboardFd);
+  ~Terminal() override;  // restores the mode
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // The program's console, chosen from the flags as described above.
+  static std::unique_ptr<Terminal> openConsole(const ConsoleFlags& flags);
+
+  int screenFd() const { return screenFd_; }
+  int keyboardFd() const { return keyboardFd_; }
+  bool hasScreen() const { return screenFd_ >= 0; }
+
+  // Saves the keyboard terminal's mode and sets raw mode. Does nothing when
+  // the keyboard is not a terminal. False when the mode cannot be set.
+  bool enterRawMode();
+  bool rawMode() const { return raw_; }
+  // Puts the saved mode back (once; later calls do nothing). Thread-safe.
+  void restoreMode();
+  // For a fatal-signal handler: the saved mode, when raw mode was entered.
+  const termios* savedMode() const { return raw_ ? &saved_ : nullptr; }
+
+  // The screen terminal's size (TIOCGWINSZ); nullopt without a terminal or
+  // when it does not tell.
+  std::optional<TerminalSize> size() const;
+  // Asks the terminal to become 80 x 25 (ESC [8;25;80t) when it is smaller
+  // in either direction; returns whether it asked. Terminals that do not
+  // resize themselves ignore the request.
+  bool requestMinimumSize();
+
+  // Writes all of bytes, retrying interrupted and short writes. When the
+  // terminal has gone (EIO, ENXIO: it was closed under the program) the
+  // process is sent SIGHUP, once, so it ends as on a hang-up.
+  void write(std::string_view bytes) override;
+  bool gone() const { return gone_; }
+
+ private:
+  int screenFd_;
+  bool ownsScreenFd_;
+  int keyboardFd_;
+  termios saved_{};
+  bool raw_ = false;
+  std::mutex modeMutex_;
+  bool restored_ = false;
+  std::atomic<bool> gone_{false};
+};
+
+// The raw mode made from a terminal's mode (the bits cfmakeraw clears and
+// sets, VMIN 1, VTIME 0); everything else is kept.
+termios rawModeOf(const termios& mode);
+
+}  // namespace vorna

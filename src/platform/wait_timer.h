@@ -1,0 +1,25 @@
+#pragma once
+// The counted waits' clock: each step lasts the configured unit, and a wait
+// of n steps is one relative sleep of n units (relative sleeps keep working
+// under a faked clock, where absolute monotonic sleeps are refused).
+
+#include <cstdint>
+
+#include "quiz/quiz_services.h"
+
+namespace vorna {
+
+class SleepWaitTimer final : public WaitTimer {
+ public:
+  explicit SleepWaitTimer(double unitMicroseconds) : unitMicroseconds_(unitMicroseconds) {}
+  // No sleep at all for 0 steps or a unit of 0.
+  void waitSteps(std::uint32_t steps) override;
+
+  // The duration of a wait, rounded to whole nanoseconds.
+  std::int64_t nanosecondsFor(std::uint32_t steps) const;
+
+ private:
+  double unitMicroseconds_;
+};
+
+}  // namespace vorna

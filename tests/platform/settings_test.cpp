@@ -1,0 +1,101 @@
+#include "platform/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorna {
+namespace {
+
+struct UnitCase {
+  const char* text;
+  std::optional<double> value;
+};
+
+TEST(UnitSetting, PlainDecimalNumbersOnly) {
+  const std::vector<UnitCase> cases = {
+      {"0", 0.0},
+      {"100", 100.0},
+      {"2.5", 2.5},
+      {".5", 0.5},
+      {"7.", 7.0},
+      {"000100", 100.0},
+      {"1000000", 1'000'000.0},
+      {"0.000001", 0.000001},
+      {"", std::nullopt},
+      {".", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {"abc", std::nullopt},
+      {"1e3", std::nullopt},  // exponent forms are refused: only plain decimals
+      {"0x10", std::nullopt},
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+      {" 100", std::nullopt},
+      {"100 ", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"1,5", std::nullopt},
+      {"1000000.5", std::nullopt},  // more than one second per step
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseUnitMicroseconds(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+EnvironmentLookup fakeEnvironment(std::map<std::string, std::string> values) {
+  return [values](const char* name) -> std::optional<std::string> {
+    auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+TEST(ReadSettings, DefaultsWhenNothingIsSet) {
+  SettingsResult result = readSettings(fakeEnvironment({}));
+  ASSERT_TRUE(result.settings.has_value()) << result.error;
+  EXPECT_EQ(result.settings->unitMicroseconds, 100.0);
+  EXPECT_EQ(result.settings->audio, "alsa");
+}
+
+TEST(ReadSettings, AcceptedAndRefusedValues) {
+  struct Case {
+    std::map<std::string, std::string> environment;
+    bool accepted;
+    double unit;
+    std::string audio;
+    std::vector<std::string> messageNames;  // parts the refusal must name
+  };
+  const std::vector<Case> cases = {
+      {{{"VORNA_UNIT_US", "2.5"}, {"VORNA_AUDIO", "null"}}, true, 2.5, "null", {}},
+      {{{"VORNA_AUDIO", "alsa:hw:0,0"}}, true, 100.0, "alsa:hw:0,0", {}},
+      {{{"VORNA_AUDIO", "wav:/tmp/out.wav"}}, true, 100.0, "wav:/tmp/out.wav", {}},
+      {{{"VORNA_AUDIO", "alsa"}}, true, 100.0, "alsa", {}},
+      {{{"VORNA_UNIT_US", "abc"}}, false, 0, "", {"VORNA_UNIT_US", "\"abc\"", "microseconds", "decimal"}},
+      {{{"VORNA_UNIT_US", ""}}, false, 0, "", {"VORNA_UNIT_US", "\"\""}},
+      {{{"VORNA_UNIT_US", "-1"}}, false, 0, "", {"VORNA_UNIT_US", "\"-1\""}},
+      {{{"VORNA_AUDIO", "oss"}}, false, 0, "", {"VORNA_AUDIO", "\"oss\"", "alsa", "null", "wav:PATH"}},
+      {{{"VORNA_AUDIO", "wav:"}}, false, 0, "", {"VORNA_AUDIO"}},
+      {{{"VORNA_AUDIO", ""}}, false, 0, "", {"VORNA_AUDIO"}},
+  };
+  for (const auto& c : cases) {
+    SettingsResult result = readSettings(fakeEnvironment(c.environment));
+    std::string label = c.environment.begin()->first + "=" + c.environment.begin()->second;
+    ASSERT_EQ(result.settings.has_value(), c.accepted) << label << ": " << result.error;
+    if (c.accepted) {
+      EXPECT_EQ(result.settings->unitMicroseconds, c.unit) << label;
+      EXPECT_EQ(result.settings->audio, c.audio) << label;
+      EXPECT_TRUE(result.error.empty()) << label;
+    } else {
+      for (const auto& part : c.messageNames) {
+        EXPECT_NE(result.error.find(part), std::string::npos) << label << ": \"" << part << "\" not in " << result.error;
+      }
+      EXPECT_EQ(result.error.find('\n'), std::string::npos) << "one line: " << result.error;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorna
