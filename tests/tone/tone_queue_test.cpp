@@ -1,0 +1,318 @@
+#include "tone/tone_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/run_time_error.h"
+#include "tone_test_fixtures.h"
+
+namespace vorna {
+namespace {
+
+using testing::GeneratorEvent;
+using testing::QueueRig;
+
+constexpr GeneratorEvent setAt(PitchSetting pitch, std::uint64_t tick) { return {GeneratorEvent::set, pitch, tick}; }
+constexpr GeneratorEvent offAt(std::uint64_t tick) { return {GeneratorEvent::off, silentPitch, tick}; }
+
+int errorNumberOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const RuntimeError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+class ToneQueueTest : public ::testing::Test {
+ protected:
+  QueueRig rig;
+  ToneQueue& queue = rig.queue;
+};
+
+TEST_F(ToneQueueTest, HoldsThirtyEightEntriesThenHasRoomAgainAfterOneTick) {
+  for (int i = 0; i < 38; ++i) {
+    ASSERT_TRUE(queue.queueToneEntry({1, 10, 440})) << "entry " << i + 1;
+  }
+  EXPECT_EQ(queue.bytesInUse(), 190u);
+  EXPECT_FALSE(queue.queueToneEntry({1, 10, 440}));
+  EXPECT_EQ(queue.notesWaiting(), 38) << "a refused entry is not counted";
+  EXPECT_EQ(queue.bytesInUse(), 190u);
+
+  queue.startPlayback();
+  rig.tick();
+  EXPECT_EQ(queue.bytesInUse(), 185u);
+  EXPECT_TRUE(queue.queueToneEntry({1, 10, 440}));
+  EXPECT_FALSE(queue.queueToneEntry({1, 10, 440}));
+}
+
+TEST_F(ToneQueueTest, RefusesOnlyPastOneHundredEightySevenBytes) {
+  // 37 entries use 185 bytes: one more fits (190), then nothing.
+  for (int i = 0; i < 37; ++i) {
+    ASSERT_TRUE(queue.queueToneEntry({0, 1, silentPitch}));
+  }
+  EXPECT_EQ(queue.bytesInUse(), 185u);
+  EXPECT_TRUE(queue.queueToneEntry({0, 1, silentPitch}));
+  EXPECT_FALSE(queue.queueToneEntry({0, 1, silentPitch}));
+}
+
+TEST_F(ToneQueueTest, OnlySoundingEntriesCountAsNotesWaiting) {
+  queue.queueToneEntry({1, 262, 740});
+  queue.queueToneEntry({0, 37, silentPitch});
+  queue.queueToneEntry({1, 300, silentPitch});
+  EXPECT_EQ(queue.notesWaiting(), 2);
+  queue.startPlayback();
+  rig.tick();  // takes the first sounding part
+  EXPECT_EQ(queue.notesWaiting(), 1);
+  rig.tick(262);  // takes the gap
+  EXPECT_EQ(queue.notesWaiting(), 1);
+  rig.tick(37);  // takes the rest
+  EXPECT_EQ(queue.notesWaiting(), 0);
+}
+
+TEST_F(ToneQueueTest, EntriesComeOutInOrderWithTheirValuesAcrossTheRingsEnd) {
+  // 192 bytes hold no whole number of 5-byte entries, so entries straddle
+  // the end of the ring; 16-bit values test both bytes of each field.
+  std::vector<ToneEntry> sent;
+  for (int i = 0; i < 120; ++i) {
+    sent.push_back({static_cast<std::uint8_t>(i % 2), static_cast<std::uint16_t>(1 + i % 3),
+                    static_cast<PitchSetting>(0x0101 * (i + 1) + 0x30)});
+  }
+  std::size_t next = 0;
+  auto topUp = [&] {
+    while (next < sent.size() && queue.queueToneEntry(sent[next])) {
+      ++next;
+    }
+  };
+  topUp();
+  const std::vector<ToneEntry> firstBatch(sent.begin(), sent.begin() + 38);
+  EXPECT_EQ(queue.queuedEntries(), firstBatch);
+
+  queue.startPlayback();
+  std::vector<GeneratorEvent> expected;
+  std::uint64_t startTick = 1;
+  for (const ToneEntry& entry : sent) {
+    expected.push_back(setAt(entry.pitch, startTick));
+    startTick += entry.ticks;
+  }
+  expected.push_back(offAt(startTick));  // the tick that finds the queue dry
+  while (queue.playing()) {
+    rig.tick();
+    topUp();
+  }
+  EXPECT_EQ(rig.generator.events(), expected);
+}
+
+TEST_F(ToneQueueTest, AnEntrySoundsExactlyItsTicksAndTheNextStartsInTheTickItEnds) {
+  queue.queueToneEntry({1, 262, 740});
+  queue.queueToneEntry({0, 37, silentPitch});
+  queue.startPlayback();
+  rig.tick(262);
+  EXPECT_EQ(queue.ticksLeft(), 1) << "tick 262 is the sounding part's last";
+  rig.tick(37);
+  EXPECT_TRUE(queue.playing());
+  rig.tick();
+  EXPECT_FALSE(queue.playing());
+  // 740 Hz from tick 1 to tick 263 = 262 tick periods, the gap from 263 to
+  // 300 = 37 periods, then the dry queue stops the generator and the tick.
+  EXPECT_EQ(rig.generator.events(), (std::vector<GeneratorEvent>{setAt(740, 1), setAt(silentPitch, 263), offAt(300)}));
+  EXPECT_EQ(rig.ticks.stops(), 1);
+  EXPECT_FALSE(rig.ticks.running());
+}
+
+TEST_F(ToneQueueTest, TicksDoNothingUntilPlaybackStartsAndStartingTwiceStartsOnce) {
+  queue.queueToneEntry({1, 5, 440});
+  rig.tick(3);
+  EXPECT_TRUE(rig.generator.events().empty());
+  EXPECT_EQ(queue.tickCount(), 0u);
+  queue.startPlayback();
+  queue.startPlayback();
+  EXPECT_EQ(rig.ticks.starts(), 1);
+  EXPECT_TRUE(rig.generator.events().empty()) << "silent until the first tick takes an entry";
+  rig.tick();
+  EXPECT_EQ(rig.generator.events(), (std::vector<GeneratorEvent>{setAt(440, 4)}));
+}
+
+struct BusyCase {
+  std::string name;
+  std::vector<ToneEntry> entries;
+  int ticks;  // delivered after startPlayback
+  std::uint16_t notesWaiting;
+  std::uint16_t ticksLeft;
+  bool busy;
+};
+
+TEST_F(ToneQueueTest, BusyWhileTwoNotesWaitOrTwoTicksAreLeft) {
+  const std::vector<BusyCase> cases = {
+      {"empty", {}, 0, 0, 0, false},
+      {"one note waiting", {{1, 3, 440}}, 0, 1, 0, false},
+      {"a note and its gap waiting", {{1, 3, 440}, {0, 2, 0}}, 0, 1, 0, false},
+      {"two notes waiting", {{1, 3, 440}, {1, 3, 440}}, 0, 2, 0, true},
+      {"three ticks left", {{1, 3, 440}}, 1, 0, 3, true},
+      {"two ticks left", {{1, 3, 440}}, 2, 0, 2, true},
+      {"last tick", {{1, 3, 440}}, 3, 0, 1, false},
+      {"last tick, one note behind", {{1, 3, 440}, {1, 3, 440}}, 3, 1, 1, false},
+      {"two ticks left, one note behind", {{1, 3, 440}, {1, 3, 440}}, 2, 1, 2, true},
+  };
+  for (const auto& c : cases) {
+    QueueRig fresh;
+    for (const ToneEntry& entry : c.entries) {
+      fresh.queue.queueToneEntry(entry);
+    }
+    fresh.queue.startPlayback();
+    fresh.tick(c.ticks);
+    EXPECT_EQ(fresh.queue.notesWaiting(), c.notesWaiting) << c.name;
+    EXPECT_EQ(fresh.queue.ticksLeft(), c.ticksLeft) << c.name;
+    EXPECT_EQ(fresh.queue.toneBusy(), c.busy) << c.name;
+  }
+}
+
+TEST_F(ToneQueueTest, StopTonesSilencesEmptiesAndStopsTheTick) {
+  for (int i = 0; i < 10; ++i) {
+    queue.queueToneEntry({1, 100, 880});
+  }
+  queue.startPlayback();
+  rig.tick(5);
+  queue.stopTones();
+  EXPECT_EQ(rig.generator.events().back(), offAt(5));
+  EXPECT_EQ(queue.bytesInUse(), 0u);
+  EXPECT_EQ(queue.notesWaiting(), 0);
+  EXPECT_EQ(queue.ticksLeft(), 0);
+  EXPECT_FALSE(queue.playing());
+  EXPECT_FALSE(rig.ticks.running());
+  EXPECT_FALSE(queue.toneBusy());
+
+  rig.tick(3);  // ticks still in flight after the stop change nothing
+  EXPECT_EQ(rig.generator.events().size(), 2u);
+  for (int i = 0; i < 38; ++i) {
+    EXPECT_TRUE(queue.queueToneEntry({1, 1, 440}));
+  }
+}
+
+TEST_F(ToneQueueTest, WithoutAGeneratorEveryToneOperationIsErrorFive) {
+  queue.setGeneratorAvailable(false);
+  const std::vector<std::pair<std::string, std::function<void()>>> operations = {
+      {"queueToneEntry", [&] { queue.queueToneEntry({1, 10, 440}); }},
+      {"startPlayback", [&] { queue.startPlayback(); }},
+      {"stopTones", [&] { queue.stopTones(); }},
+      {"waitWhileBusy", [&] { queue.waitWhileBusy([] {}); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    EXPECT_EQ(errorNumberOf(operation), errorNumber::argumentRange) << name;
+  }
+  EXPECT_EQ(queue.bytesInUse(), 0u);
+  EXPECT_EQ(rig.ticks.starts(), 0);
+
+  EXPECT_NO_THROW(queue.silence());
+  EXPECT_TRUE(rig.generator.events().empty()) << "silence() leaves a missing generator alone";
+  EXPECT_EQ(rig.ticks.stops(), 0);
+}
+
+TEST_F(ToneQueueTest, SilenceStopsLikeStopTonesWhenTheGeneratorIsThere) {
+  queue.queueToneEntry({1, 100, 880});
+  queue.startPlayback();
+  rig.tick();
+  queue.silence();
+  EXPECT_EQ(rig.generator.events(), (std::vector<GeneratorEvent>{setAt(880, 1), offAt(1)}));
+  EXPECT_FALSE(queue.playing());
+  EXPECT_EQ(rig.ticks.stops(), 1);
+}
+
+TEST_F(ToneQueueTest, ForegroundWaitEndsInTheTickBusyFirstTurnsFalseCheckingBeforeEveryTest) {
+  queue.queueToneEntry({1, 262, 740});
+  queue.queueToneEntry({0, 37, silentPitch});
+  queue.queueToneEntry({1, 262, 740});
+  queue.queueToneEntry({0, 37, silentPitch});
+  queue.startPlayback();
+  int checks = 0;
+  const auto result = rig.runWithTicks([&] { queue.waitWhileBusy([&] { ++checks; }); });
+  ASSERT_FALSE(result.stalled);
+  EXPECT_EQ(result.returnedInTick, 262u) << "the first note's last sounding tick, the second note waiting";
+  EXPECT_EQ(checks, 263) << "one check before the first test and one after every tick";
+}
+
+TEST_F(ToneQueueTest, ForegroundWaitReturnsAtOnceWhenNotBusy) {
+  queue.queueToneEntry({1, 262, 740});
+  queue.queueToneEntry({0, 37, silentPitch});
+  int checks = 0;
+  queue.waitWhileBusy([&] { ++checks; });
+  EXPECT_EQ(checks, 1);
+}
+
+TEST_F(ToneQueueTest, ABreakRaisedByTheCheckEndsTheForegroundWait) {
+  queue.queueToneEntry({1, 262, 740});
+  queue.queueToneEntry({1, 262, 740});
+  queue.startPlayback();
+  int checks = 0;
+  struct Break {};
+  const auto result = rig.runWithTicks([&] {
+    EXPECT_THROW(queue.waitWhileBusy([&] {
+      if (++checks == 10) {
+        throw Break{};
+      }
+    }),
+                 Break);
+  });
+  EXPECT_FALSE(result.stalled);
+  EXPECT_EQ(result.returnedInTick, 9u);
+}
+
+TEST_F(ToneQueueTest, WaitForRoomReturnsAtTheNextTickOrAtOnce) {
+  EXPECT_NO_THROW(queue.waitForRoom()) << "room: returns at once";
+  for (int i = 0; i < 38; ++i) {
+    queue.queueToneEntry({1, 3, 440});
+  }
+  queue.waitForRoom();  // full but no tick running: nothing to wait for
+  queue.startPlayback();
+  const auto result = rig.runWithTicks([&] { queue.waitForRoom(); });
+  EXPECT_FALSE(result.stalled);
+  EXPECT_EQ(result.returnedInTick, 1u);
+}
+
+// A tick thread running freely against the caller: every entry comes out
+// once, in order. Run under ThreadSanitizer to check the locking.
+TEST(ToneQueueConcurrency, AFreeRunningTickAndTheCallerShareTheQueue) {
+  QueueRig rig;
+  std::atomic<bool> done{false};
+  std::thread tickThread([&] {
+    while (!done.load()) {
+      rig.queue.toneTick();
+      std::this_thread::yield();
+    }
+  });
+  constexpr int count = 600;
+  for (int i = 1; i <= count; ++i) {
+    const ToneEntry entry{static_cast<std::uint8_t>(i % 2), 1, static_cast<PitchSetting>(i)};
+    while (!rig.queue.queueToneEntry(entry)) {
+      rig.queue.startPlayback();
+      std::this_thread::yield();
+    }
+    rig.queue.startPlayback();
+    (void)rig.queue.toneBusy();
+  }
+  while (rig.queue.playing()) {
+    std::this_thread::yield();
+  }
+  done = true;
+  tickThread.join();
+
+  std::vector<PitchSetting> played;
+  for (const GeneratorEvent& event : rig.generator.events()) {
+    if (event.kind == GeneratorEvent::set) {
+      played.push_back(event.pitch);
+    }
+  }
+  ASSERT_EQ(played.size(), static_cast<std::size_t>(count));
+  for (int i = 1; i <= count; ++i) {
+    EXPECT_EQ(played[static_cast<std::size_t>(i - 1)], i);
+  }
+  EXPECT_EQ(rig.queue.notesWaiting(), 0);
+}
+
+}  // namespace
+}  // namespace vorna
