@@ -1,0 +1,336 @@
+#include "console/screen_renderer.h"
+
+#include <algorithm>
+
+namespace vorna {
+namespace {
+
+constexpr int width = TextScreen::width;
+constexpr int windowBottom = TextScreen::windowBottom;
+constexpr std::uint32_t maxBellsPerUpdate = 3;
+
+constexpr std::uint16_t pack(int foreground, int background, bool blink) {
+  return static_cast<std::uint16_t>(foreground | (background << 4) | (blink ? 0x100 : 0));
+}
+constexpr int foregroundOf(std::uint16_t a) { return a & 0xF; }
+constexpr int backgroundOf(std::uint16_t a) { return (a >> 4) & 0xF; }
+constexpr bool blinkOf(std::uint16_t a) { return (a & 0x100) != 0; }
+constexpr std::uint16_t terminalDefaults = pack(defaultColour, defaultColour, false);
+
+std::uint32_t glyphKey(const Cell& c) {
+  const std::uint32_t pair = static_cast<std::uint32_t>(c.bytes[0]) << 8 | c.bytes[1];
+  switch (c.part) {
+    case CellPart::single: return c.bytes[0];
+    case CellPart::leftHalf: return 1u << 16 | pair;
+    case CellPart::rightHalf: return 2u << 16 | pair;
+  }
+  return c.bytes[0];
+}
+
+std::size_t at(int row, int column) {
+  return static_cast<std::size_t>(row - 1) * width + static_cast<std::size_t>(column - 1);
+}
+
+void appendInt(std::string& out, int n) { out += std::to_string(n); }
+
+void appendCup(std::string& out, int row, int column) {
+  out += "\x1b[";
+  if (row != 1 || column != 1) {
+    appendInt(out, row);
+    if (column != 1) {
+      out.push_back(';');
+      appendInt(out, column);
+    }
+  }
+  out.push_back('H');
+}
+
+}  // namespace
+
+ScreenRenderer::ScreenRenderer(TerminalSink& sink, ColourMode mode, int columns, int rows)
+    : sink_(sink), mode_(mode), columns_(columns), rows_(rows) {}
+
+// --- Entry points -------------------------------------------------------------
+
+void ScreenRenderer::screenChanged(const TextScreen& screen) {
+  std::lock_guard lock(mutex_);
+  if (handedBack_) return;
+  for (int row = 1; row <= TextScreen::rows; ++row) {
+    for (int column = 1; column <= width; ++column) {
+      model_.cells[at(row, column)] = screen.cell(row, column);
+      model_.plane[at(row, column)] = screen.planeColourAt(row, column);
+    }
+  }
+  model_.cursor = screen.cursor();
+  model_.cursorShown = screen.cursorShown();
+  model_.cursorShape = screen.cursorShape();
+  model_.bellCount = screen.bellCount();
+  model_.scrollCount = screen.scrollCount();
+  if (!haveModel_) {
+    haveModel_ = true;
+    seenBells_ = model_.bellCount;
+    seenScrolls_ = model_.scrollCount;
+  }
+  const std::uint32_t bells = model_.bellCount - seenBells_;
+  const std::uint32_t scrolls = model_.scrollCount - seenScrolls_;
+  seenBells_ = model_.bellCount;
+  seenScrolls_ = model_.scrollCount;
+  renderLocked(bells, scrolls);
+}
+
+void ScreenRenderer::setTerminalSize(int columns, int rows) {
+  std::lock_guard lock(mutex_);
+  if (columns == columns_ && rows == rows_) return;
+  columns_ = columns;
+  rows_ = rows;
+  // Terminals reflow or clear on a resize and may drop the scroll region:
+  // nothing shown can be trusted any more.
+  fullRepaintPending_ = true;
+  noticeShown_ = false;
+  state_ = TerminalState{};
+  if (handedBack_ || !haveModel_) return;
+  renderLocked(0, 0);
+}
+
+void ScreenRenderer::handBack() {
+  std::lock_guard lock(mutex_);
+  if (handedBack_) return;
+  out_.clear();
+  composeHandBack(state_, out_);
+  handedBack_ = true;
+  sink_.write(out_);
+}
+
+std::string ScreenRenderer::handBackBytes() const {
+  std::lock_guard lock(mutex_);
+  TerminalState copy = state_;
+  std::string out;
+  composeHandBack(copy, out);
+  return out;
+}
+
+// --- Composing an update ---------------------------------------------------------
+
+void ScreenRenderer::renderLocked(std::uint32_t bells, std::uint32_t scrolls) {
+  out_.clear();
+  if (terminalTooSmall()) {
+    if (!noticeShown_) composeNotice(out_);
+  } else {
+    if (fullRepaintPending_) {
+      composeFullClear(state_, out_);
+      fullRepaintPending_ = false;
+    } else if (scrolls > 0) {
+      composeScroll(state_, out_, scrolls);
+    }
+    composeCells(state_, out_, Background::plane, TextScreen::rows);
+    composeCursor(state_, out_);
+  }
+  out_.append(std::min(bells, maxBellsPerUpdate), '\a');
+  if (!out_.empty()) sink_.write(out_);
+}
+
+void ScreenRenderer::composeNotice(std::string& out) {
+  state_ = TerminalState{};
+  out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+  const std::string lines[] = {
+      "Vorna needs a terminal of at least " + std::to_string(neededColumns) + " x " + std::to_string(neededRows) + ".",
+      "This one is " + std::to_string(columns_) + " x " + std::to_string(rows_) + ": please enlarge it.",
+  };
+  int row = 1;
+  for (const std::string& line : lines) {
+    if (row > rows_) break;
+    appendCup(out, row++, 1);
+    out.append(line, 0, static_cast<std::size_t>(std::max(columns_, 0)));
+  }
+  noticeShown_ = true;
+  fullRepaintPending_ = true;
+}
+
+// Everything the terminal shows is cleared to its default background,
+// which is also what lies beyond column 80 and row 25 of a larger terminal.
+void ScreenRenderer::composeFullClear(TerminalState& st, std::string& out) const {
+  const int shape = st.cursorShape;
+  const int visible = st.cursorVisible;
+  const bool region = st.scrollRegionSet;
+  st = TerminalState{};
+  st.cursorShape = shape;
+  st.cursorVisible = visible;
+  st.scrollRegionSet = region;
+  out += "\x1b[0m\x1b[2J";
+  st.attributesKnown = true;
+  st.attributes = terminalDefaults;
+}
+
+// The window's rows move up on the terminal as they did in the model; the
+// rows that come in at the bottom are drawn afresh by the cell pass.
+void ScreenRenderer::composeScroll(TerminalState& st, std::string& out, std::uint32_t scrolls) const {
+  const int lines = static_cast<int>(std::min<std::uint32_t>(scrolls, windowBottom));
+  if (lines < windowBottom) {
+    if (!st.scrollRegionSet) {
+      out += "\x1b[1;24r";
+      st.scrollRegionSet = true;
+      st.cursorKnown = false;  // setting the region homes the cursor
+    }
+    // The rows scrolled in take the current background; beyond column 80
+    // that must be the terminal's own.
+    if (columns_ > width) setAttributes(st, out, terminalDefaults);
+    out += "\x1b[";
+    if (lines > 1) appendInt(out, lines);
+    out.push_back('S');
+    const auto first = st.front.begin();
+    std::move(first + static_cast<std::ptrdiff_t>(at(1 + lines, 1)), first + static_cast<std::ptrdiff_t>(at(windowBottom + 1, 1)),
+              first);
+  }
+  std::fill(st.front.begin() + static_cast<std::ptrdiff_t>(at(windowBottom - lines + 1, 1)),
+            st.front.begin() + static_cast<std::ptrdiff_t>(at(windowBottom + 1, 1)), Shown{});
+}
+
+ScreenRenderer::Shown ScreenRenderer::shownOf(std::size_t i, Background background) const {
+  const Cell& c = model_.cells[i];
+  const int colour = c.colour & 7;
+  const int behind = background == Background::plane ? model_.plane[i] : defaultColour;
+  const bool reverse = (c.colour & 8) != 0;
+  const bool blink = (c.colour & 16) != 0;
+  return Shown{glyphKey(c), reverse ? pack(behind, colour, blink) : pack(colour, behind, blink)};
+}
+
+const Glyph& ScreenRenderer::glyphOf(const Cell& cell) const {
+  if (cell.part == CellPart::single) return glyphs_.single(cell.bytes[0]);
+  return glyphs_.doubleByte(cell.bytes[0], cell.bytes[1]);
+}
+
+void ScreenRenderer::composeCells(TerminalState& st, std::string& out, Background background, int lastRow) const {
+  for (int row = 1; row <= lastRow; ++row) {
+    for (int column = 1; column <= width; ++column) {
+      const std::size_t i = at(row, column);
+      const Cell& c = model_.cells[i];
+      const Shown want = shownOf(i, background);
+      if (c.part == CellPart::leftHalf && column < width) {
+        const Shown right = shownOf(i + 1, background);
+        if (st.front[i] != want || st.front[i + 1] != right) drawWide(st, out, row, column, want, right, glyphOf(c));
+        ++column;
+      } else if (c.part == CellPart::single) {
+        if (st.front[i] != want) drawSingle(st, out, row, column, want, glyphOf(c));
+      } else if (st.front[i] != want) {
+        // A half without its partner cannot be drawn; show a blank there.
+        drawSingle(st, out, row, column, want, glyphs_.single(' '));
+      }
+    }
+  }
+}
+
+void ScreenRenderer::drawSingle(TerminalState& st, std::string& out, int row, int column, Shown want,
+                                const Glyph& glyph) const {
+  moveTo(st, out, row, column);
+  setAttributes(st, out, want.attributes);
+  out += glyph.text();
+  st.front[at(row, column)] = want;
+  // After the last column the terminal's cursor waits to wrap (or, on a
+  // wider terminal, stands beyond the screen): position it afresh.
+  if (column < width) {
+    st.cursorColumn = column + 1;
+  } else {
+    st.cursorKnown = false;
+  }
+}
+
+void ScreenRenderer::drawWide(TerminalState& st, std::string& out, int row, int column, Shown left, Shown right,
+                              const Glyph& glyph) const {
+  st.cursorKnown = false;  // never trust a position reached over a wide character
+  moveTo(st, out, row, column);
+  setAttributes(st, out, left.attributes);
+  if (glyph.mayBeNarrow) out += "\x1b[2X";
+  out += glyph.text();
+  st.front[at(row, column)] = left;
+  st.front[at(row, column + 1)] = right;
+  st.cursorKnown = false;
+}
+
+void ScreenRenderer::moveTo(TerminalState& st, std::string& out, int row, int column) const {
+  if (st.cursorKnown && st.cursorRow == row) {
+    if (st.cursorColumn == column) return;
+    if (st.cursorColumn < column) {
+      out += "\x1b[";
+      if (column - st.cursorColumn > 1) appendInt(out, column - st.cursorColumn);
+      out.push_back('C');
+      st.cursorColumn = column;
+      return;
+    }
+  }
+  appendCup(out, row, column);
+  st.cursorKnown = true;
+  st.cursorRow = row;
+  st.cursorColumn = column;
+}
+
+void ScreenRenderer::setAttributes(TerminalState& st, std::string& out, std::uint16_t a) const {
+  if (st.attributesKnown && st.attributes == a) return;
+  std::string params;
+  auto separate = [&] {
+    if (!params.empty()) params.push_back(';');
+  };
+  const bool all = !st.attributesKnown;
+  if (all) params += "0";
+  if (all ? blinkOf(a) : blinkOf(a) != blinkOf(st.attributes)) {
+    separate();
+    params += blinkOf(a) ? "5" : "25";
+  }
+  if (all || foregroundOf(a) != foregroundOf(st.attributes)) {
+    separate();
+    appendForeground(params, foregroundOf(a), mode_);
+  }
+  if (all || backgroundOf(a) != backgroundOf(st.attributes)) {
+    separate();
+    appendBackground(params, backgroundOf(a), mode_);
+  }
+  out += "\x1b[";
+  out += params;
+  out.push_back('m');
+  st.attributesKnown = true;
+  st.attributes = a;
+}
+
+void ScreenRenderer::composeCursor(TerminalState& st, std::string& out) const {
+  if (!model_.cursorShown) {
+    if (st.cursorVisible != 0) out += "\x1b[?25l";
+    st.cursorVisible = 0;
+    return;
+  }
+  // A pending wrap shows the cursor on the last column.
+  moveTo(st, out, model_.cursor.row, std::min(model_.cursor.column, width));
+  const int shape = model_.cursorShape == CursorShape::block ? 2 : 4;  // steady block, steady underline
+  if (st.cursorShape != shape) {
+    out += "\x1b[";
+    appendInt(out, shape);
+    out += " q";
+    st.cursorShape = shape;
+  }
+  if (st.cursorVisible != 1) out += "\x1b[?25h";
+  st.cursorVisible = 1;
+}
+
+void ScreenRenderer::composeHandBack(TerminalState& st, std::string& out) const {
+  if (terminalTooSmall() || !haveModel_) {
+    if (noticeShown_) out += "\x1b[0m\x1b[H\x1b[2J";
+    out += emergencyRestore();
+    return;
+  }
+  if (fullRepaintPending_) composeFullClear(st, out);
+  composeCells(st, out, Background::terminalDefault, windowBottom);
+  // Row 25 goes blank rather than keeping what the program put there.
+  for (int column = 1; column <= width; ++column) {
+    const Shown blank{' ', terminalDefaults};
+    if (st.front[at(TextScreen::rows, column)] != blank) drawSingle(st, out, TextScreen::rows, column, blank, glyphs_.single(' '));
+  }
+  out += "\x1b[0m\x1b[r\x1b[0 q";
+  const ScreenPosition cursor = model_.cursor;
+  if (cursor.column > width) {
+    appendCup(out, cursor.row, 1);
+    out.push_back('\n');  // the next row, scrolling the terminal when there is none
+  } else {
+    appendCup(out, cursor.row, cursor.column);
+  }
+  out += "\x1b[?25h";
+}
+
+}  // namespace vorna

@@ -1,0 +1,131 @@
+#pragma once
+// Shows the text screen on a terminal. The renderer keeps a front buffer of
+// what the terminal shows and, on every change of the model, sends only the
+// cells that differ, in one write. A window scroll is passed on as a scroll
+// of the terminal's rows 1..24. Double-width characters are placed with an
+// explicit cursor position before and after them, so the grid stays right
+// whatever width the terminal gives a character.
+//
+// Threads: screenChanged comes from the program's thread (the only one that
+// changes the model); setTerminalSize from the signal thread; handBack from
+// whichever thread ends the program. The renderer guards its own state and
+// keeps its own copy of the model, so it never reads the model outside
+// screenChanged.
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/colour_palette.h"
+#include "console/glyph_cache.h"
+#include "console/terminal_sink.h"
+#include "console/text_screen.h"
+
+namespace vorna {
+
+class ScreenRenderer : public ScreenObserver {
+ public:
+  static constexpr int neededColumns = TextScreen::width;
+  static constexpr int neededRows = TextScreen::rows;
+
+  // columns, rows: the terminal's size when the renderer starts.
+  ScreenRenderer(TerminalSink& sink, ColourMode mode, int columns = neededColumns, int rows = neededRows);
+
+  void screenChanged(const TextScreen& screen) override;
+
+  // The terminal has a new size. Smaller than 80 x 25, it shows a notice
+  // naming the size needed and the size found instead of the screen; large
+  // enough again, the whole screen is drawn at once.
+  void setTerminalSize(int columns, int rows);
+
+  // Leaves the terminal to the shell: rows 1..24 keep their text and
+  // foreground colours on the terminal's default background, row 25 is
+  // blanked, colours, scroll region and cursor shape are reset, and the
+  // cursor is shown where the program's cursor stands (at the start of the
+  // next row when a wrap is pending). Later changes of the model are no
+  // longer shown.
+  void handBack();
+
+  // The bytes handBack would write now, without writing them or changing
+  // anything: for a handler that must not format while it runs.
+  std::string handBackBytes() const;
+
+  // A minimal restore (colours, scroll region, cursor shown in the
+  // terminal's default shape) that needs no state: safe to write from an
+  // async-signal handler.
+  static constexpr std::string_view emergencyRestore() { return "\x1b[0m\x1b[r\x1b[?25h\x1b[0 q"; }
+
+ private:
+  // What one terminal cell shows: a character key (see glyphKey) and the
+  // foreground, background and blink attributes packed together.
+  struct Shown {
+    std::uint32_t glyph = unknownGlyph;
+    std::uint16_t attributes = 0;
+    friend bool operator==(const Shown&, const Shown&) = default;
+  };
+  static constexpr std::uint32_t unknownGlyph = 0xFFFFFFFFu;
+  static constexpr std::size_t cellCount = static_cast<std::size_t>(neededColumns) * neededRows;
+
+  // What the terminal is in, as far as the renderer knows.
+  struct TerminalState {
+    std::vector<Shown> front = std::vector<Shown>(cellCount);
+    bool cursorKnown = false;
+    int cursorRow = 1;
+    int cursorColumn = 1;
+    bool attributesKnown = false;
+    std::uint16_t attributes = 0;
+    int cursorVisible = -1;  // -1 unknown, 0 hidden, 1 shown
+    int cursorShape = -1;    // -1 unknown, else the DECSCUSR number
+    bool scrollRegionSet = false;
+  };
+
+  // The renderer's copy of the model.
+  struct ModelCopy {
+    std::array<Cell, cellCount> cells{};
+    std::array<std::uint8_t, cellCount> plane{};
+    ScreenPosition cursor{};
+    bool cursorShown = false;
+    CursorShape cursorShape = CursorShape::block;
+    std::uint32_t bellCount = 0;
+    std::uint32_t scrollCount = 0;
+  };
+
+  enum class Background : std::uint8_t { plane, terminalDefault };
+
+  bool terminalTooSmall() const { return columns_ < neededColumns || rows_ < neededRows; }
+  void renderLocked(std::uint32_t bells, std::uint32_t scrolls);
+  void composeNotice(std::string& out);
+  void composeFullClear(TerminalState& st, std::string& out) const;
+  void composeScroll(TerminalState& st, std::string& out, std::uint32_t scrolls) const;
+  void composeCells(TerminalState& st, std::string& out, Background background, int lastRow) const;
+  void composeCursor(TerminalState& st, std::string& out) const;
+  void composeHandBack(TerminalState& st, std::string& out) const;
+  void drawSingle(TerminalState& st, std::string& out, int row, int column, Shown want, const Glyph& glyph) const;
+  void drawWide(TerminalState& st, std::string& out, int row, int column, Shown left, Shown right,
+                const Glyph& glyph) const;
+  void moveTo(TerminalState& st, std::string& out, int row, int column) const;
+  void setAttributes(TerminalState& st, std::string& out, std::uint16_t attributes) const;
+  Shown shownOf(std::size_t i, Background background) const;
+  const Glyph& glyphOf(const Cell& cell) const;
+
+  mutable std::mutex mutex_;
+  TerminalSink& sink_;
+  const ColourMode mode_;
+  int columns_;
+  int rows_;
+  TerminalState state_;
+  ModelCopy model_;
+  bool haveModel_ = false;
+  bool fullRepaintPending_ = true;
+  bool noticeShown_ = false;
+  bool handedBack_ = false;
+  std::uint32_t seenBells_ = 0;
+  std::uint32_t seenScrolls_ = 0;
+  mutable GlyphCache glyphs_;
+  std::string out_;
+};
+
+}  // namespace vorna

@@ -1,0 +1,451 @@
+#include "console/screen_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/vterm_view.h"
+#include "runtime/shift_jis.h"
+
+namespace vorna {
+namespace {
+
+using test::VTermView;
+using test::ViewCell;
+
+struct CollectingSink : TerminalSink {
+  std::vector<std::string> writes;
+  void write(std::string_view bytes) override { writes.emplace_back(bytes); }
+  std::string all() const {
+    std::string out;
+    for (const auto& w : writes) out += w;
+    return out;
+  }
+};
+
+// The screen's colours, full intensity, in colour-code order.
+constexpr std::array<std::array<int, 3>, 8> rgb{{
+    {0, 0, 0}, {0, 0, 255}, {0, 255, 0}, {0, 255, 255}, {255, 0, 0}, {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
+}};
+// The same colours as ANSI palette numbers (1 red, 2 green, 4 blue).
+constexpr std::array<int, 8> ansiIndex{{0, 4, 2, 6, 1, 5, 3, 7}};
+
+char32_t firstCodePoint(const std::string& utf8) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  if (utf8.empty()) return 0;
+  if (p[0] < 0x80) return p[0];
+  if (p[0] < 0xE0) return static_cast<char32_t>((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
+  return static_cast<char32_t>((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+}
+
+constexpr int terminalDefault = -1;
+
+// Compares what the emulator shows with what the model holds, cell by cell.
+// background: terminalDefault after the hand-back, otherwise the plane's.
+std::vector<std::string> differences(const VTermView& term, const TextScreen& s, ColourMode mode,
+                                     bool handedBack = false, int lastRow = 25) {
+  std::vector<std::string> out;
+  auto where = [](int row, int column) { return "(" + std::to_string(row) + "," + std::to_string(column) + ") "; };
+  auto colourMatches = [&](bool isDefault, bool indexed, int index, int r, int g, int b, int expected) {
+    if (expected == terminalDefault) return isDefault;
+    if (isDefault) return false;
+    if (mode == ColourMode::ansi8) return indexed && index == ansiIndex[static_cast<std::size_t>(expected)];
+    const auto& e = rgb[static_cast<std::size_t>(expected)];
+    return r == e[0] && g == e[1] && b == e[2];
+  };
+  for (int row = 1; row <= lastRow; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const Cell& c = s.cell(row, column);
+      const ViewCell v = term.cell(row, column);
+      const int plane = handedBack ? terminalDefault : s.planeColourAt(row, column);
+      const bool reverse = (c.colour & 8) != 0;
+      const int fg = reverse ? plane : c.colour & 7;
+      const int bg = reverse ? c.colour & 7 : plane;
+      if (c.part == CellPart::rightHalf) continue;  // checked with its left half
+      if (c.part == CellPart::leftHalf) {
+        const char pair[2] = {static_cast<char>(c.bytes[0]), static_cast<char>(c.bytes[1])};
+        const char32_t expected = firstCodePoint(toUtf8(std::string_view(pair, 2)));
+        const ViewCell next = term.cell(row, column + 1);
+        const bool wide = v.width == 2 && next.ch == 0xFFFFFFFF;
+        // A character the emulator draws one column wide must leave a blank
+        // in the right half, never old content.
+        const bool narrow = v.width == 1 && (next.ch == 0 || next.ch == U' ');
+        if (v.ch != expected || !(wide || narrow)) {
+          out.push_back(where(row, column) + "wide character U+" + std::to_string(static_cast<unsigned>(expected)) +
+                        " shown as " + std::to_string(static_cast<unsigned>(v.ch)) + " width " + std::to_string(v.width));
+        }
+      } else {
+        const char32_t expected =
+            c.bytes[0] < 0x80 ? c.bytes[0] : firstCodePoint(toUtf8(std::string(1, static_cast<char>(c.bytes[0]))));
+        const char32_t shown = v.ch == 0 ? U' ' : v.ch;
+        if (shown != expected || v.width != 1) {
+          out.push_back(where(row, column) + "character " + std::to_string(static_cast<unsigned>(expected)) +
+                        " shown as " + std::to_string(static_cast<unsigned>(shown)));
+        }
+      }
+      if (!colourMatches(v.defaultForeground, v.indexedForeground, v.foregroundIndex, v.fr, v.fg, v.fb, fg)) {
+        out.push_back(where(row, column) + "foreground not colour " + std::to_string(fg));
+      }
+      if (!colourMatches(v.defaultBackground, v.indexedBackground, v.backgroundIndex, v.br, v.bg, v.bb, bg)) {
+        out.push_back(where(row, column) + "background not colour " + std::to_string(bg));
+      }
+      if (v.blink != ((c.colour & 16) != 0)) out.push_back(where(row, column) + "blink");
+    }
+  }
+  if (out.size() > 12) out.resize(12);
+  return out;
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  explicit RendererTest(ColourMode mode = ColourMode::trueColour, int rows = 25, int columns = 80)
+      : mode_(mode), renderer_(sink_, mode, columns, rows), term_(rows, columns) {
+    screen_.setObserver(&renderer_);
+  }
+
+  // Feeds the writes not yet seen to the emulator; returns their bytes.
+  std::string pump() {
+    std::string fresh;
+    for (; fed_ < sink_.writes.size(); ++fed_) fresh += sink_.writes[fed_];
+    term_.feed(fresh);
+    return fresh;
+  }
+
+  void quizScreen() {
+    screen_.clearScreen();
+    screen_.setGraphicsPoint(0, 0);
+    screen_.fillArea(1, std::nullopt);
+    screen_.setColour(2);
+    screen_.printText(sjis("      ＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊"), true);
+    screen_.printText(sjis("      ＊ 　       　絶 対 音 階 ト レ ー ニ ン グ     　  ＊"), true);
+    screen_.setColour(6);
+    screen_.printText(sjis("出題数は"), false);
+    screen_.setColour(7);
+    screen_.positionCursor(23, 25);
+    screen_.printText(std::string(40, ' ') + "OK: 3   MISS: 2 ", true);
+  }
+
+  void expectMatches(bool handedBack = false, int lastRow = 25) {
+    pump();
+    const auto diffs = differences(term_, screen_, mode_, handedBack, lastRow);
+    for (const auto& d : diffs) ADD_FAILURE() << d;
+  }
+
+  ColourMode mode_;
+  CollectingSink sink_;
+  ScreenRenderer renderer_;
+  VTermView term_;
+  TextScreen screen_;
+  std::size_t fed_ = 0;
+};
+
+TEST_F(RendererTest, TheFirstUpdateDrawsTheWholeScreen) {
+  screen_.setCursorShown(false);
+  expectMatches();
+  ASSERT_EQ(sink_.writes.size(), 1u);
+}
+
+TEST_F(RendererTest, TheQuizScreenAppearsAsTheModelHoldsIt) {
+  quizScreen();
+  expectMatches();
+  EXPECT_EQ(term_.rowText(2).substr(0, 6 + 3 + 1 + 3), "      ＊ 　");
+}
+
+TEST_F(RendererTest, EveryOperationIsOneWriteAndAnUnchangedScreenWritesNothing) {
+  quizScreen();
+  pump();
+  const std::size_t before = sink_.writes.size();
+  screen_.setColour(3);             // nothing visible changes
+  screen_.positionCursor(5, 5);     // the cursor is hidden
+  screen_.selectScreenMode(88);
+  screen_.setGraphicsPoint(0, 0);
+  screen_.fillArea(1, std::nullopt);  // the plane is blue already
+  EXPECT_EQ(sink_.writes.size(), before);
+  screen_.printText("abc", false);
+  EXPECT_EQ(sink_.writes.size(), before + 1);
+  for (const auto& w : sink_.writes) EXPECT_FALSE(w.empty());
+}
+
+TEST_F(RendererTest, AOneCellChangeWritesOnlyAFewBytes) {
+  quizScreen();
+  pump();
+  screen_.positionCursor(10, 10);
+  screen_.putChar('x');
+  const std::string bytes = pump();
+  // Cursor position, at most a colour change, one character.
+  EXPECT_LE(bytes.size(), 40u) << bytes;
+  screen_.putChar('y');  // the next cell, same colour: no position, no colour
+  EXPECT_EQ(pump(), "y");
+  expectMatches();
+}
+
+TEST_F(RendererTest, AWindowScrollUsesTheTerminalsScrollRegion) {
+  quizScreen();
+  for (int row = 1; row <= 24; ++row) {
+    screen_.positionCursor(row, 1 + row);
+    screen_.printText("row " + std::to_string(row), false);
+  }
+  pump();
+  screen_.positionCursor(24, 1);
+  screen_.newLine();
+  const std::string bytes = pump();
+  EXPECT_NE(bytes.find("\x1b[1;24r"), std::string::npos);
+  EXPECT_NE(bytes.find("\x1b[S"), std::string::npos);
+  // Far less than a repaint of 23 rows: the new bottom row and little else.
+  EXPECT_LT(bytes.size(), 400u);
+  expectMatches();
+  // Several scrolls in one update.
+  {
+    ScreenBatch batch(screen_);
+    for (int n = 0; n < 5; ++n) screen_.printText("more " + std::to_string(n), true);
+  }
+  const std::string several = pump();
+  EXPECT_NE(several.find("\x1b[5S"), std::string::npos);
+  expectMatches();
+}
+
+TEST_F(RendererTest, ScrollsAndEditsInOneUpdateStillMatch) {
+  quizScreen();
+  pump();
+  {
+    ScreenBatch batch(screen_);
+    screen_.positionCursor(3, 1);
+    screen_.printText("changed before", false);
+    screen_.positionCursor(24, 1);
+    for (int n = 0; n < 30; ++n) screen_.printText(std::string(static_cast<std::size_t>(n % 7), 'z'), true);
+    screen_.positionCursor(25, 70);
+    screen_.printText("row 25", false);
+  }
+  expectMatches();
+  // Eighteen single scrolls, each shown at once, as the results screen does.
+  screen_.positionCursor(24, 1);
+  screen_.printText("last", true);
+  for (int n = 0; n < 18; ++n) screen_.printText("", true);
+  expectMatches();
+  EXPECT_EQ(term_.rowText(5).substr(0, 4), "last");
+}
+
+TEST_F(RendererTest, DoubleWidthCharactersNextToSingleOnesAndHalfOverwrites) {
+  quizScreen();
+  struct Step {
+    int row, column;
+    std::string text;
+  };
+  const std::vector<Step> steps = {
+      {8, 1, sjis("aあbいc")},   {8, 3, "x"},             // over the right half of あ
+      {8, 6, "y"},                  // over the right half of い
+      {9, 79, sjis("漢")},          // fills columns 79 and 80
+      {10, 80, sjis("字")},         // goes to row 11
+      {12, 10, sjis("かな")},      {12, 11, sjis("カ")},   // across both old characters
+      {13, 20, "abcd"},
+      {13, 20, sjis("○×")},        // characters of ambiguous width, over old text
+      {13, 22, "!"},
+      {14, 1, sjis("ｱｲｳ")},        // half-width katakana
+  };
+  for (const Step& step : steps) {
+    screen_.positionCursor(step.row, step.column);
+    screen_.printText(step.text, false);
+    expectMatches();
+  }
+  EXPECT_EQ(term_.rowText(8).substr(0, 7), "a xb yc");
+}
+
+TEST_F(RendererTest, ControlBytesInTheTextShowAsOneColumnSymbols) {
+  quizScreen();
+  screen_.writeAt({6, 1}, 0x01, 0);
+  screen_.writeAt({6, 2}, 'k', 0);
+  pump();
+  EXPECT_EQ(term_.cell(6, 1).width, 1);
+  EXPECT_NE(term_.cell(6, 1).ch, 0x01u);
+  EXPECT_EQ(term_.cell(6, 2).ch, U'k');
+}
+
+TEST_F(RendererTest, ColourCodesIncludingReverseAndBlink) {
+  screen_.clearScreen();
+  screen_.setGraphicsPoint(0, 0);
+  screen_.fillArea(1, std::nullopt);
+  for (int code = 0; code < 32; ++code) {
+    screen_.setColour(code);
+    screen_.positionCursor(1 + code / 8, 1 + (code % 8) * 3);
+    screen_.printText(std::string("c") + std::to_string(code % 10), false);
+  }
+  expectMatches();
+  // After clearScreen the plane is black.
+  screen_.clearScreen();
+  screen_.setColour(4);
+  screen_.printText("on black", false);
+  expectMatches();
+}
+
+TEST_F(RendererTest, TheCursorIsShownOnlyWhileTheModelShowsIt) {
+  quizScreen();
+  pump();
+  EXPECT_FALSE(term_.cursorVisible());
+  screen_.positionCursor(13, 20);
+  screen_.setCursorShape(CursorShape::block);
+  screen_.setCursorShown(true);
+  pump();
+  EXPECT_TRUE(term_.cursorVisible());
+  EXPECT_EQ(term_.cursorRow(), 13);
+  EXPECT_EQ(term_.cursorColumn(), 20);
+  EXPECT_EQ(term_.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+  screen_.setCursorShape(CursorShape::lowerHalf);
+  pump();
+  EXPECT_EQ(term_.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  // A pending wrap shows the cursor on column 80.
+  screen_.positionCursor(13, 75);
+  screen_.printText("12345", false);
+  pump();
+  EXPECT_EQ(term_.cursorRow(), 13);
+  EXPECT_EQ(term_.cursorColumn(), 80);
+  screen_.setCursorShown(false);
+  pump();
+  EXPECT_FALSE(term_.cursorVisible());
+}
+
+TEST_F(RendererTest, TheBellRingsOncePerRing) {
+  quizScreen();
+  pump();
+  screen_.ringBell();
+  EXPECT_EQ(pump(), "\a");
+  {
+    ScreenBatch batch(screen_);
+    screen_.ringBell();
+    screen_.ringBell();
+  }
+  pump();
+  EXPECT_EQ(term_.bells(), 3);
+}
+
+TEST_F(RendererTest, ASmallTerminalShowsANoticeAndTheScreenReturnsWhenItGrows) {
+  quizScreen();
+  pump();
+  renderer_.setTerminalSize(60, 20);
+  const std::string notice = pump();
+  EXPECT_NE(term_.rowText(1).find("80 x 25"), std::string::npos) << term_.rowText(1);
+  EXPECT_NE(term_.rowText(2).find("60 x 20"), std::string::npos) << term_.rowText(2);
+  // The quiz goes on meanwhile, and nothing is drawn over the notice.
+  screen_.positionCursor(5, 1);
+  screen_.printText("while small", false);
+  screen_.positionCursor(24, 1);
+  screen_.newLine();
+  EXPECT_EQ(pump(), "");
+  renderer_.setTerminalSize(80, 25);
+  expectMatches();
+}
+
+TEST_F(RendererTest, TheSameSizeAgainChangesNothing) {
+  quizScreen();
+  pump();
+  renderer_.setTerminalSize(80, 25);
+  EXPECT_EQ(pump(), "");
+}
+
+TEST_F(RendererTest, HandBackKeepsTheTextOnTheDefaultBackground) {
+  quizScreen();
+  screen_.setFunctionKeyRow(true);
+  screen_.positionCursor(6, 3);
+  screen_.printText("end", false);
+  pump();
+  const std::string prepared = renderer_.handBackBytes();
+  renderer_.handBack();
+  ASSERT_FALSE(sink_.writes.empty());
+  EXPECT_EQ(sink_.writes.back(), prepared);
+  const std::string bytes = pump();
+  EXPECT_NE(bytes.find("\x1b[0 q"), std::string::npos) << "cursor shape back to the terminal's";
+  EXPECT_NE(bytes.find("\x1b[r"), std::string::npos) << "scroll region reset";
+  EXPECT_EQ(bytes.find("\x1b[?1049"), std::string::npos) << "never the alternate screen";
+  expectMatches(/*handedBack=*/true, /*lastRow=*/24);
+  for (int column = 1; column <= 80; ++column) {
+    const ViewCell c = term_.cell(25, column);
+    EXPECT_TRUE(c.ch == 0 || c.ch == U' ') << column;
+    EXPECT_TRUE(c.defaultBackground) << column;
+  }
+  EXPECT_TRUE(term_.cursorVisible());
+  EXPECT_EQ(term_.cursorRow(), 6);
+  EXPECT_EQ(term_.cursorColumn(), 6);
+  // Nothing is shown after the hand-back.
+  const std::size_t before = sink_.writes.size();
+  screen_.printText("later", false);
+  EXPECT_EQ(sink_.writes.size(), before);
+}
+
+TEST_F(RendererTest, HandBackWithAPendingWrapLeavesTheCursorAtTheStartOfTheNextRow) {
+  quizScreen();
+  screen_.positionCursor(9, 71);
+  screen_.printText("0123456789", false);
+  renderer_.handBack();
+  pump();
+  EXPECT_EQ(term_.cursorRow(), 10);
+  EXPECT_EQ(term_.cursorColumn(), 1);
+}
+
+TEST_F(RendererTest, TheEmergencyRestoreResetsColoursRegionAndCursor) {
+  quizScreen();
+  screen_.setCursorShape(CursorShape::lowerHalf);
+  screen_.setCursorShown(true);
+  pump();
+  term_.feed(ScreenRenderer::emergencyRestore());
+  term_.feed("Q");
+  const ViewCell q = term_.cell(term_.cursorRow(), term_.cursorColumn() - 1);
+  EXPECT_EQ(q.ch, U'Q');
+  EXPECT_TRUE(q.defaultForeground);
+  EXPECT_TRUE(q.defaultBackground);
+  EXPECT_TRUE(term_.cursorVisible());
+}
+
+TEST_F(RendererTest, ResizingFromAnotherThreadLeavesTheScreenRight) {
+  quizScreen();
+  std::atomic<bool> done{false};
+  std::thread resizer([&] {
+    for (int n = 0; !done.load(); ++n) renderer_.setTerminalSize(n % 2 == 0 ? 70 : 80, 25);
+  });
+  for (int n = 0; n < 300; ++n) screen_.printText("line " + std::to_string(n), true);
+  done = true;
+  resizer.join();
+  renderer_.setTerminalSize(70, 25);
+  renderer_.setTerminalSize(80, 25);
+  expectMatches();
+}
+
+class AnsiRendererTest : public RendererTest {
+ protected:
+  AnsiRendererTest() : RendererTest(ColourMode::ansi8) {}
+};
+
+TEST_F(AnsiRendererTest, TheEightColoursUseTheTerminalsPalette) {
+  quizScreen();
+  for (int code = 0; code < 8; ++code) {
+    screen_.setColour(code);
+    screen_.positionCursor(10, 1 + code * 4);
+    screen_.printText(sjis("色") + "x", false);
+  }
+  expectMatches();
+  EXPECT_EQ(pump().find("38;2"), std::string::npos);
+}
+
+class LargeTerminalTest : public RendererTest {
+ protected:
+  LargeTerminalTest() : RendererTest(ColourMode::trueColour, 30, 100) {}
+};
+
+TEST_F(LargeTerminalTest, TheScreenSitsTopLeftAndTheRestKeepsTheDefaultBackground) {
+  term_.feed("\x1b[44m\x1b[2J\x1b[0m");  // a shell left a coloured screen
+  quizScreen();
+  for (int n = 0; n < 3; ++n) screen_.printText("scrolling", true);
+  expectMatches();
+  for (int row = 1; row <= 30; ++row) {
+    for (int column = row <= 25 ? 81 : 1; column <= 100; ++column) {
+      const ViewCell c = term_.cell(row, column);
+      EXPECT_TRUE(c.defaultBackground && (c.ch == 0 || c.ch == U' ')) << row << "," << column;
+      if (HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorna
