@@ -1,0 +1,18 @@
+#pragma once
+// The run-time error number an operation raises, or 0 when it returns.
+
+#include "runtime/run_time_error.h"
+
+namespace vorna::testing {
+
+template <typename Operation>
+int raisedError(Operation&& operation) {
+  try {
+    operation();
+  } catch (const RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+}  // namespace vorna::testing
