@@ -1,7 +1,335 @@
 #include "platform/app.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "console/colour_palette.h"
+#include "console/keyboard_queue.h"
+#include "console/line_input.h"
+#include "console/screen_renderer.h"
+#include "console/text_screen.h"
+#include "platform/keyboard_reader.h"
+#include "platform/settings.h"
+#include "platform/signals.h"
+#include "platform/system_clock.h"
+#include "platform/terminal.h"
+#include "platform/wait_timer.h"
+#include "quiz/quiz_services.h"
+#include "runtime/break_keys.h"
+#include "runtime/error_report.h"
+#include "runtime/program.h"
+#include "runtime/program_control.h"
+#include "runtime/random.h"
+#include "runtime/run_time_error.h"
+#include "runtime/shift_jis.h"
+#include "tone/sample_clock.h"
+#include "tone/tone_player.h"
+#include "tone/tone_queue.h"
+
 namespace vorna {
 
-int runApp(int, char**) { return 0; }
+namespace {
+
+// Exit statuses.
+constexpr int statusNormal = 0;
+constexpr int statusBadUse = 2;
+constexpr int statusLowLevel = 255;
+
+// Wait steps of the closing prompt's pause: 0.2 s at the default unit.
+constexpr std::uint32_t closingPauseSteps = 2000;
+
+void writeFd(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Renders the sample clock at the device's pace without a device, so the
+// tone tick runs while no audio output is wired in.
+class SilentAudioPump {
+ public:
+  explicit SilentAudioPump(SampleClockDriver& driver) : driver_(driver) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~SilentAudioPump() { stop(); }
+  void stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void run() {
+    constexpr std::size_t frames = 240;  // 5 ms at 48 kHz
+    std::int16_t buffer[frames];
+    auto next = std::chrono::steady_clock::now();
+    while (!stopping_) {
+      driver_.render(buffer, frames);
+      next += std::chrono::milliseconds(5);
+      auto now = std::chrono::steady_clock::now();
+      if (next > now) std::this_thread::sleep_for(next - now);
+      else next = now;
+    }
+  }
+
+  SampleClockDriver& driver_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+// While the console is taken over, a standard error that is the terminal
+// points at /dev/null, so no library message lands on the screen. It comes
+// back at the hand-back.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    if (::isatty(STDERR_FILENO) != 1) return;
+    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStandardError() { restore(); }
+  void restore() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+enum class Ending { normal, breakKey, errorReport, lowLevel };
+
+class App {
+ public:
+  App(const Settings& settings, const ConsoleFlags& flags)
+      : settings_(settings),
+        flags_(flags),
+        keys_(!flags.stdinIsConsole),
+        waits_(settings.unitMicroseconds),
+        program_(breakKeys_),
+        tones_(queue_, [this] { program_.lineCheck(); }),
+        lineInput_(screen_, keys_, [this] { program_.lineCheck(); }) {}
+
+  int run();
+
+ private:
+  void takeOverConsole();
+  void startServices();
+  Ending runQuizToItsEnd();
+  // Console output as the operating system writes it: into the screen
+  // when standard output is the console, else to standard output in UTF-8.
+  void consoleOut(std::string_view shiftJis);
+  void pressAnyKeyPrompt();
+  void handBack();
+  // The signal thread's end on SIGTERM, SIGHUP or SIGQUIT.
+  void emergencyEnd();
+  void resized();
+
+  Settings settings_;
+  ConsoleFlags flags_;
+  BreakKeys breakKeys_;
+  KeyboardQueue keys_;
+  TextScreen screen_;
+  SampleClockDriver driver_;
+  ToneQueue queue_{driver_, driver_};
+  SystemClock clock_;
+  RandomGenerator random_;
+  SleepWaitTimer waits_;
+  Program program_;
+  TonePlayer tones_;
+  LineInput lineInput_;
+
+  std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<ScreenRenderer> renderer_;
+  std::unique_ptr<QuietStandardError> quietStderr_;
+  std::unique_ptr<SignalThread> signals_;
+  std::unique_ptr<KeyboardReader> reader_;
+  std::unique_ptr<SilentAudioPump> audio_;
+  std::optional<std::string> audioFailure_;
+  std::atomic<bool> handedBack_{false};
+};
+
+void App::takeOverConsole() {
+  terminal_ = Terminal::openConsole(flags_);
+  terminal_->enterRawMode();
+  terminal_->requestMinimumSize();
+  TerminalSize size{ScreenRenderer::neededColumns, ScreenRenderer::neededRows};
+  if (auto s = terminal_->size()) size = *s;
+  renderer_ = std::make_unique<ScreenRenderer>(*terminal_, colourModeFor(std::getenv("COLORTERM")), size.columns,
+                                               size.rows);
+  screen_.setObserver(renderer_.get());
+  installFatalSignalHandlers(terminal_->screenFd(), ScreenRenderer::emergencyRestore(), terminal_->keyboardFd(),
+                             terminal_->savedMode());
+  quietStderr_ = std::make_unique<QuietStandardError>();
+  signals_ = std::make_unique<SignalThread>(SignalActions{
+      [this] { resized(); },
+      [this] { breakKeys_.post(BreakKey::ctrlC); },
+      [this](int) { emergencyEnd(); },
+  });
+}
+
+void App::startServices() {
+  // A break or pause key wakes a line input or key poll that waits.
+  breakKeys_.setListener([this] { keys_.wake(); });
+  reader_ = std::make_unique<KeyboardReader>(STDIN_FILENO, keys_, breakKeys_);
+  driver_.connect(queue_);
+  audio_ = std::make_unique<SilentAudioPump>(driver_);
+  program_.onReset([this] { tones_.resetTonePlayer(); });
+}
+
+void App::resized() {
+  if (auto size = terminal_->size()) renderer_->setTerminalSize(size->columns, size->rows);
+}
+
+void App::emergencyEnd() {
+  queue_.silence();
+  if (!handedBack_.exchange(true)) {
+    renderer_->handBack();
+    terminal_->restoreMode();
+    if (quietStderr_) quietStderr_->restore();
+  }
+}
+
+void App::consoleOut(std::string_view shiftJis) {
+  if (flags_.stdoutIsConsole) {
+    screen_.writeConsole(shiftJis);
+  } else {
+    writeFd(STDOUT_FILENO, toUtf8(shiftJis));
+  }
+}
+
+void App::pressAnyKeyPrompt() {
+  consoleOut("\r\n");
+  consoleOut(pressAnyKeyText());
+  waits_.waitSteps(closingPauseSteps);
+  // Keys typed before now, break keys included, do not answer the prompt.
+  keys_.discardAll();
+  if (!breakKeys_.paused()) breakKeys_.waitWhilePausedThenTakeBreak();
+  for (;;) {
+    if (keys_.takeKey()) break;
+    if (keys_.inputEnded()) break;  // the terminal has gone: no key can come
+    // CTRL+C and STOP are keys too, even though they never reach the queue.
+    if (breakKeys_.breakPending() && !breakKeys_.paused()) {
+      breakKeys_.waitWhilePausedThenTakeBreak();
+      break;
+    }
+    keys_.waitForKey();
+  }
+  consoleOut("\r\n");
+}
+
+void App::handBack() {
+  if (!handedBack_.exchange(true)) {
+    if (renderer_) renderer_->handBack();
+    if (terminal_) terminal_->restoreMode();
+  }
+  screen_.setObserver(nullptr);
+  if (reader_) reader_->stop();
+  if (audio_) audio_->stop();
+  if (signals_) signals_->stop();
+  removeFatalSignalHandlers();
+  if (quietStderr_) quietStderr_->restore();
+}
+
+Ending App::runQuizToItsEnd() {
+  QuizServices services{screen_, keys_, lineInput_, tones_, program_, random_, clock_, waits_};
+  try {
+    tones_.resetTonePlayer();
+    runQuiz(services);
+  } catch (const ProgramEnd&) {
+    return Ending::normal;
+  } catch (const ProgramBreak&) {
+    keys_.discardAll();
+    consoleOut(breakMessage());
+    return Ending::breakKey;
+  } catch (const RuntimeError& error) {
+    consoleOut(runtimeErrorReport(error.errorCode(), program_.failurePosition(), program_.lines()));
+    return Ending::errorReport;
+  }
+}
+
+int App::run() {
+  try {
+    takeOverConsole();
+    startServices();
+  } catch (const std::system_error&) {
+    // A service could not be started (a thread, a pipe, a signal source):
+    // the start-up failure, reported by its message alone.
+    handBack();
+    writeFd(STDOUT_FILENO, toUtf8(runtimeErrorReport(errorGroup::startup | 0x01, 0, program_.lines())));
+    return statusNormal;
+  }
+  Ending ending = Ending::lowLevel;
+  std::exception_ptr escaped;
+  try {
+    ending = runQuizToItsEnd();
+  } catch (...) {
+    escaped = std::current_exception();
+  }
+  queue_.silence();
+  if ((ending == Ending::breakKey || ending == Ending::errorReport) && flags_.both()) {
+    try {
+      pressAnyKeyPrompt();
+    } catch (...) {
+      // The end goes on whatever the prompt met.
+    }
+  }
+  handBack();
+  if (audioFailure_) {
+    std::fprintf(stderr, "vorna: no sound: %s (set VORNA_AUDIO=null to run silently)\n", audioFailure_->c_str());
+  }
+  if (ending == Ending::lowLevel) {
+    writeFd(STDOUT_FILENO, lowLevelFaultReport(lowLevelFaultOf(escaped)));
+    return statusLowLevel;
+  }
+  return statusNormal;
+}
+
+}  // namespace
+
+int runApp(int argc, char** argv) {
+  (void)argv;
+  if (argc > 1) {
+    std::fprintf(stderr, "%s\n", usageLine().c_str());
+    return statusBadUse;
+  }
+  SettingsResult settings = readSettings(processEnvironment());
+  if (!settings.settings) {
+    std::fprintf(stderr, "%s\n", settings.error.c_str());
+    return statusBadUse;
+  }
+  // Before any thread starts, so that every thread inherits the mask.
+  blockAsyncSignals();
+  ConsoleFlags flags = readConsoleFlags();
+  try {
+    App app(*settings.settings, flags);
+    return app.run();
+  } catch (...) {
+    // Nothing of the console is taken over yet when the program's parts
+    // cannot even be made.
+    writeFd(STDOUT_FILENO, lowLevelFaultReport(lowLevelFaultOf(std::current_exception())));
+    return statusLowLevel;
+  }
+}
 
 }  // namespace vorna
