@@ -1,0 +1,322 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "console/key_description.h"
+
+namespace vorna {
+namespace {
+
+using namespace std::chrono_literals;
+using test::describeAll;
+using SK = SpecialKey;
+
+DecodedKey ch(std::uint8_t b) { return KeyEvent::character(b); }
+DecodedKey dbl(std::uint8_t lead, std::uint8_t trail) { return KeyEvent::doubleByte(lead, trail); }
+DecodedKey sp(SpecialKey k) { return KeyEvent::specialKey(k); }
+DecodedKey brk(BreakKey k) { return k; }
+
+const KeyDecoder::TimePoint t0{};
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  std::vector<DecodedKey> expected;
+};
+
+// Feeds the bytes in one piece; everything must come out at once, with no
+// Escape left waiting for the timeout.
+void expectDecodes(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    EXPECT_EQ(describeAll(decoder.feed(c.bytes, t0)), describeAll(c.expected)) << c.what;
+    EXPECT_FALSE(decoder.deadline().has_value()) << c.what << ": bytes left pending";
+  }
+}
+
+TEST(KeyDecoder, FunctionKeysInEveryCommonForm) {
+  expectDecodes({
+      {"xterm F1", "\x1bOP", {sp(SK::f1)}},
+      {"xterm F2", "\x1bOQ", {sp(SK::f2)}},
+      {"xterm F3", "\x1bOR", {sp(SK::f3)}},
+      {"xterm F4", "\x1bOS", {sp(SK::f4)}},
+      {"xterm F5", "\x1b[15~", {sp(SK::f5)}},
+      {"xterm F6", "\x1b[17~", {sp(SK::f6)}},
+      {"xterm F7", "\x1b[18~", {sp(SK::f7)}},
+      {"xterm F8", "\x1b[19~", {sp(SK::f8)}},
+      {"xterm F9", "\x1b[20~", {sp(SK::f9)}},
+      {"xterm F10", "\x1b[21~", {sp(SK::f10)}},
+      {"rxvt F1", "\x1b[11~", {sp(SK::f1)}},
+      {"rxvt F2", "\x1b[12~", {sp(SK::f2)}},
+      {"rxvt F3", "\x1b[13~", {sp(SK::f3)}},
+      {"rxvt F4", "\x1b[14~", {sp(SK::f4)}},
+      {"Linux console F1", "\x1b[[A", {sp(SK::f1)}},
+      {"Linux console F2", "\x1b[[B", {sp(SK::f2)}},
+      {"Linux console F3", "\x1b[[C", {sp(SK::f3)}},
+      {"Linux console F4", "\x1b[[D", {sp(SK::f4)}},
+      {"Linux console F5", "\x1b[[E", {sp(SK::f5)}},
+  });
+}
+
+TEST(KeyDecoder, ShiftedFunctionKeys) {
+  expectDecodes({
+      {"xterm SHIFT+F1", "\x1b[1;2P", {sp(SK::shiftF1)}},
+      {"xterm SHIFT+F2", "\x1b[1;2Q", {sp(SK::shiftF2)}},
+      {"xterm SHIFT+F3", "\x1b[1;2R", {sp(SK::shiftF3)}},
+      {"xterm SHIFT+F4", "\x1b[1;2S", {sp(SK::shiftF4)}},
+      {"xterm SHIFT+F5", "\x1b[15;2~", {sp(SK::shiftF5)}},
+      {"xterm SHIFT+F6", "\x1b[17;2~", {sp(SK::shiftF6)}},
+      {"xterm SHIFT+F7", "\x1b[18;2~", {sp(SK::shiftF7)}},
+      {"xterm SHIFT+F8", "\x1b[19;2~", {sp(SK::shiftF8)}},
+      {"xterm SHIFT+F9", "\x1b[20;2~", {sp(SK::shiftF9)}},
+      {"xterm SHIFT+F10", "\x1b[21;2~", {sp(SK::shiftF10)}},
+      {"old konsole SHIFT+F1", "\x1bO2P", {sp(SK::shiftF1)}},
+      {"old VTE SHIFT+F2", "\x1bO1;2Q", {sp(SK::shiftF2)}},
+      {"rxvt SHIFT+F3", "\x1b[25~", {sp(SK::shiftF3)}},
+      {"rxvt SHIFT+F4", "\x1b[26~", {sp(SK::shiftF4)}},
+      {"rxvt SHIFT+F5", "\x1b[28~", {sp(SK::shiftF5)}},
+      {"rxvt SHIFT+F6", "\x1b[29~", {sp(SK::shiftF6)}},
+      {"rxvt SHIFT+F7", "\x1b[31~", {sp(SK::shiftF7)}},
+      {"rxvt SHIFT+F8", "\x1b[32~", {sp(SK::shiftF8)}},
+      {"rxvt SHIFT+F9", "\x1b[33~", {sp(SK::shiftF9)}},
+      {"rxvt SHIFT+F10", "\x1b[34~", {sp(SK::shiftF10)}},
+      {"rxvt shift suffix", "\x1b[17$", {sp(SK::shiftF6)}},
+  });
+}
+
+TEST(KeyDecoder, CursorAndEditingKeys) {
+  expectDecodes({
+      {"CSI up", "\x1b[A", {sp(SK::up)}},
+      {"CSI down", "\x1b[B", {sp(SK::down)}},
+      {"CSI right", "\x1b[C", {sp(SK::right)}},
+      {"CSI left", "\x1b[D", {sp(SK::left)}},
+      {"SS3 up", "\x1bOA", {sp(SK::up)}},
+      {"SS3 down", "\x1bOB", {sp(SK::down)}},
+      {"SS3 right", "\x1bOC", {sp(SK::right)}},
+      {"SS3 left", "\x1bOD", {sp(SK::left)}},
+      {"xterm SHIFT+up", "\x1b[1;2A", {sp(SK::up)}},
+      {"rxvt SHIFT+left", "\x1b[d", {sp(SK::left)}},
+      {"Home CSI H", "\x1b[H", {sp(SK::homeClear)}},
+      {"Home SS3 H", "\x1bOH", {sp(SK::homeClear)}},
+      {"Home CSI 1~ (Linux console, tmux, screen)", "\x1b[1~", {sp(SK::homeClear)}},
+      {"Home CSI 7~ (rxvt)", "\x1b[7~", {sp(SK::homeClear)}},
+      {"SHIFT+Home xterm", "\x1b[1;2H", {sp(SK::homeClear)}},
+      {"SHIFT+Home rxvt", "\x1b[7$", {sp(SK::homeClear)}},
+      {"End CSI F plays Help", "\x1b[F", {sp(SK::help)}},
+      {"End SS3 F", "\x1bOF", {sp(SK::help)}},
+      {"End CSI 4~", "\x1b[4~", {sp(SK::help)}},
+      {"End CSI 8~ (rxvt)", "\x1b[8~", {sp(SK::help)}},
+      {"Page Up plays Roll Down", "\x1b[5~", {sp(SK::rollDown)}},
+      {"Page Down plays Roll Up", "\x1b[6~", {sp(SK::rollUp)}},
+      {"Insert", "\x1b[2~", {sp(SK::insert)}},
+      {"Delete", "\x1b[3~", {sp(SK::del)}},
+      {"SHIFT+Delete", "\x1b[3;2~", {sp(SK::del)}},
+  });
+}
+
+TEST(KeyDecoder, ControlCharactersAndKeypad) {
+  expectDecodes({
+      {"Backspace 127", "\x7f", {ch(8)}},
+      {"Backspace 8", "\x08", {ch(8)}},
+      {"Tab", "\t", {ch(9)}},
+      {"SHIFT+Tab", "\x1b[Z", {ch(9)}},
+      {"Enter", "\r", {ch(13)}},
+      {"line feed as sent", "\n", {ch(10)}},
+      {"CTRL+A", "\x01", {ch(1)}},
+      {"CTRL+U", "\x15", {ch(21)}},
+      {"CTRL+@ has no key", std::string(1, '\0'), {}},
+      {"keypad Enter", "\x1bOM", {ch(13)}},
+      {"keypad 0", "\x1bOp", {ch('0')}},
+      {"keypad 9", "\x1bOy", {ch('9')}},
+      {"keypad +", "\x1bOk", {ch('+')}},
+      {"keypad =", "\x1bOX", {ch('=')}},
+      {"printable run", "F# c", {ch('F'), ch('#'), ch(' '), ch('c')}},
+  });
+}
+
+TEST(KeyDecoder, AltAndCtrlWithKeys) {
+  expectDecodes({
+      {"Alt+up", "\x1b[1;3A", {}},
+      {"CTRL+up", "\x1b[1;5A", {}},
+      {"Meta+up", "\x1b[1;9A", {}},
+      {"ESC-prefixed Alt+up", "\x1b\x1b[A", {}},
+      {"ESC-prefixed Alt+Home", "\x1b\x1bOH", {}},
+      {"rxvt CTRL+up", "\x1bOa", {}},
+      {"CTRL+Delete", "\x1b[3;5~", {}},
+      {"rxvt CTRL+Insert", "\x1b[2^", {}},
+      {"CTRL+SHIFT+Home", "\x1b[1;6H", {}},
+      {"Alt+Page Down", "\x1b[6;3~", {}},
+      {"CTRL+F1 is F1", "\x1b[1;5P", {sp(SK::f1)}},
+      {"Alt+F2 is F2", "\x1b[1;3Q", {sp(SK::f2)}},
+      {"CTRL+SHIFT+F5", "\x1b[15;6~", {sp(SK::shiftF5)}},
+      {"ESC-prefixed Alt+F1", "\x1b\x1bOP", {sp(SK::f1)}},
+      {"rxvt CTRL+F1", "\x1b[11^", {sp(SK::f1)}},
+      {"rxvt CTRL+SHIFT+F6", "\x1b[17@", {sp(SK::shiftF6)}},
+      {"Alt+x is x", "\x1bx", {ch('x')}},
+      {"Alt+Escape", "\x1b\x1bx", {ch('x')}},
+      {"Alt+Backspace 127", "\x1b\x7f", {}},
+      {"Alt+Backspace 8", "\x1b\x08", {}},
+      {"Alt+Tab", "\x1b\t", {}},
+      {"Alt+Enter", "\x1b\r", {}},
+      {"Alt+SHIFT+Tab", "\x1b[1;3Z", {}},
+      {"Alt+keypad Enter", "\x1bO3M", {}},
+      {"Alt+full-width digit", "\x1b\xef\xbc\x91", {dbl(0x82, 0x50)}},
+      {"Alt+half-width katakana", "\x1b\xef\xbd\xb1", {ch(0xB1)}},
+  });
+}
+
+TEST(KeyDecoder, BreakPauseAndPrinterEchoKeys) {
+  expectDecodes({
+      {"CTRL+C", "\x03", {brk(BreakKey::ctrlC)}},
+      {"CTRL+S", "\x13", {brk(BreakKey::pause)}},
+      {"F12 is STOP", "\x1b[24~", {brk(BreakKey::stop)}},
+      {"CTRL+F12 is STOP", "\x1b[24;5~", {brk(BreakKey::stop)}},
+      {"CTRL+F11 is CTRL+COPY", "\x1b[23;5~", {brk(BreakKey::printerEcho)}},
+      {"rxvt CTRL+F11", "\x1b[23^", {brk(BreakKey::printerEcho)}},
+      {"F11 alone has no printer", "\x1b[23~", {}},
+      {"SHIFT+F11", "\x1b[23;2~", {}},
+      {"Alt+CTRL+C", "\x1b\x03", {brk(BreakKey::ctrlC)}},
+      {"among keys, in order", "a\x03" "b", {ch('a'), brk(BreakKey::ctrlC), ch('b')}},
+  });
+}
+
+TEST(KeyDecoder, UnknownAndBrokenSequencesAreDroppedWhole) {
+  expectDecodes({
+      {"unknown number", "a\x1b[99~b", {ch('a'), ch('b')}},
+      {"device attributes reply", "\x1b[?1;2c", {}},
+      {"SGR mouse report", "\x1b[<0;10;5M", {}},
+      {"unknown SS3 final", "\x1bO~", {}},
+      {"three parameters", "\x1b[1;2;3X", {}},
+      {"end of a paste never begun", "\x1b[201~", {}},
+      {"intermediate byte", "\x1b[1 q", {}},
+      {"broken off by a new sequence", "\x1b[1\x1b[A", {sp(SK::up)}},
+      {"broken off by Enter", "\x1b[12\r", {ch(13)}},
+      {"Linux console form broken off", "\x1b[[\r", {ch(13)}},
+      {"over-long garbage", "\x1b[" + std::string(40, '1'), {}},
+  });
+}
+
+TEST(KeyDecoder, Utf8BecomesShiftJis) {
+  expectDecodes({
+      {"full-width digit one U+FF11", "\xef\xbc\x91", {dbl(0x82, 0x50)}},
+      {"ideographic space U+3000", "\xe3\x80\x80", {dbl(0x81, 0x40)}},
+      {"hiragana a U+3042", "\xe3\x81\x82", {dbl(0x82, 0xA0)}},
+      {"katakana a U+30A2", "\xe3\x82\xa2", {dbl(0x83, 0x41)}},
+      {"kanji on U+97F3", "\xe9\x9f\xb3", {dbl(0x89, 0xB9)}},
+      {"half-width katakana a U+FF71", "\xef\xbd\xb1", {ch(0xB1)}},
+      {"half-width full stop U+FF61", "\xef\xbd\xa1", {ch(0xA1)}},
+      {"half-width semi-voiced mark U+FF9F", "\xef\xbe\x9f", {ch(0xDF)}},
+      {"emoji without a form", "\xf0\x9f\x98\x80", {}},
+      {"hangul without a form", "\xea\xb0\x80", {}},
+      {"stray continuation byte", "a\x80" "b", {ch('a'), ch('b')}},
+      {"byte 0xFF", "\xff", {}},
+      {"overlong slash", "\xc0\xaf", {}},
+      {"surrogate", "\xed\xa0\x80", {}},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", {}},
+      {"cut short by ASCII", "\xe3\x80" "A", {ch('A')}},
+  });
+}
+
+TEST(KeyDecoder, SequenceCompletedInLaterFeeds) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.feed("\x1b[1;", t0).empty());
+  EXPECT_TRUE(decoder.feed("2", t0 + 10ms).empty());
+  EXPECT_EQ(describeAll(decoder.feed("Px", t0 + 20ms)), describeAll(std::vector{sp(SK::shiftF1), ch('x')}));
+}
+
+TEST(KeyDecoder, Utf8CharacterCompletedByNextFeedWithoutTimeout) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.feed("\xef\xbc", t0).empty());
+  EXPECT_FALSE(decoder.deadline().has_value());
+  EXPECT_TRUE(decoder.timeout(t0 + 1s).empty());
+  EXPECT_EQ(describeAll(decoder.feed("\x91", t0 + 2s)), describeAll(std::vector{dbl(0x82, 0x50)}));
+}
+
+TEST(KeyDecoder, LoneEscapeWaitsExactlyFiftyMilliseconds) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.feed("\x1b", t0).empty());
+  ASSERT_TRUE(decoder.deadline().has_value());
+  EXPECT_EQ(*decoder.deadline(), t0 + 50ms);
+  EXPECT_TRUE(decoder.timeout(t0 + 49ms).empty());
+  EXPECT_EQ(describeAll(decoder.timeout(t0 + 50ms)), describeAll(std::vector{ch(27)}));
+  EXPECT_FALSE(decoder.deadline().has_value());
+  EXPECT_TRUE(decoder.timeout(t0 + 200ms).empty());
+}
+
+TEST(KeyDecoder, EscapeTimingCases) {
+  struct Step {
+    KeyDecoder::Clock::duration at;
+    std::string bytes;  // fed at `at`; empty: timeout(at)
+    std::vector<DecodedKey> expected;
+  };
+  struct TimingCase {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const std::vector<TimingCase> cases = {
+      {"a byte after 49 ms makes Alt+key", {{0ms, "\x1b", {}}, {49ms, "a", {ch('a')}}}},
+      {"a byte at 50 ms follows the Escape key", {{0ms, "\x1b", {}}, {50ms, "a", {ch(27), ch('a')}}}},
+      {"given-up sequence: Escape, then the rest afresh",
+       {{0ms, "\x1b[1;2", {}}, {50ms, "", {ch(27), ch('['), ch('1'), ch(';'), ch('2')}}}},
+      {"each new byte restarts the wait",
+       {{0ms, "\x1b", {}}, {40ms, "[", {}}, {60ms, "", {}}, {89ms, "", {}}, {90ms, "", {ch(27), ch('[')}}}},
+      {"two Escapes given up are two Escape keys", {{0ms, "\x1b\x1b", {}}, {50ms, "", {ch(27), ch(27)}}}},
+      {"Escape given up before part of a UTF-8 character",
+       {{0ms, "\x1b\xef\xbc", {}}, {50ms, "", {ch(27)}}, {60ms, "\x91", {dbl(0x82, 0x50)}}}},
+      {"keys before a pending Escape come out at once", {{0ms, "ab\x1b", {ch('a'), ch('b')}}, {50ms, "", {ch(27)}}}},
+  };
+  for (const TimingCase& c : cases) {
+    KeyDecoder decoder;
+    for (const Step& step : c.steps) {
+      auto got = step.bytes.empty() ? decoder.timeout(t0 + step.at) : decoder.feed(step.bytes, t0 + step.at);
+      EXPECT_EQ(describeAll(got), describeAll(step.expected))
+          << c.what << " at " << std::chrono::duration_cast<std::chrono::milliseconds>(step.at).count() << " ms";
+    }
+  }
+}
+
+TEST(KeyDecoder, BracketedPasteDeliversItsTextAsCharacters) {
+  expectDecodes({
+      {"text and Enter", "\x1b[200~F#\r\x1b[201~", {ch('F'), ch('#'), ch(13)}},
+      {"control bytes other than Tab, LF, CR are not keys",
+       "\x1b[200~a\x03" "b\x13\tc\nd\x7f\x1b[201~\x03",
+       {ch('a'), ch('b'), ch(9), ch('c'), ch(10), ch('d'), brk(BreakKey::ctrlC)}},
+      {"escape sequences inside are text", "\x1b[200~\x1b[A\x1b[201~", {ch('['), ch('A')}},
+      {"UTF-8 inside", "\x1b[200~\xef\xbc\x91\xef\xbd\xb1\x1b[201~", {dbl(0x82, 0x50), ch(0xB1)}},
+  });
+}
+
+TEST(KeyDecoder, PasteEndMarkerSplitAcrossFeeds) {
+  KeyDecoder decoder;
+  EXPECT_EQ(describeAll(decoder.feed("\x1b[200~ab\x1b[20", t0)), describeAll(std::vector{ch('a'), ch('b')}));
+  EXPECT_EQ(describeAll(decoder.feed("1~\x03", t0 + 1ms)), describeAll(std::vector{brk(BreakKey::ctrlC)}));
+}
+
+TEST(KeyDecoder, TenThousandCharacterPaste) {
+  std::string text;
+  std::vector<DecodedKey> expected;
+  for (int i = 0; i < 10000; ++i) {
+    char c = static_cast<char>('!' + i % 94);  // every printable ASCII character but the blank
+    text.push_back(c);
+    expected.push_back(ch(static_cast<std::uint8_t>(c)));
+  }
+  KeyDecoder decoder;
+  std::vector<DecodedKey> got;
+  // Delivered the way a terminal writes it: in pieces that cut through the
+  // markers.
+  std::string all = "\x1b[200~" + text + "\x1b[201~";
+  for (std::size_t at = 0; at < all.size(); at += 1000) {
+    auto part = decoder.feed(std::string_view(all).substr(at, 1000), t0);
+    got.insert(got.end(), part.begin(), part.end());
+  }
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_EQ(describeAll(got), describeAll(expected));
+  EXPECT_EQ(describeAll(decoder.feed("\x1bOP", t0)), describeAll(std::vector{sp(SK::f1)}));
+}
+
+}  // namespace
+}  // namespace vorna

@@ -1,0 +1,163 @@
+#include "platform/keyboard_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "console/key_description.h"
+#include "console/poll_key.h"
+#include "runtime/program_control.h"
+
+namespace vorna {
+namespace {
+
+using namespace std::chrono_literals;
+using test::describeAll;
+
+// Generous: the conditions below are met within milliseconds on any machine.
+constexpr auto patience = 10s;
+
+bool eventually(const std::function<bool()>& condition) {
+  auto until = std::chrono::steady_clock::now() + patience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// The keyboard side of a connection: tests write what a terminal or a
+// redirected file would send into `keyboard`, the reader reads `readEnd`.
+class ReaderFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    readEnd = fds[0];
+    keyboard = fds[1];
+  }
+  void TearDown() override {
+    closeKeyboard();
+    ::close(readEnd);
+  }
+
+  void type(std::string_view bytes) {
+    ASSERT_EQ(::write(keyboard, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void closeKeyboard() {
+    if (keyboard >= 0) ::close(keyboard);
+    keyboard = -1;
+  }
+
+  // Takes keys off the queue until `count` have come (or the patience runs out).
+  std::vector<KeyEvent> takeKeys(KeyboardQueue& queue, std::size_t count) {
+    std::vector<KeyEvent> keys;
+    eventually([&] {
+      while (auto key = queue.takeKey()) keys.push_back(*key);
+      return keys.size() >= count;
+    });
+    return keys;
+  }
+
+  int readEnd = -1;
+  int keyboard = -1;
+  BreakKeys breakKeys;
+};
+
+TEST_F(ReaderFixture, TerminalKeysArriveDecodedAndInOrder) {
+  KeyboardQueue queue;
+  KeyboardReader reader(readEnd, queue, breakKeys);
+  type("ab\x1b[A");
+  type("\xef\xbc\x91\x7f\r");
+  std::vector<KeyEvent> expected = {KeyEvent::character('a'), KeyEvent::character('b'),
+                                    KeyEvent::specialKey(SpecialKey::up), KeyEvent::doubleByte(0x82, 0x50),
+                                    KeyEvent::character(8), KeyEvent::character(13)};
+  EXPECT_EQ(describeAll(takeKeys(queue, expected.size())), describeAll(expected));
+}
+
+TEST_F(ReaderFixture, BreakKeysAreTakenOutAheadOfWaitingKeys) {
+  KeyboardQueue queue;
+  KeyboardReader reader(readEnd, queue, breakKeys);
+  type("ab\x03");
+  ASSERT_TRUE(eventually([&] { return breakKeys.breakPending(); }));
+  // The keys typed before the break still wait, and the break is not among them.
+  EXPECT_EQ(describeAll(takeKeys(queue, 2)), describeAll(std::vector{KeyEvent::character('a'), KeyEvent::character('b')}));
+  EXPECT_FALSE(queue.keyWaiting());
+
+  type("\x13");
+  EXPECT_TRUE(eventually([&] { return breakKeys.paused(); }));
+  type("\x1b[23;5~");
+  EXPECT_TRUE(eventually([&] { return breakKeys.printerEcho(); }));
+  EXPECT_FALSE(queue.keyWaiting());
+}
+
+TEST_F(ReaderFixture, LoneEscapeIsDeliveredAfterTheTimeout) {
+  KeyboardQueue queue;
+  KeyboardReader reader(readEnd, queue, breakKeys);
+  type("\x1b");
+  EXPECT_EQ(describeAll(takeKeys(queue, 1)), describeAll(std::vector{KeyEvent::character(27)}));
+}
+
+TEST_F(ReaderFixture, TerminalHangUpEndsTheInput) {
+  KeyboardQueue queue;
+  KeyboardReader reader(readEnd, queue, breakKeys);
+  type("q\x1b");
+  closeKeyboard();
+  EXPECT_EQ(describeAll(takeKeys(queue, 2)), describeAll(std::vector{KeyEvent::character('q'), KeyEvent::character(27)}));
+  EXPECT_TRUE(eventually([&] { return queue.inputEnded(); }));
+}
+
+TEST_F(ReaderFixture, RedirectedBytesAreKeysAndTheirEndEndsThePoll) {
+  KeyboardQueue queue(true);
+  KeyboardReader reader(readEnd, queue, breakKeys);
+  type("A\x82\x50\x03\x1b");
+  type("\x82");  // a lead byte with nothing after it
+  closeKeyboard();
+  EXPECT_EQ(pollKey(queue), "A");
+  EXPECT_EQ(pollKey(queue), "\x82\x50");
+  EXPECT_EQ(pollKey(queue), "\x03");  // an ordinary character here
+  EXPECT_EQ(pollKey(queue), "\x1b");  // no escape decoding
+  EXPECT_THROW(pollKey(queue), ProgramEnd);
+  EXPECT_FALSE(breakKeys.breakPending());
+}
+
+TEST_F(ReaderFixture, StopReturnsPromptlyWhileAReadWouldBlock) {
+  struct Case {
+    const char* what;
+    bool redirected;
+    std::string typed;
+  };
+  const std::vector<Case> cases = {
+      {"terminal, nothing typed", false, ""},
+      {"terminal, an Escape pending", false, "\x1b["},
+      {"redirected, nothing typed", true, ""},
+  };
+  for (const Case& c : cases) {
+    KeyboardQueue queue(c.redirected);
+    KeyboardReader reader(readEnd, queue, breakKeys);
+    if (!c.typed.empty()) type(c.typed);
+    std::this_thread::sleep_for(5ms);
+    auto stopped = std::async(std::launch::async, [&] { reader.stop(); });
+    EXPECT_EQ(stopped.wait_for(patience), std::future_status::ready) << c.what;
+    stopped.wait();
+    reader.stop();  // a second stop is harmless
+    EXPECT_FALSE(queue.inputEnded()) << c.what << ": stopping is no end of the input";
+  }
+}
+
+TEST_F(ReaderFixture, DestructorEndsTheThread) {
+  KeyboardQueue queue;
+  auto done = std::async(std::launch::async, [&] { KeyboardReader reader(readEnd, queue, breakKeys); });
+  EXPECT_EQ(done.wait_for(patience), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace vorna
