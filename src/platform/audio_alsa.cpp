@@ -1,0 +1,67 @@
+#include "platform/audio_alsa.h"
+
+#include <alsa/asoundlib.h>
+
+namespace vorna {
+namespace {
+
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+void silenceAlsaMessages() { snd_lib_error_set_handler(&ignoreAlsaMessage); }
+
+AlsaAudioOutput::AlsaAudioOutput(std::string device) : device_(std::move(device)) {}
+
+AlsaAudioOutput::~AlsaAudioOutput() { close(); }
+
+std::string AlsaAudioOutput::open(const AudioFormat& format) {
+  silenceAlsaMessages();
+  format_ = format;
+  broken_ = false;
+  int err = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+  if (err < 0) {
+    pcm_ = nullptr;
+    return "cannot open ALSA device \"" + device_ + "\": " + snd_strerror(err);
+  }
+  const unsigned latencyUs =
+      static_cast<unsigned>(format.bufferFrames * 1000000u / format.sampleRate);  // 20 ms: 4 periods of 5 ms
+  err = snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, format.sampleRate,
+                           1 /* let ALSA resample if the device needs it */, latencyUs);
+  if (err < 0) {
+    snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+    return "cannot set up ALSA device \"" + device_ + "\" for 48 kHz mono 16-bit sound: " + snd_strerror(err);
+  }
+  return {};
+}
+
+void AlsaAudioOutput::write(const std::int16_t* frames, std::size_t count) {
+  while (!broken_ && count > 0) {
+    const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, frames, count);
+    if (n >= 0) {
+      frames += n;
+      count -= static_cast<std::size_t>(n);
+      continue;
+    }
+    // An underrun or a suspend: recover silently and write on.
+    if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) {
+      broken_ = true;
+      pacer_.start(format_.sampleRate, format_.bufferFrames);
+    }
+  }
+  if (broken_) pacer_.wrote(count);
+}
+
+void AlsaAudioOutput::close() {
+  if (!pcm_) return;
+  if (broken_) {
+    snd_pcm_drop(pcm_);
+  } else {
+    snd_pcm_drain(pcm_);
+  }
+  snd_pcm_close(pcm_);
+  pcm_ = nullptr;
+}
+
+}  // namespace vorna

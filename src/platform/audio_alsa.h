@@ -1,0 +1,39 @@
+#pragma once
+// Sound through ALSA: the "default" device or a named one (PulseAudio and
+// PipeWire are reached through their ALSA plugins). 48 kHz mono S16 with
+// about 20 ms of buffer in 5 ms periods. ALSA's own messages are silenced;
+// underruns are recovered without a word. If the device fails for good
+// while running, the output goes on pacing in real time without sound.
+
+#include <string>
+
+#include "platform/audio_output.h"
+#include "platform/audio_pacer.h"
+
+typedef struct _snd_pcm snd_pcm_t;
+
+namespace vorna {
+
+class AlsaAudioOutput : public AudioOutput {
+ public:
+  explicit AlsaAudioOutput(std::string device = "default");
+  ~AlsaAudioOutput() override;
+
+  std::string open(const AudioFormat& format) override;
+  void write(const std::int16_t* frames, std::size_t count) override;
+  void close() override;
+
+  const std::string& device() const { return device_; }
+
+ private:
+  std::string device_;
+  snd_pcm_t* pcm_ = nullptr;
+  bool broken_ = false;
+  AudioFormat format_;
+  AudioPacer pacer_;  // stands in for the device once it has broken
+};
+
+// Keeps ALSA from printing on the terminal; called before every open.
+void silenceAlsaMessages();
+
+}  // namespace vorna

@@ -1,0 +1,12 @@
+#include "platform/audio_null.h"
+
+namespace vorna {
+
+std::string NullAudioOutput::open(const AudioFormat& format) {
+  pacer_.start(format.sampleRate, format.bufferFrames);
+  return {};
+}
+
+void NullAudioOutput::write(const std::int16_t*, std::size_t count) { pacer_.wrote(count); }
+
+}  // namespace vorna

@@ -1,0 +1,20 @@
+#pragma once
+// No sound at all, timed by the monotonic clock exactly as a device would
+// be, so the tone tick and every wait on it keep real time.
+
+#include "platform/audio_output.h"
+#include "platform/audio_pacer.h"
+
+namespace vorna {
+
+class NullAudioOutput : public AudioOutput {
+ public:
+  std::string open(const AudioFormat& format) override;
+  void write(const std::int16_t* frames, std::size_t count) override;
+  void close() override {}
+
+ private:
+  AudioPacer pacer_;
+};
+
+}  // namespace vorna

@@ -1,0 +1,32 @@
+#pragma once
+// Where rendered sound goes: a device, nowhere, or a file. Every output
+// takes 16-bit mono frames and paces its writer like a sound card would,
+// so the sample clock (and with it the tone tick) runs in real time.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vorna {
+
+struct AudioFormat {
+  unsigned sampleRate = 48000;
+  std::size_t periodFrames = 240;  // 5 ms
+  std::size_t bufferFrames = 960;  // 20 ms
+};
+
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  // Opens the output. Empty on success, otherwise the reason (for ALSA, its
+  // own error text).
+  virtual std::string open(const AudioFormat& format) = 0;
+  // Hands over count frames; blocks while the output's buffer is full, so
+  // that the caller runs at the output's pace. Never fails: an output that
+  // breaks while running goes on pacing without sound.
+  virtual void write(const std::int16_t* frames, std::size_t count) = 0;
+  // Lets what was handed over play out, then releases the output.
+  virtual void close() = 0;
+};
+
+}  // namespace vorna

@@ -1,0 +1,37 @@
+#include "platform/audio_pacer.h"
+
+#include <thread>
+
+namespace vorna {
+
+void AudioPacer::start(unsigned sampleRate, std::size_t bufferFrames) {
+  sampleRate_ = sampleRate;
+  bufferFrames_ = bufferFrames;
+  written_ = 0;
+  anchorFrames_ = 0;
+  start_ = Clock::now();
+}
+
+void AudioPacer::wrote(std::size_t count) {
+  written_ += count;
+  const std::uint64_t since = written_ - anchorFrames_;
+  if (since <= bufferFrames_) return;
+  auto at = [&](std::uint64_t frames) {
+    return start_ + std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double>(static_cast<double>(frames) / sampleRate_));
+  };
+  const Clock::time_point due = at(since - bufferFrames_);
+  Clock::time_point now = Clock::now();
+  if (now > at(since)) {
+    // Fell behind by more than the buffer: an underrun. Start again.
+    start_ = now;
+    anchorFrames_ = written_;
+    return;
+  }
+  while (now < due) {
+    std::this_thread::sleep_for(due - now);  // relative: nanosleep
+    now = Clock::now();
+  }
+}
+
+}  // namespace vorna

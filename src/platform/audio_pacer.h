@@ -1,0 +1,34 @@
+#pragma once
+// Real-time pacing for outputs without a device clock (null, WAV): blocks
+// the writer as a sound card with the given buffer would, on the monotonic
+// clock, with relative sleeps only (absolute monotonic sleeps fail under
+// some clock fakers).
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace vorna {
+
+class AudioPacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  void start(unsigned sampleRate, std::size_t bufferFrames);
+  // Counts count more frames as written and waits until the buffer has room
+  // for them, i.e. until all but bufferFrames of everything written have
+  // been played. After a stall longer than the buffer (the process was
+  // stopped, say) it starts afresh from now instead of rushing to catch up.
+  void wrote(std::size_t count);
+
+  std::uint64_t framesWritten() const { return written_; }
+
+ private:
+  Clock::time_point start_{};
+  std::uint64_t written_ = 0;
+  std::uint64_t anchorFrames_ = 0;  // frames written at start_
+  unsigned sampleRate_ = 48000;
+  std::size_t bufferFrames_ = 0;
+};
+
+}  // namespace vorna

@@ -1,0 +1,47 @@
+#include "platform/audio_setting.h"
+
+#include "platform/audio_alsa.h"
+#include "platform/audio_null.h"
+#include "platform/audio_wav.h"
+
+namespace vorna {
+
+AudioSettingResult parseAudioSetting(std::optional<std::string_view> value) {
+  AudioSettingResult result;
+  if (!value) {
+    result.setting = AudioSetting{AudioSetting::Kind::alsa, "default"};
+    return result;
+  }
+  const std::string_view text = *value;
+  auto after = [&](std::string_view prefix) -> std::optional<std::string_view> {
+    if (text.substr(0, prefix.size()) != prefix) return std::nullopt;
+    return text.substr(prefix.size());
+  };
+  if (text == "alsa") {
+    result.setting = AudioSetting{AudioSetting::Kind::alsa, "default"};
+  } else if (text == "null") {
+    result.setting = AudioSetting{AudioSetting::Kind::null, {}};
+  } else if (auto device = after("alsa:"); device && !device->empty()) {
+    result.setting = AudioSetting{AudioSetting::Kind::alsa, std::string(*device)};
+  } else if (auto path = after("wav:"); path && !path->empty()) {
+    result.setting = AudioSetting{AudioSetting::Kind::wav, std::string(*path)};
+  } else {
+    result.error = "vorna: VORNA_AUDIO=\"" + std::string(text) +
+                   "\" is not an audio output; use alsa, alsa:DEVICE, null or wav:PATH";
+  }
+  return result;
+}
+
+std::unique_ptr<AudioOutput> makeAudioOutput(const AudioSetting& setting) {
+  switch (setting.kind) {
+    case AudioSetting::Kind::null:
+      return std::make_unique<NullAudioOutput>();
+    case AudioSetting::Kind::wav:
+      return std::make_unique<WavAudioOutput>(setting.target);
+    case AudioSetting::Kind::alsa:
+      break;
+  }
+  return std::make_unique<AlsaAudioOutput>(setting.target.empty() ? "default" : setting.target);
+}
+
+}  // namespace vorna

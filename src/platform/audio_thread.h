@@ -1,0 +1,64 @@
+#pragma once
+// The audio thread: renders period after period from the sample-clock
+// driver (which runs the tone tick) and hands them to the output, whose
+// pace keeps the clock in real time. Started at program start, stopped at
+// the end, after the last sound has faded out.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_output.h"
+#include "tone/sample_clock.h"
+
+namespace vorna {
+
+struct AudioStatus {
+  bool available = true;
+  std::string error;  // when not available: the output's own error text
+};
+
+// The line printed on standard error, once the terminal is handed back,
+// when the program ran without sound.
+std::string audioUnavailableMessage(std::string_view error);
+
+class AudioThread {
+ public:
+  AudioThread(SampleClockDriver& driver, AudioOutput& output, AudioFormat format = {});
+  ~AudioThread();  // stop()
+  AudioThread(const AudioThread&) = delete;
+  AudioThread& operator=(const AudioThread&) = delete;
+
+  // Opens the output and starts the thread. When the output cannot be
+  // opened no thread runs and the status says why; the program then runs
+  // with the tone generator unavailable.
+  AudioStatus start();
+  // Renders until the sound has faded (a few periods at most), lets the
+  // output play out and closes it, and joins the thread. Call after the
+  // tones have been stopped.
+  void stop();
+
+  bool running() const { return thread_.joinable(); }
+  std::uint64_t framesWritten() const { return frames_.load(std::memory_order_relaxed); }
+
+ private:
+  void run();
+
+  SampleClockDriver& driver_;
+  AudioOutput& output_;
+  AudioFormat format_;
+  std::vector<std::int16_t> period_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<std::uint64_t> frames_{0};
+  std::thread thread_;
+};
+
+// For the fatal-signal handler; async-signal-safe. The outputs need nothing
+// at that moment (the WAV header is always up to date), so it does nothing
+// that could go wrong inside a handler.
+void audioAtFatalSignal();
+
+}  // namespace vorna

@@ -1,0 +1,97 @@
+#include "platform/audio_wav.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vorna {
+namespace {
+
+void putLittle(std::uint8_t* at, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Writes all of data at offset; false on a failure.
+bool writeAllAt(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, data, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+// The largest data chunk whose RIFF size still fits in 32 bits.
+constexpr std::uint64_t maxDataBytes = 0xFFFFFFFFu - 36u - 1u;
+
+}  // namespace
+
+WavAudioOutput::WavAudioOutput(std::string path) : path_(std::move(path)) {}
+
+WavAudioOutput::~WavAudioOutput() { close(); }
+
+std::string WavAudioOutput::open(const AudioFormat& format) {
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0) return "cannot write \"" + path_ + "\": " + std::strerror(errno);
+  std::uint8_t header[headerBytes] = {};
+  std::memcpy(header, "RIFF", 4);
+  putLittle(header + 4, 36, 4);
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  putLittle(header + 16, 16, 4);  // fmt chunk size
+  putLittle(header + 20, 1, 2);   // PCM
+  putLittle(header + 22, 1, 2);   // mono
+  putLittle(header + 24, format.sampleRate, 4);
+  putLittle(header + 28, format.sampleRate * 2, 4);  // bytes per second
+  putLittle(header + 32, 2, 2);                      // bytes per frame
+  putLittle(header + 34, 16, 2);                     // bits per sample
+  std::memcpy(header + 36, "data", 4);
+  putLittle(header + 40, 0, 4);
+  if (!writeAllAt(fd_, header, headerBytes, 0)) {
+    const std::string reason = std::strerror(errno);
+    ::close(fd_);
+    fd_ = -1;
+    return "cannot write \"" + path_ + "\": " + reason;
+  }
+  dataBytes_ = 0;
+  full_ = false;
+  pacer_.start(format.sampleRate, format.bufferFrames);
+  return {};
+}
+
+void WavAudioOutput::writeSizes() {
+  std::uint8_t riff[4];
+  std::uint8_t data[4];
+  putLittle(riff, static_cast<std::uint32_t>(36 + dataBytes_), 4);
+  putLittle(data, static_cast<std::uint32_t>(dataBytes_), 4);
+  writeAllAt(fd_, riff, 4, 4);
+  writeAllAt(fd_, data, 4, 40);
+}
+
+void WavAudioOutput::write(const std::int16_t* frames, std::size_t count) {
+  if (fd_ >= 0 && !full_) {
+    bytes_.resize(count * 2);  // grows once, to the period's size
+    for (std::size_t i = 0; i < count; ++i) putLittle(&bytes_[2 * i], static_cast<std::uint16_t>(frames[i]), 2);
+    if (dataBytes_ + bytes_.size() > maxDataBytes) {
+      full_ = true;
+    } else if (writeAllAt(fd_, bytes_.data(), bytes_.size(), static_cast<off_t>(headerBytes + dataBytes_))) {
+      dataBytes_ += bytes_.size();
+      writeSizes();
+    } else {
+      full_ = true;  // disk full or the like: keep what is there valid
+    }
+  }
+  pacer_.wrote(count);
+}
+
+void WavAudioOutput::close() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace vorna

@@ -1,0 +1,61 @@
+#include "platform/audio_setting.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/audio_alsa.h"
+#include "platform/audio_null.h"
+#include "platform/audio_wav.h"
+
+namespace vorna {
+namespace {
+
+using Kind = AudioSetting::Kind;
+
+TEST(AudioSetting, AcceptedValues) {
+  struct Case {
+    std::optional<std::string_view> value;
+    Kind kind;
+    std::string target;
+  };
+  const Case cases[] = {
+      {std::nullopt, Kind::alsa, "default"},
+      {"alsa", Kind::alsa, "default"},
+      {"alsa:default", Kind::alsa, "default"},
+      {"alsa:pulse", Kind::alsa, "pulse"},
+      {"alsa:hw:0,0", Kind::alsa, "hw:0,0"},
+      {"alsa:plughw:CARD=PCH,DEV=0", Kind::alsa, "plughw:CARD=PCH,DEV=0"},
+      {"null", Kind::null, ""},
+      {"wav:out.wav", Kind::wav, "out.wav"},
+      {"wav:/tmp/a b/run.wav", Kind::wav, "/tmp/a b/run.wav"},
+      {"wav:wav:x", Kind::wav, "wav:x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? std::string(*c.value) : "(unset)");
+    const auto result = parseAudioSetting(c.value);
+    ASSERT_TRUE(result.setting.has_value()) << result.error;
+    EXPECT_EQ(result.setting->kind, c.kind);
+    EXPECT_EQ(result.setting->target, c.target);
+    EXPECT_TRUE(result.error.empty());
+  }
+}
+
+TEST(AudioSetting, RefusedValuesSayWhatIsAllowed) {
+  for (std::string_view value : {"", "ALSA", "Null", "alsa:", "wav:", "wav", "pulse", " null", "null ", "oss", "alsa default"}) {
+    SCOPED_TRACE(std::string(value));
+    const auto result = parseAudioSetting(value);
+    EXPECT_FALSE(result.setting.has_value());
+    EXPECT_NE(result.error.find("VORNA_AUDIO=\"" + std::string(value) + "\""), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("alsa, alsa:DEVICE, null or wav:PATH"), std::string::npos) << result.error;
+    EXPECT_EQ(result.error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(AudioSetting, EachKindMakesItsOutput) {
+  EXPECT_NE(dynamic_cast<AlsaAudioOutput*>(makeAudioOutput({Kind::alsa, "pulse"}).get()), nullptr);
+  EXPECT_EQ(dynamic_cast<AlsaAudioOutput&>(*makeAudioOutput({Kind::alsa, "pulse"})).device(), "pulse");
+  EXPECT_NE(dynamic_cast<NullAudioOutput*>(makeAudioOutput({Kind::null, ""}).get()), nullptr);
+  EXPECT_NE(dynamic_cast<WavAudioOutput*>(makeAudioOutput({Kind::wav, "x.wav"}).get()), nullptr);
+}
+
+}  // namespace
+}  // namespace vorna

@@ -1,0 +1,146 @@
+#include "platform/audio_wav.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_thread.h"
+#include "support/audio_analysis.h"
+#include "tone/sample_clock.h"
+#include "tone/tone_queue.h"
+
+namespace vorna {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint32_t little(const std::vector<unsigned char>& b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + static_cast<std::size_t>(i)];
+  return v;
+}
+
+struct WavFile {
+  bool valid = false;
+  std::string problem;
+  std::vector<std::int16_t> samples;
+};
+
+// Reads a file as a player would: every field of a 48 kHz mono 16-bit PCM
+// header, and sizes that agree with the file's length.
+WavFile readWav(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  WavFile wav;
+  auto fail = [&](std::string why) {
+    wav.problem = std::move(why);
+    return wav;
+  };
+  if (b.size() < 44) return fail("shorter than a header");
+  if (std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0 ||
+      std::memcmp(b.data() + 36, "data", 4) != 0)
+    return fail("chunk names");
+  if (little(b, 4, 4) != b.size() - 8) return fail("RIFF size " + std::to_string(little(b, 4, 4)));
+  if (little(b, 16, 4) != 16 || little(b, 20, 2) != 1 || little(b, 22, 2) != 1 || little(b, 24, 4) != 48000 ||
+      little(b, 28, 4) != 96000 || little(b, 32, 2) != 2 || little(b, 34, 2) != 16)
+    return fail("format fields");
+  if (little(b, 40, 4) != b.size() - 44) return fail("data size " + std::to_string(little(b, 40, 4)));
+  for (std::size_t i = 44; i + 1 < b.size(); i += 2) wav.samples.push_back(static_cast<std::int16_t>(little(b, i, 2)));
+  wav.valid = true;
+  return wav;
+}
+
+class WavOutputTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vorna-wav-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(WavOutputTest, AWholeRunWithItsSilenceInAValidFile) {
+  const fs::path path = dir_ / "run.wav";
+  SampleClockDriver driver;
+  ToneQueue queue(driver, driver);
+  driver.connect(queue);
+  WavAudioOutput output(path.string());
+  AudioThread thread(driver, output);
+  ASSERT_TRUE(thread.start().available);
+  // An empty file with a valid header from the start.
+  EXPECT_TRUE(readWav(path).valid) << readWav(path).problem;
+  queue.queueToneEntry({1, 60, 880});  // 0.1 s
+  queue.queueToneEntry({0, 6, silentPitch});
+  queue.startPlayback();
+  while (queue.playing()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  queue.stopTones();
+  thread.stop();
+
+  const WavFile wav = readWav(path);
+  ASSERT_TRUE(wav.valid) << wav.problem;
+  EXPECT_EQ(wav.samples.size(), thread.framesWritten());
+  // Silence before and after, the note in between, at its pitch.
+  EXPECT_EQ(wav.samples.front(), 0);
+  EXPECT_EQ(wav.samples.back(), 0);
+  std::size_t first = 0;
+  while (first < wav.samples.size() && wav.samples[first] == 0) ++first;
+  ASSERT_LT(first + 4800, wav.samples.size());
+  const double hz = test::fittedFrequency(wav.samples.data() + first + 100, 4000, 48000.0);
+  EXPECT_LT(std::abs(test::centsBetween(hz, 880.0)), 0.01);
+}
+
+TEST_F(WavOutputTest, ValidAfterTheProcessIsKilled) {
+  const fs::path path = dir_ / "killed.wav";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Plays on until it is killed.
+    SampleClockDriver driver;
+    driver.connect([&driver] { driver.setTone(440); });
+    driver.startTicks();
+    WavAudioOutput output(path.string());
+    AudioThread thread(driver, output);
+    if (!thread.start().available) ::_exit(3);
+    for (;;) ::pause();
+  }
+  // Wait until some sound is in the file, then end the child as a
+  // terminal's close or a kill would.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline &&
+         (!fs::exists(path) || fs::file_size(path) < 44 + 2 * 48000 / 4)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+
+  const WavFile wav = readWav(path);
+  ASSERT_TRUE(wav.valid) << wav.problem;
+  ASSERT_GE(wav.samples.size(), 48000u / 4);
+  const double hz = test::fittedFrequency(wav.samples.data() + 200, wav.samples.size() - 200, 48000.0);
+  EXPECT_LT(std::abs(test::centsBetween(hz, 440.0)), 0.01);
+}
+
+TEST_F(WavOutputTest, AFileThatCannotBeWrittenIsRefused) {
+  WavAudioOutput output((dir_ / "no-such-dir" / "x.wav").string());
+  const std::string error = output.open(AudioFormat{});
+  EXPECT_NE(error.find("no-such-dir"), std::string::npos) << error;
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace vorna
