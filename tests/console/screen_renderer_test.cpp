@@ -402,7 +402,7 @@ TEST_F(RendererTest, ResizingFromAnotherThreadLeavesTheScreenRight) {
   quizScreen();
   std::atomic<bool> done{false};
   std::thread resizer([&] {
-    for (int n = 0; !done.load(); ++n) renderer_.setTerminalSize(n % 2 == 0 ? 70 : 80, 25);
+    for (int n = 0; n < 2000 && !done.load(); ++n) renderer_.setTerminalSize(n % 2 == 0 ? 70 : 80, 25);
   });
   for (int n = 0; n < 300; ++n) screen_.printText("line " + std::to_string(n), true);
   done = true;

@@ -4,6 +4,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,8 +53,13 @@ class VTermView {
   VTermView(const VTermView&) = delete;
   VTermView& operator=(const VTermView&) = delete;
 
+  // In pieces: libvterm works on its stack in proportion to one input.
   void feed(std::string_view bytes) {
-    if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+    constexpr std::size_t piece = 4096;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      const std::size_t n = std::min(piece, bytes.size() - at);
+      vterm_input_write(vt_, bytes.data() + at, n);
+    }
   }
 
   // row and column counted from 1.
