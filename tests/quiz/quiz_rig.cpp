@@ -103,14 +103,15 @@ void QuizRig::waitForSilence() {
 }
 
 RunEnd QuizRig::runQuiz() {
+  const auto line = [this] { return program.lines().lineAt(program.failurePosition()); };
   try {
     vorna::runQuiz(services);
   } catch (const ProgramEnd&) {
-    return {RunEnd::normalEnd, 0, std::nullopt};
+    return {RunEnd::normalEnd, 0, line()};
   } catch (const ProgramBreak&) {
-    return {RunEnd::brk, 0, std::nullopt};
+    return {RunEnd::brk, 0, line()};
   } catch (const RuntimeError& e) {
-    return {RunEnd::error, e.number(), program.lines().lineAt(program.failurePosition())};
+    return {RunEnd::error, e.number(), line()};
   }
   return {};
 }

@@ -9,11 +9,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/keyboard_queue.h"
@@ -40,13 +42,24 @@ class FixedClock : public Clock {
   LocalTime time_;
 };
 
+// Counts the steps of every wait; can run an action after the n-th wait
+// (counted from 1), for instance to post a break while the quiz waits.
 class CountingWaits : public WaitTimer {
  public:
-  void waitSteps(std::uint32_t steps) override { steps_.push_back(steps); }
+  void waitSteps(std::uint32_t steps) override {
+    steps_.push_back(steps);
+    if (action_ && steps_.size() == actionAfter_) action_();
+  }
   const std::vector<std::uint32_t>& steps() const { return steps_; }
+  void after(std::size_t n, std::function<void()> action) {
+    actionAfter_ = n;
+    action_ = std::move(action);
+  }
 
  private:
   std::vector<std::uint32_t> steps_;
+  std::size_t actionAfter_ = 0;
+  std::function<void()> action_;
 };
 
 // One sound the generator made: a pitch (0 for silence) and how many ticks
@@ -105,8 +118,8 @@ class FastTicks : public TickSource {
 // How a run of the quiz ended.
 struct RunEnd {
   enum Kind { normalEnd, brk, error } kind = normalEnd;
-  int errorNumber = 0;        // for error
-  std::optional<std::uint16_t> line;  // the program line an error is reported under
+  int errorNumber = 0;                // for error
+  std::optional<std::uint16_t> line;  // the program line that was running
 };
 
 struct QuizRig {
