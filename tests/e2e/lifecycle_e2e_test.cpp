@@ -1,0 +1,318 @@
+// The program's start and end as a user's terminal sees them: the opening,
+// the break with its closing prompt, run-time error reports on the screen
+// and in a redirected standard output, signals, bad settings.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/pty_terminal.h"
+
+namespace vorna::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// ANSI palette indexes of the screen's colours.
+constexpr int ansiGreen = 2;
+constexpr int ansiBlue = 4;
+
+const char* const questionCountPrompt = "出題数は";
+const char* const pressAnyKey = "何かキーを押してください";
+
+// Display width of a UTF-8 text on the program's screen: every character
+// that is not ASCII takes two columns.
+struct Glyph {
+  std::string text;
+  int width;
+};
+std::vector<Glyph> glyphsOf(const std::string& utf8) {
+  std::vector<Glyph> glyphs;
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto b = static_cast<unsigned char>(utf8[i]);
+    std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    glyphs.push_back({utf8.substr(i, n), n == 1 ? 1 : 2});
+    i += n;
+  }
+  return glyphs;
+}
+
+std::string regexEscape(const std::string& text) {
+  static const std::string special = R"(\^$.|?*+()[]{})";
+  std::string out;
+  for (char ch : text) {
+    if (special.find(ch) != std::string::npos) out += '\\';
+    out += ch;
+  }
+  return out;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string tempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() /
+          ("vorna_lifecycle_" + std::to_string(::getpid()) + "_" + name))
+      .string();
+}
+
+// Types a key every so often until the program ends: the closing prompt
+// discards keys typed before its pause is over, so one key typed the moment
+// the prompt shows could be lost.
+std::optional<ExitResult> pressKeysUntilExit(PtyTerminal& t, std::chrono::seconds timeout = 20s) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    t.type("x");
+    if (auto r = t.waitExit(300ms)) return r;
+  }
+  return std::nullopt;
+}
+
+PtyTerminal::Options withUnit(const char* unit) {
+  PtyTerminal::Options o;
+  o.environment = {std::string("VORNA_UNIT_US=") + unit};
+  return o;
+}
+
+TEST(Opening, BannerSettlesInGreenOnTheBlueBackground) {
+  PtyTerminal t;
+  ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
+  const std::string stars = [] {
+    std::string s;
+    for (int i = 0; i < 27; ++i) s += "＊";
+    return s;
+  }();
+  const std::vector<std::string> banner = {
+      "      " + stars,
+      "      ＊ 　       　絶 対 音 階 ト レ ー ニ ン グ     　  ＊",
+      "      " + stars + "  VER 0.8 Zarn",
+  };
+  const int widths[] = {60, 60, 74};
+  for (int row = 1; row <= 3; ++row) {
+    int column = 1;
+    for (const Glyph& g : glyphsOf(banner[row - 1])) {
+      TerminalCell c = t.cell(row, column);
+      EXPECT_EQ(c.text, g.text) << "row " << row << " column " << column << "\n" << t.dump();
+      EXPECT_EQ(c.width, g.width) << "row " << row << " column " << column;
+      if (g.text != " ") {
+        EXPECT_EQ(c.foreground, t.paletteColour(ansiGreen)) << "row " << row << " column " << column;
+      }
+      column += g.width;
+    }
+    EXPECT_EQ(column - 1, widths[row - 1]) << "row " << row;
+    // The whole row, banner and blanks alike, stands on the blue plane.
+    for (int col = 1; col <= 80; ++col) {
+      TerminalCell c = t.cell(row, col);
+      EXPECT_FALSE(c.defaultBackground) << "row " << row << " column " << col;
+      EXPECT_EQ(c.background, t.paletteColour(ansiBlue)) << "row " << row << " column " << col;
+    }
+  }
+  EXPECT_EQ(t.cell(24, 80).background, t.paletteColour(ansiBlue));
+}
+
+TEST(BreakKey, DuringTheOpeningWritesBreakAndTheClosingPrompt) {
+  // 1 ms per step: each colour step of the opening lasts 0.3 s, so the
+  // opening is still running when the break arrives.
+  PtyTerminal t(withUnit("1000"));
+  ASSERT_TRUE(t.waitForText(1, "＊＊＊")) << t.dump();
+  ASSERT_FALSE(sameMode(t.currentMode(), t.initialMode())) << "the keyboard should be in raw mode";
+  t.type("\x03");
+  // The banner leaves the cursor at the start of row 4.
+  ASSERT_TRUE(t.waitForText(5, pressAnyKey)) << t.dump();
+  EXPECT_EQ(t.rowText(4), "*Break*") << t.dump();
+  EXPECT_EQ(t.rowText(5), pressAnyKey);
+  EXPECT_FALSE(t.waitExit(500ms).has_value()) << "the prompt waits for a key";
+  auto exit = pressKeysUntilExit(t);
+  ASSERT_TRUE(exit.has_value()) << t.dump();
+  EXPECT_TRUE(exit->exited);
+  EXPECT_EQ(exit->status, 0);
+  EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
+  // The console is handed back: the cursor shows again below the prompt,
+  // the blue background is gone, the text stays.
+  EXPECT_TRUE(t.cursorVisible());
+  EXPECT_EQ(t.cursorRow(), 6);
+  EXPECT_EQ(t.cursorColumn(), 1);
+  EXPECT_TRUE(t.cell(4, 1).defaultBackground);
+  EXPECT_EQ(t.rowText(4), "*Break*");
+}
+
+TEST(BreakKey, KeysTypedBeforeTheBreakDoNotAnswerThePrompt) {
+  PtyTerminal t(withUnit("1000"));
+  ASSERT_TRUE(t.waitForText(1, "＊＊＊")) << t.dump();
+  t.type("abc\x03");
+  ASSERT_TRUE(t.waitForText(5, pressAnyKey)) << t.dump();
+  // The prompt's pause is 2000 steps (2 s here); the keys typed before the
+  // break are gone by then, so the program is still waiting afterwards.
+  EXPECT_FALSE(t.waitExit(3s).has_value()) << t.dump();
+  t.type("z");
+  auto exit = t.waitExit(10s);
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_EQ(exit->status, 0);
+}
+
+TEST(BreakKey, InterruptSignalBreaksWhenTheKeyboardIsNotTheTerminal) {
+  // Standard input is a pipe kept open (and empty) by the test: the
+  // terminal stays in its own mode, so CTRL+C is the terminal's SIGINT.
+  std::string fifo = tempPath("stdin.fifo");
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int keepOpen = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(keepOpen, 0);
+  PtyTerminal::Options o = withUnit("1000");
+  o.stdinFile = fifo;
+  {
+    PtyTerminal t(o);
+    ASSERT_TRUE(t.waitForText(1, "＊＊＊")) << t.dump();
+    EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode())) << "no raw mode without a keyboard terminal";
+    t.type("\x03");  // the terminal turns it into SIGINT
+    auto exit = t.waitExit(10s);
+    ASSERT_TRUE(exit.has_value()) << t.dump();
+    EXPECT_TRUE(exit->exited) << "signal " << exit->signal;
+    EXPECT_EQ(exit->status, 0);
+    EXPECT_EQ(t.rowText(4), "*Break*") << t.dump();
+    // Standard input is not the console: no closing prompt.
+    EXPECT_EQ(t.output().find(pressAnyKey), std::string::npos);
+  }
+  ::close(keepOpen);
+  ::unlink(fifo.c_str());
+}
+
+TEST(Signals, EndingSignalsRestoreTheTerminalAndKillTheProgram) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    PtyTerminal::Options o;
+    // No core file for SIGQUIT.
+    o.wrapper = {"sh", "-c", "ulimit -c 0; exec \"$0\""};
+    PtyTerminal t(o);
+    ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
+    ASSERT_FALSE(sameMode(t.currentMode(), t.initialMode()));
+    t.sendSignal(sig);
+    auto exit = t.waitExit(10s);
+    ASSERT_TRUE(exit.has_value()) << "signal " << sig << "\n" << t.dump();
+    EXPECT_FALSE(exit->exited) << "signal " << sig << ": exited with " << exit->status;
+    EXPECT_EQ(exit->signal, sig);
+    EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode())) << "signal " << sig;
+    EXPECT_TRUE(t.cursorVisible()) << "signal " << sig;
+    EXPECT_TRUE(t.cell(1, 1).defaultBackground) << "signal " << sig;
+    EXPECT_EQ(t.output().find("\x1b[?1049h"), std::string::npos) << "never the alternate screen";
+  }
+}
+
+TEST(Signals, ResizeShowsTheScreenAgainOnceLargeEnough) {
+  PtyTerminal t;
+  ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
+  t.resize(20, 60);
+  // The program's notice names the size it found (the emulator's own
+  // resize has already moved the rows, so the banner alone tells nothing).
+  auto noticeShown = [&] {
+    for (int row = 1; row <= 20; ++row)
+      if (t.rowText(row).find("60 x 20") != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(t.waitFor(noticeShown, 10s)) << t.dump();
+  t.resize(25, 80);
+  ASSERT_TRUE(t.waitForText(1, "＊＊＊", 10s)) << t.dump();
+  EXPECT_TRUE(t.waitForText(5, questionCountPrompt, 10s)) << t.dump();
+}
+
+TEST(Settings, BadValuesEndAtOnceAndLeaveTheTerminalAlone) {
+  struct Case {
+    std::vector<std::string> environment;
+    std::vector<std::string> wrapper;
+    std::string named;  // what the message on standard error names
+  };
+  const std::vector<Case> cases = {
+      {{"VORNA_UNIT_US=abc"}, {}, "VORNA_UNIT_US"},
+      {{"VORNA_UNIT_US=-1"}, {}, "VORNA_UNIT_US"},
+      {{"VORNA_UNIT_US=1e3"}, {}, "VORNA_UNIT_US"},
+      {{"VORNA_UNIT_US="}, {}, "VORNA_UNIT_US"},
+      {{"VORNA_AUDIO=speaker"}, {}, "VORNA_AUDIO"},
+      {{}, {"sh", "-c", "exec \"$0\" --fast"}, "usage"},
+  };
+  for (const auto& c : cases) {
+    PtyTerminal::Options o;
+    o.environment = c.environment;
+    o.wrapper = c.wrapper;
+    PtyTerminal t(o);
+    auto exit = t.waitExit(10s);
+    std::string label = c.environment.empty() ? "arguments" : c.environment[0];
+    ASSERT_TRUE(exit.has_value()) << label;
+    EXPECT_TRUE(exit->exited) << label;
+    EXPECT_EQ(exit->status, 2) << label;
+    EXPECT_NE(t.output().find(c.named), std::string::npos) << label << ": " << t.output();
+    EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << label << ": the console was touched";
+    EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode())) << label;
+  }
+}
+
+TEST(ErrorReport, OnTheScreenBelowThePromptThenTheClosingPrompt) {
+  PtyTerminal t;
+  ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
+  t.type("1E39\r");
+  ASSERT_TRUE(t.waitForText(10, pressAnyKey)) << t.dump();
+  EXPECT_EQ(t.rowText(5), "出題数は? 1E39");
+  EXPECT_EQ(t.rowText(6), "");
+  EXPECT_EQ(t.rowText(7), "計算結果がオーバーフローしました(ERR=6)");
+  EXPECT_TRUE(std::regex_match(t.rowText(8), std::regex("line=85  module=VORNA    at address [0-9A-F]{4}:[0-9A-F]{4}")))
+      << t.rowText(8);
+  EXPECT_EQ(t.rowText(9), "");
+  EXPECT_EQ(t.rowText(10), pressAnyKey);
+  auto exit = pressKeysUntilExit(t);
+  ASSERT_TRUE(exit.has_value()) << t.dump();
+  EXPECT_TRUE(exit->exited);
+  EXPECT_EQ(exit->status, 0);
+  EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
+}
+
+TEST(ErrorReport, ToRedirectedStandardOutputWithoutTheClosingPrompt) {
+  struct Case {
+    const char* typed;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"1E39", "計算結果がオーバーフローしました(ERR=6)"},
+      {"1E400", "計算結果がオーバーフローしました(ERR=6)"},
+      {"5.5%", "変数,式の型が一致しません(ERR=13)"},
+      {"&J", "構文に誤りがあります(ERR=2)"},
+  };
+  for (const auto& c : cases) {
+    std::string out = tempPath("stdout.txt");
+    PtyTerminal::Options o;
+    o.stdoutFile = out;
+    PtyTerminal t(o);
+    // The screen goes to the controlling terminal.
+    ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << c.typed << "\n" << t.dump();
+    t.type(std::string(c.typed) + "\r");
+    auto exit = t.waitExit(10s);
+    ASSERT_TRUE(exit.has_value()) << c.typed << "\n" << t.dump();
+    EXPECT_TRUE(exit->exited) << c.typed;
+    EXPECT_EQ(exit->status, 0) << c.typed;
+    std::string report = readFile(out);
+    std::regex expected("\r\n" + regexEscape(c.message) +
+                        "\r\nline=85  module=VORNA    at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+    EXPECT_TRUE(std::regex_match(report, expected)) << c.typed << ": [" << report << "]";
+    EXPECT_EQ(t.output().find(pressAnyKey), std::string::npos) << c.typed;
+    EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode())) << c.typed;
+    ::unlink(out.c_str());
+  }
+}
+
+}  // namespace
+}  // namespace vorna::test
