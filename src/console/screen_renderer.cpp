@@ -56,10 +56,25 @@ void ScreenRenderer::screenChanged(const TextScreen& screen) {
   std::lock_guard lock(mutex_);
   if (handedBack_) return;
   for (int row = 1; row <= TextScreen::rows; ++row) {
+    bool changed = false;
     for (int column = 1; column <= width; ++column) {
-      model_.cells[at(row, column)] = screen.cell(row, column);
-      model_.plane[at(row, column)] = screen.planeColourAt(row, column);
+      Cell& copy = model_.cells[at(row, column)];
+      const Cell& now = screen.cell(row, column);
+      if (!(copy == now)) {
+        copy = now;
+        changed = true;
+      }
     }
+    if (changed) staleRows_[static_cast<std::size_t>(row)] = true;
+  }
+  if (!haveModel_ || screen.planeChanges() != seenPlaneChanges_) {
+    seenPlaneChanges_ = screen.planeChanges();
+    for (int row = 1; row <= TextScreen::rows; ++row) {
+      for (int column = 1; column <= width; ++column) {
+        model_.plane[at(row, column)] = screen.planeColourAt(row, column);
+      }
+    }
+    staleRows_.fill(true);
   }
   model_.cursor = screen.cursor();
   model_.cursorShown = screen.cursorShown();
@@ -119,10 +134,13 @@ void ScreenRenderer::renderLocked(std::uint32_t bells, std::uint32_t scrolls) {
     if (fullRepaintPending_) {
       composeFullClear(state_, out_);
       fullRepaintPending_ = false;
+      staleRows_.fill(true);
     } else if (scrolls > 0) {
       composeScroll(state_, out_, scrolls);
+      std::fill(staleRows_.begin() + 1, staleRows_.begin() + windowBottom + 1, true);
     }
-    composeCells(state_, out_, Background::plane, TextScreen::rows);
+    composeCells(state_, out_, Background::plane, TextScreen::rows, &staleRows_);
+    staleRows_.fill(false);
     composeCursor(state_, out_);
   }
   out_.append(std::min(bells, maxBellsPerUpdate), '\a');
@@ -199,8 +217,10 @@ const Glyph& ScreenRenderer::glyphOf(const Cell& cell) const {
   return glyphs_.doubleByte(cell.bytes[0], cell.bytes[1]);
 }
 
-void ScreenRenderer::composeCells(TerminalState& st, std::string& out, Background background, int lastRow) const {
+void ScreenRenderer::composeCells(TerminalState& st, std::string& out, Background background, int lastRow,
+                                  const std::array<bool, neededRows + 1>* rows) const {
   for (int row = 1; row <= lastRow; ++row) {
+    if (rows != nullptr && !(*rows)[static_cast<std::size_t>(row)]) continue;
     for (int column = 1; column <= width; ++column) {
       const std::size_t i = at(row, column);
       const Cell& c = model_.cells[i];
@@ -316,7 +336,7 @@ void ScreenRenderer::composeHandBack(TerminalState& st, std::string& out) const 
     return;
   }
   if (fullRepaintPending_) composeFullClear(st, out);
-  composeCells(st, out, Background::terminalDefault, windowBottom);
+  composeCells(st, out, Background::terminalDefault, windowBottom, nullptr);
   // Row 25 goes blank rather than keeping what the program put there.
   for (int column = 1; column <= width; ++column) {
     const Shown blank{' ', terminalDefaults};

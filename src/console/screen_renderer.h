@@ -100,7 +100,9 @@ class ScreenRenderer : public ScreenObserver {
   void composeNotice(std::string& out);
   void composeFullClear(TerminalState& st, std::string& out) const;
   void composeScroll(TerminalState& st, std::string& out, std::uint32_t scrolls) const;
-  void composeCells(TerminalState& st, std::string& out, Background background, int lastRow) const;
+  // rows: which rows to compare (nullptr: all of rows 1..lastRow).
+  void composeCells(TerminalState& st, std::string& out, Background background, int lastRow,
+                    const std::array<bool, neededRows + 1>* rows) const;
   void composeCursor(TerminalState& st, std::string& out) const;
   void composeHandBack(TerminalState& st, std::string& out) const;
   void drawSingle(TerminalState& st, std::string& out, int row, int column, Shown want, const Glyph& glyph) const;
@@ -124,6 +126,10 @@ class ScreenRenderer : public ScreenObserver {
   bool handedBack_ = false;
   std::uint32_t seenBells_ = 0;
   std::uint32_t seenScrolls_ = 0;
+  std::uint32_t seenPlaneChanges_ = 0;
+  // Rows (by number) whose model copy changed since they were last compared
+  // with the front buffer.
+  std::array<bool, neededRows + 1> staleRows_{};
   mutable GlyphCache glyphs_;
   std::string out_;
 };

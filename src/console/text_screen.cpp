@@ -127,6 +127,7 @@ void TextScreen::clearScreen() {
   for (int row = 1; row <= rows; ++row) blankRow(row, blankColour);
   if (functionKeyRow_) drawFunctionKeyRow();
   std::fill(plane_.begin(), plane_.end(), std::uint8_t{0});
+  ++planeChanges_;
   cursor_ = ScreenPosition{1, 1};
   notify();
 }
@@ -205,10 +206,14 @@ void TextScreen::fillArea(int fillColour, std::optional<int> borderColour) {
     return;
   }
   auto at = [](int x, int y) { return static_cast<std::size_t>(y) * planeWidth + static_cast<std::size_t>(x); };
-  // A dot already visited may still differ from the border (when the fill
-  // colour is not the border colour), so visits are kept apart.
-  std::vector<bool> visited(plane_.size(), false);
-  auto open = [&](int x, int y) { return !visited[at(x, y)] && plane_[at(x, y)] != border; };
+  // When the fill colour is the border colour a filled dot closes itself;
+  // otherwise a filled dot still differs from the border, and visits must be
+  // kept apart.
+  std::vector<std::uint8_t> visited(fill == border ? 0 : plane_.size(), 0);
+  auto open = [&](int x, int y) {
+    const std::size_t i = at(x, y);
+    return plane_[i] != border && (visited.empty() || visited[i] == 0);
+  };
   struct Seed {
     int x, y;
   };
@@ -222,9 +227,11 @@ void TextScreen::fillArea(int fillColour, std::optional<int> borderColour) {
     while (left > 0 && open(left - 1, s.y)) --left;
     int right = s.x;
     while (right < planeWidth - 1 && open(right + 1, s.y)) ++right;
-    for (int x = left; x <= right; ++x) {
-      visited[at(x, s.y)] = true;
-      plane_[at(x, s.y)] = fill;
+    std::fill(plane_.begin() + static_cast<std::ptrdiff_t>(at(left, s.y)),
+              plane_.begin() + static_cast<std::ptrdiff_t>(at(right, s.y)) + 1, fill);
+    if (!visited.empty()) {
+      std::fill(visited.begin() + static_cast<std::ptrdiff_t>(at(left, s.y)),
+                visited.begin() + static_cast<std::ptrdiff_t>(at(right, s.y)) + 1, std::uint8_t{1});
     }
     for (int y : {s.y - 1, s.y + 1}) {
       if (y < 0 || y >= planeHeight) continue;
@@ -236,6 +243,7 @@ void TextScreen::fillArea(int fillColour, std::optional<int> borderColour) {
       }
     }
   }
+  ++planeChanges_;
   notify();
 }
 

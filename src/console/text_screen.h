@@ -105,6 +105,8 @@ class TextScreen {
   // Grows by one for every scroll of the window (rows 1..24 up by one row);
   // never goes back. A presenter compares it with the value it last saw.
   std::uint32_t scrollCount() const { return scrollCount_; }
+  // Grows whenever the graphics plane may have changed (clear, fill).
+  std::uint32_t planeChanges() const { return planeChanges_; }
   // The plane's colour behind a cell (the colour of its top-left dot).
   std::uint8_t planeColourAt(int row, int column) const;
   std::uint8_t planeDot(int x, int y) const { return plane_[static_cast<std::size_t>(y) * planeWidth + static_cast<std::size_t>(x)]; }
@@ -142,6 +144,7 @@ class TextScreen {
   bool functionKeyRow_ = false;
   std::uint32_t bellCount_ = 0;
   std::uint32_t scrollCount_ = 0;
+  std::uint32_t planeChanges_ = 0;
   ScreenObserver* observer_ = nullptr;
   int batchDepth_ = 0;
   friend class ScreenBatch;
