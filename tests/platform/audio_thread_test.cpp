@@ -9,6 +9,7 @@
 
 #include "platform/audio_pacer.h"
 #include "support/audio_analysis.h"
+#include "tone/tone_player.h"
 #include "tone/tone_queue.h"
 
 namespace vorna {
@@ -73,6 +74,48 @@ TEST(AudioThread, StoppingMidNoteFadesToExactSilenceAndCloses) {
   EXPECT_LT(std::abs(test::centsBetween(test::fittedFrequency(s.data() + first + 100, last - first - 200, 48000.0),
                                         1047.0)),
             0.01);
+}
+
+// Records the sample at which the queue sets each tone.
+class RecordingGenerator : public ToneGenerator {
+ public:
+  explicit RecordingGenerator(SampleClockDriver& driver) : driver_(driver) {}
+  void setTone(PitchSetting pitch) override {
+    starts.emplace_back(driver_.samplePosition(), pitch);
+    driver_.setTone(pitch);
+  }
+  void toneOff() override { driver_.toneOff(); }
+  std::vector<std::pair<std::uint64_t, PitchSetting>> starts;  // written by the audio thread only
+
+ private:
+  SampleClockDriver& driver_;
+};
+
+// The audio thread renders several ticks at a time, ahead of the clock;
+// foreground calls from the program's thread must still see every tick, so
+// that notes handed over one after another follow at 262 + 37 ticks from
+// start to start without the queue running dry between them.
+TEST(AudioThread, ForegroundNotesFollowEachOtherWithoutALostTick) {
+  SampleClockDriver driver;
+  RecordingGenerator recorder(driver);
+  ToneQueue queue(recorder, driver);
+  driver.connect(queue);
+  TonePlayer player(queue, [] {});
+  CapturingOutput output;
+  AudioThread thread(driver, output);
+  ASSERT_TRUE(thread.start().available);
+  for (const char* note : {"mfL4O 3A", "mfL4O 5C", "mfL4O 1B", "mfL4O 4F#"}) player.playTones(note);
+  while (queue.playing()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  thread.stop();
+  // Sounding parts and gaps alternate: 880, 0, 2093, 0, 247, 0, 1480, 0.
+  const auto& starts = recorder.starts;
+  ASSERT_EQ(starts.size(), 8u);
+  const PitchSetting pitches[] = {880, 0, 2093, 0, 247, 0, 1480, 0};
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(starts[i].second, pitches[i]);
+    EXPECT_EQ(starts[i].first - starts[0].first, (i / 2) * 299 * 80 + (i % 2) * 262 * 80);
+  }
 }
 
 TEST(AudioThread, AnOutputThatCannotOpenLeavesTheProgramWithoutSound) {

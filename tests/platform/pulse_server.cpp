@@ -1,0 +1,160 @@
+#include "pulse_server.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+extern char** environ;
+
+namespace vorna::test {
+namespace {
+
+void endChild(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  pid = -1;
+}
+
+bool exited(pid_t pid) {
+  int status = 0;
+  return ::waitpid(pid, &status, WNOHANG) == pid;
+}
+
+}  // namespace
+
+PulseServer::~PulseServer() { stop(); }
+
+std::vector<std::string> PulseServer::environment() const {
+  std::vector<std::string> env;
+  auto replaced = [](const std::string& entry) {
+    for (const char* name : {"XDG_RUNTIME_DIR=", "PULSE_RUNTIME_PATH=", "HOME=", "PULSE_SERVER="}) {
+      if (entry.rfind(name, 0) == 0) return true;
+    }
+    return false;
+  };
+  for (char** e = environ; *e; ++e) {
+    if (!replaced(*e)) env.emplace_back(*e);
+  }
+  env.push_back("XDG_RUNTIME_DIR=" + dir_.string());
+  env.push_back("PULSE_RUNTIME_PATH=" + (dir_ / "pulse").string());
+  env.push_back("HOME=" + dir_.string());
+  env.push_back("PULSE_SERVER=" + address());
+  return env;
+}
+
+pid_t PulseServer::spawn(const std::vector<std::string>& argv, const std::filesystem::path& output) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const auto env = environment();
+  std::vector<char*> envp;
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  pid_t pid = -1;
+  const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return err == 0 ? pid : -1;
+}
+
+bool PulseServer::start(std::string& why) {
+  char pattern[] = "/tmp/vorna-pulse-XXXXXX";
+  if (!::mkdtemp(pattern)) {
+    why = "cannot make a temporary folder";
+    return false;
+  }
+  dir_ = pattern;
+  socket_ = dir_ / "native";
+  server_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--system=false", "--disallow-exit", "--exit-idle-time=-1",
+                   "--log-target=stderr", "--load=module-null-sink sink_name=vorna rate=48000 channels=1",
+                   "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()},
+                  dir_ / "server.out");
+  if (server_ < 0) {
+    why = "pulseaudio cannot be started (not installed?)";
+    return false;
+  }
+  // Ready once a client gets an answer.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  for (;;) {
+    if (exited(server_)) {
+      server_ = -1;
+      std::ifstream log(dir_ / "log");
+      why = "pulseaudio exited at start: " + std::string(std::istreambuf_iterator<char>(log), {});
+      return false;
+    }
+    const pid_t probe = spawn({"pactl", "info"}, dir_ / "probe.out");
+    int status = -1;
+    if (probe > 0) ::waitpid(probe, &status, 0);
+    if (probe > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      why = "pulseaudio did not answer within 15 s";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  keepAlive_ = spawn({"pacat", "--playback", "--raw", "--device=vorna", "--rate=48000", "--channels=1",
+                      "--format=s16le", "--latency-msec=10", "/dev/zero"},
+                     dir_ / "keepalive.out");
+  if (keepAlive_ < 0) {
+    why = "pacat cannot be started";
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return true;
+}
+
+bool PulseServer::startRecording() {
+  recording_ = dir_ / "monitor.raw";
+  recorder_ = spawn({"parec", "--raw", "--device=vorna.monitor", "--rate=48000", "--channels=1", "--format=s16le",
+                     "--latency-msec=5"},
+                    recording_);
+  return recorder_ > 0;
+}
+
+std::vector<std::int16_t> PulseServer::stopRecording() {
+  endChild(recorder_);
+  std::ifstream in(recording_, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                           static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+  }
+  return samples;
+}
+
+void PulseServer::stop() {
+  endChild(recorder_);
+  endChild(keepAlive_);
+  endChild(server_);
+  if (!dir_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+    dir_.clear();
+  }
+}
+
+}  // namespace vorna::test

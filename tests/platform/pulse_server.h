@@ -1,0 +1,56 @@
+#pragma once
+// A private PulseAudio server for tests: a null sink at 48 kHz mono, a
+// native-protocol socket in a temporary folder, a keep-alive stream, and a
+// recorder on the sink's monitor.
+//
+// What works here (as root, no D-Bus, no X): pulseaudio started with -n (no
+// default script), --daemonize=no, --system=false, --disallow-exit,
+// --exit-idle-time=-1, and the two modules loaded on the command line; its
+// own XDG_RUNTIME_DIR, PULSE_RUNTIME_PATH and HOME in the temporary folder
+// (it warns about running as root and about the missing cookie and D-Bus,
+// and serves anyway; the socket takes anonymous clients). An idle null
+// sink makes a new stream wait up to 2 s for its first period, so a
+// keep-alive stream of zeros (pacat from /dev/zero, 10 ms latency) keeps
+// the sink running; zeros leave the mix unchanged.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vorna::test {
+
+class PulseServer {
+ public:
+  PulseServer() = default;
+  ~PulseServer();  // stop()
+  PulseServer(const PulseServer&) = delete;
+  PulseServer& operator=(const PulseServer&) = delete;
+
+  // Starts the server and the keep-alive stream; false with the reason
+  // when PulseAudio cannot run here.
+  bool start(std::string& why);
+  // The PULSE_SERVER value that reaches this server.
+  std::string address() const { return "unix:" + socket_.string(); }
+
+  // Records the sink's monitor (48 kHz mono s16) until stopRecording.
+  bool startRecording();
+  std::vector<std::int16_t> stopRecording();
+
+  void stop();
+
+ private:
+  pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& output);
+  std::vector<std::string> environment() const;
+
+  std::filesystem::path dir_;
+  std::filesystem::path socket_;
+  std::filesystem::path recording_;
+  pid_t server_ = -1;
+  pid_t keepAlive_ = -1;
+  pid_t recorder_ = -1;
+};
+
+}  // namespace vorna::test

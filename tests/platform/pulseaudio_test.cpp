@@ -1,0 +1,106 @@
+// The quiz's tone strings played through the alsa output into a real
+// PulseAudio server (reached through ALSA's pulse plugin), recorded from
+// the sink's monitor, and measured: pitch and durations must come back as
+// they were rendered.
+#include <alsa/asoundlib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/audio_alsa.h"
+#include "platform/audio_thread.h"
+#include "pulse_server.h"
+#include "support/audio_analysis.h"
+#include "tone/sample_clock.h"
+#include "tone/tone_player.h"
+#include "tone/tone_queue.h"
+
+namespace vorna {
+namespace {
+
+struct Sounding {
+  double onset;   // fractional sample of the start step's centre
+  double offset;  // fractional sample of the stop step's centre
+};
+
+// The notes in a recording: each starts from silence with a step up to +L
+// and ends with a step from +-L back to silence.
+std::vector<Sounding> findNotes(const std::vector<std::int16_t>& s, double level) {
+  std::vector<Sounding> notes;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && std::abs(s[i]) < level / 2) ++i;
+    if (i >= s.size()) break;
+    Sounding note{};
+    note.onset = test::firstCrossing(s.data(), i - 2, i + 1, level / 2);
+    // The end: the last sample above half the level before 200 quiet ones.
+    std::size_t last = i;
+    std::size_t quiet = 0;
+    for (; i < s.size() && quiet < 200; ++i) {
+      if (std::abs(s[i]) >= level / 2) {
+        last = i;
+        quiet = 0;
+      } else {
+        ++quiet;
+      }
+    }
+    note.offset = test::firstCrossing(s.data(), last, last + 3, s[last] > 0 ? level / 2 : -level / 2);
+    notes.push_back(note);
+  }
+  return notes;
+}
+
+TEST(PulseAudio, QuizStringsComeBackWithTheirPitchesAndDurations) {
+  test::PulseServer server;
+  std::string why;
+  if (!server.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
+  ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+  // ALSA reads its configuration once per process; read it again now that
+  // the server runs, so "default" goes to PulseAudio.
+  snd_config_update_free_global();
+
+  SampleClockDriver driver;
+  ToneQueue queue(driver, driver);
+  driver.connect(queue);
+  TonePlayer player(queue, [] {});
+  AlsaAudioOutput output("default");
+  AudioThread thread(driver, output);
+  ASSERT_TRUE(server.startRecording());
+  const AudioStatus status = thread.start();
+  ASSERT_TRUE(status.available) << status.error;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  // Three questions' notes (A of octave 3 880 Hz, C of octave 5 2093 Hz, B
+  // of octave 1 247 Hz), then a blip; each question note is 262 ticks
+  // sounding and 37 ticks gap, the blip 15 ticks and 1. Handed over one
+  // after another, the notes start 299 ticks apart.
+  player.resetTonePlayer();
+  for (const char* note : {"mfL4O 3A", "mfL4O 5C", "mfL4O 1B", "mfl64C"}) player.playTones(note);
+  player.playTones("mf");  // waits for the last note
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  queue.stopTones();
+  thread.stop();
+  const auto recorded = server.stopRecording();
+  ::unsetenv("PULSE_SERVER");
+
+  const auto notes = findNotes(recorded, SquareSynth::defaultLevel);
+  ASSERT_EQ(notes.size(), 4u) << "recorded " << recorded.size() << " samples";
+  const double expectedHz[] = {880.0, 2093.0, 247.0};
+  for (std::size_t n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_NEAR(notes[n].offset - notes[n].onset, 262 * 80, 1.0);
+    EXPECT_NEAR(notes[n + 1].onset - notes[n].onset, 299 * 80, 1.0);
+    const auto from = static_cast<std::size_t>(notes[n].onset) + 100;
+    const auto to = static_cast<std::size_t>(notes[n].offset) - 100;
+    const double hz = test::fittedFrequency(recorded.data() + from, to - from, 48000.0);
+    EXPECT_LT(std::abs(test::centsBetween(hz, expectedHz[n])), 0.01) << hz << " Hz";
+  }
+  EXPECT_NEAR(notes[3].offset - notes[3].onset, 15 * 80, 1.0);
+}
+
+}  // namespace
+}  // namespace vorna
