@@ -20,6 +20,9 @@
 #include "console/line_input.h"
 #include "console/screen_renderer.h"
 #include "console/text_screen.h"
+#include "platform/audio_output.h"
+#include "platform/audio_setting.h"
+#include "platform/audio_thread.h"
 #include "platform/keyboard_reader.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
@@ -60,38 +63,6 @@ void writeFd(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
-
-// Renders the sample clock at the device's pace without a device, so the
-// tone tick runs while no audio output is wired in.
-class SilentAudioPump {
- public:
-  explicit SilentAudioPump(SampleClockDriver& driver) : driver_(driver) {
-    thread_ = std::thread([this] { run(); });
-  }
-  ~SilentAudioPump() { stop(); }
-  void stop() {
-    stopping_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  void run() {
-    constexpr std::size_t frames = 240;  // 5 ms at 48 kHz
-    std::int16_t buffer[frames];
-    auto next = std::chrono::steady_clock::now();
-    while (!stopping_) {
-      driver_.render(buffer, frames);
-      next += std::chrono::milliseconds(5);
-      auto now = std::chrono::steady_clock::now();
-      if (next > now) std::this_thread::sleep_for(next - now);
-      else next = now;
-    }
-  }
-
-  SampleClockDriver& driver_;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
-};
 
 // While the console is taken over, a standard error that is the terminal
 // points at /dev/null, so no library message lands on the screen. It comes
@@ -164,7 +135,8 @@ class App {
   std::unique_ptr<QuietStandardError> quietStderr_;
   std::unique_ptr<SignalThread> signals_;
   std::unique_ptr<KeyboardReader> reader_;
-  std::unique_ptr<SilentAudioPump> audio_;
+  std::unique_ptr<AudioOutput> audioOutput_;
+  std::unique_ptr<AudioThread> audio_;
   std::optional<std::string> audioFailure_;
   std::atomic<bool> handedBack_{false};
 };
@@ -179,7 +151,7 @@ void App::takeOverConsole() {
                                                size.rows);
   screen_.setObserver(renderer_.get());
   installFatalSignalHandlers(terminal_->screenFd(), ScreenRenderer::emergencyRestore(), terminal_->keyboardFd(),
-                             terminal_->savedMode());
+                             terminal_->savedMode(), &audioAtFatalSignal);
   quietStderr_ = std::make_unique<QuietStandardError>();
   signals_ = std::make_unique<SignalThread>(SignalActions{
       [this] { resized(); },
@@ -193,7 +165,15 @@ void App::startServices() {
   breakKeys_.setListener([this] { keys_.wake(); });
   reader_ = std::make_unique<KeyboardReader>(STDIN_FILENO, keys_, breakKeys_);
   driver_.connect(queue_);
-  audio_ = std::make_unique<SilentAudioPump>(driver_);
+  audioOutput_ = makeAudioOutput(settings_.audio);
+  audio_ = std::make_unique<AudioThread>(driver_, *audioOutput_);
+  AudioStatus status = audio_->start();
+  if (!status.available) {
+    // The quiz runs on; every tone operation now raises error 5, and the
+    // reason is told once the terminal is handed back.
+    queue_.setGeneratorAvailable(false);
+    audioFailure_ = status.error;
+  }
   program_.onReset([this] { tones_.resetTonePlayer(); });
 }
 
@@ -254,7 +234,9 @@ void App::handBack() {
 Ending App::runQuizToItsEnd() {
   QuizServices services{screen_, keys_, lineInput_, tones_, program_, random_, clock_, waits_};
   try {
-    tones_.resetTonePlayer();
+    // Without a sound output the reset would already fail; the quiz's own
+    // reset at its first line reports that under line 10.
+    if (!audioFailure_) tones_.resetTonePlayer();
     runQuiz(services);
   } catch (const ProgramEnd&) {
     return Ending::normal;
@@ -295,9 +277,7 @@ int App::run() {
     }
   }
   handBack();
-  if (audioFailure_) {
-    std::fprintf(stderr, "vorna: no sound: %s (set VORNA_AUDIO=null to run silently)\n", audioFailure_->c_str());
-  }
+  if (audioFailure_) std::fprintf(stderr, "%s\n", audioUnavailableMessage(*audioFailure_).c_str());
   if (ending == Ending::lowLevel) {
     writeFd(STDOUT_FILENO, lowLevelFaultReport(lowLevelFaultOf(escaped)));
     return statusLowLevel;

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "platform/audio_choice.h"
 
 namespace vorna {
 
@@ -47,12 +46,10 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
     }
     settings.unitMicroseconds = *value;
   }
-  if (std::optional<std::string> audio = environment("VORNA_AUDIO")) {
-    if (std::optional<std::string> error = audioChoiceError(*audio)) {
-      return {std::nullopt, "vorna: VORNA_AUDIO=\"" + *audio + "\" is not allowed: " + *error};
-    }
-    settings.audio = *audio;
-  }
+  std::optional<std::string> audio = environment("VORNA_AUDIO");
+  AudioSettingResult parsed = parseAudioSetting(audio ? std::optional<std::string_view>(*audio) : std::nullopt);
+  if (!parsed.setting) return {std::nullopt, parsed.error};
+  settings.audio = *parsed.setting;
   return {settings, ""};
 }
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/audio_setting.h"
+
 namespace vorna {
 
 inline constexpr double defaultUnitMicroseconds = 100.0;
@@ -25,7 +27,7 @@ inline constexpr double maxUnitMicroseconds = 1'000'000.0;
 
 struct Settings {
   double unitMicroseconds = defaultUnitMicroseconds;
-  std::string audio = "alsa";  // the VORNA_AUDIO text, checked
+  AudioSetting audio{AudioSetting::Kind::alsa, "default"};
 };
 
 // The value of a plain decimal number 0 .. maxUnitMicroseconds, or

@@ -314,5 +314,24 @@ TEST(ErrorReport, ToRedirectedStandardOutputWithoutTheClosingPrompt) {
   }
 }
 
+TEST(Audio, WithoutASoundDeviceTheFirstResetFailsAndTheReasonFollowsTheHandBack) {
+  PtyTerminal::Options o;
+  o.environment = {"VORNA_AUDIO=alsa:vorna_no_such_device"};
+  PtyTerminal t(o);
+  // Every tone operation raises error 5 without a generator, the tone
+  // player's reset at line 10 first; the screen was just cleared, so the
+  // report starts at the top.
+  ASSERT_TRUE(t.waitForText(5, pressAnyKey)) << t.dump();
+  EXPECT_EQ(t.rowText(2), "引数が許される範囲ではありません(ERR=5)");
+  EXPECT_EQ(t.rowText(3).substr(0, 17), "line=10  module=V") << t.rowText(3);
+  auto exit = pressKeysUntilExit(t);
+  ASSERT_TRUE(exit.has_value()) << t.dump();
+  EXPECT_EQ(exit->status, 0);
+  std::string after = t.rowText(6) + t.rowText(7);
+  EXPECT_NE(after.find("vorna_no_such_device"), std::string::npos) << t.dump();
+  EXPECT_NE(after.find("VORNA_AUDIO=null"), std::string::npos) << t.dump();
+  EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
+}
+
 }  // namespace
 }  // namespace vorna::test

@@ -57,7 +57,7 @@ TEST(ReadSettings, DefaultsWhenNothingIsSet) {
   SettingsResult result = readSettings(fakeEnvironment({}));
   ASSERT_TRUE(result.settings.has_value()) << result.error;
   EXPECT_EQ(result.settings->unitMicroseconds, 100.0);
-  EXPECT_EQ(result.settings->audio, "alsa");
+  EXPECT_EQ(result.settings->audio, (AudioSetting{AudioSetting::Kind::alsa, "default"}));
 }
 
 TEST(ReadSettings, AcceptedAndRefusedValues) {
@@ -65,20 +65,22 @@ TEST(ReadSettings, AcceptedAndRefusedValues) {
     std::map<std::string, std::string> environment;
     bool accepted;
     double unit;
-    std::string audio;
+    AudioSetting audio;
     std::vector<std::string> messageNames;  // parts the refusal must name
   };
   const std::vector<Case> cases = {
-      {{{"VORNA_UNIT_US", "2.5"}, {"VORNA_AUDIO", "null"}}, true, 2.5, "null", {}},
-      {{{"VORNA_AUDIO", "alsa:hw:0,0"}}, true, 100.0, "alsa:hw:0,0", {}},
-      {{{"VORNA_AUDIO", "wav:/tmp/out.wav"}}, true, 100.0, "wav:/tmp/out.wav", {}},
-      {{{"VORNA_AUDIO", "alsa"}}, true, 100.0, "alsa", {}},
-      {{{"VORNA_UNIT_US", "abc"}}, false, 0, "", {"VORNA_UNIT_US", "\"abc\"", "microseconds", "decimal"}},
-      {{{"VORNA_UNIT_US", ""}}, false, 0, "", {"VORNA_UNIT_US", "\"\""}},
-      {{{"VORNA_UNIT_US", "-1"}}, false, 0, "", {"VORNA_UNIT_US", "\"-1\""}},
-      {{{"VORNA_AUDIO", "oss"}}, false, 0, "", {"VORNA_AUDIO", "\"oss\"", "alsa", "null", "wav:PATH"}},
-      {{{"VORNA_AUDIO", "wav:"}}, false, 0, "", {"VORNA_AUDIO"}},
-      {{{"VORNA_AUDIO", ""}}, false, 0, "", {"VORNA_AUDIO"}},
+      {{{"VORNA_UNIT_US", "2.5"}, {"VORNA_AUDIO", "null"}}, true, 2.5, {AudioSetting::Kind::null, ""}, {}},
+      {{{"VORNA_AUDIO", "alsa:hw:0,0"}}, true, 100.0, {AudioSetting::Kind::alsa, "hw:0,0"}, {}},
+      {{{"VORNA_AUDIO", "wav:/tmp/out.wav"}}, true, 100.0, {AudioSetting::Kind::wav, "/tmp/out.wav"}, {}},
+      {{{"VORNA_AUDIO", "alsa"}}, true, 100.0, {AudioSetting::Kind::alsa, "default"}, {}},
+      {{{"VORNA_UNIT_US", "abc"}}, false, 0, {}, {"VORNA_UNIT_US", "\"abc\"", "microseconds", "decimal"}},
+      {{{"VORNA_UNIT_US", ""}}, false, 0, {}, {"VORNA_UNIT_US", "\"\""}},
+      {{{"VORNA_UNIT_US", "-1"}}, false, 0, {}, {"VORNA_UNIT_US", "\"-1\""}},
+      // A bad unit is named even when the audio setting is bad too.
+      {{{"VORNA_UNIT_US", "x"}, {"VORNA_AUDIO", "oss"}}, false, 0, {}, {"VORNA_UNIT_US"}},
+      {{{"VORNA_AUDIO", "oss"}}, false, 0, {}, {"VORNA_AUDIO", "\"oss\"", "alsa", "null", "wav:PATH"}},
+      {{{"VORNA_AUDIO", "wav:"}}, false, 0, {}, {"VORNA_AUDIO"}},
+      {{{"VORNA_AUDIO", ""}}, false, 0, {}, {"VORNA_AUDIO"}},
   };
   for (const auto& c : cases) {
     SettingsResult result = readSettings(fakeEnvironment(c.environment));
