@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,43 @@ TEST(CharacterSteps, TrailBytesThatLookLikeLeadBytesAreNotCharacterStarts) {
   applyKey(b, backspace);
   EXPECT_EQ(b.text, "\x88\x9F" "a");
   EXPECT_EQ(b.cursor, 2u);
+}
+
+}  // namespace
+}  // namespace vorna
+
+namespace vorna {
+namespace {
+
+// Keys of every kind in random order, with many double-byte characters
+// (including ones whose trail byte looks like a lead byte): whatever the
+// order, the line stays within its limit, the cursor on a character start,
+// and no character is ever cut in half.
+TEST(EditStepFuzz, RandomKeysKeepTheLineWhole) {
+  const std::vector<KeyEvent> pool = {
+      ch('a'), ch('1'), ch(' '), ch(0xB1), ch(1), wide("あ"), KeyEvent::doubleByte(0x88, 0x9F),
+      KeyEvent::doubleByte(0xE0, 0x40), backspace, tab, enter, escape, ctrlB, ctrlE, ctrlF, ctrlK, ctrlN, ctrlR,
+      ctrlU, ch(10), ch(28), ch(29), left, right, insert, del, home, help, key(SpecialKey::up)};
+  std::mt19937 random(20261220);
+  for (int round = 0; round < 200; ++round) {
+    LineBuffer b;
+    for (int step = 0; step < 400; ++step) {
+      const KeyEvent& k = pool[random() % pool.size()];
+      applyKey(b, k);
+      ASSERT_LE(b.length(), LineBuffer::capacity);
+      ASSERT_LE(b.cursor, b.length());
+      // Walking the text by characters lands exactly on its end and on the cursor.
+      bool cursorOnStart = b.cursor == b.length();
+      std::size_t i = 0;
+      while (i < b.length()) {
+        if (i == b.cursor) cursorOnStart = true;
+        const bool lead = isLeadByte(static_cast<std::uint8_t>(b.text[i]));
+        ASSERT_FALSE(lead && i + 1 == b.length()) << "half a character at the end, round " << round;
+        i += lead ? 2 : 1;
+      }
+      ASSERT_TRUE(cursorOnStart) << "cursor inside a character, round " << round << " step " << step;
+    }
+  }
 }
 
 }  // namespace

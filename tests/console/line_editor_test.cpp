@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,100 @@ TEST_F(LineEditorTest, TheEndOfTheInputEndsTheEditingWithoutALine) {
   screen.positionCursor(6, 1);
   EXPECT_EQ(edit({typed("ab")}), std::nullopt);
   EXPECT_FALSE(screen.cursorShown());
+}
+
+}  // namespace
+}  // namespace vorna
+
+namespace vorna {
+namespace {
+
+// After any sequence of edits the rows of the echo show exactly the line:
+// each character where the wrapping rule puts it, a blank in column 80
+// before a double-byte character that did not fit, blanks after the end,
+// and the cursor on the character at the cursor. The line is followed in a
+// LineBuffer of its own, one key per batch (so no grouping), and the
+// expected picture is drawn here independently of the editor.
+class EchoFuzz : public LineEditorTest {
+ protected:
+  void check(const LineBuffer& line, ScreenPosition start, int step) {
+    int row = start.row;
+    int column = start.column;
+    ScreenPosition cursorAt{};
+    std::vector<std::vector<std::string>> expected(5, std::vector<std::string>(81, " "));
+    auto put = [&](int r, int c, const std::string& s) { expected[static_cast<std::size_t>(r - start.row)][static_cast<std::size_t>(c)] = s; };
+    std::size_t i = 0;
+    while (i < line.length()) {
+      const bool wideChar = isLeadByte(static_cast<std::uint8_t>(line.text[i]));
+      const int w = wideChar ? 2 : 1;
+      if (column + w - 1 > 80) {
+        ++row;
+        column = 1;
+      }
+      if (i == line.cursor) cursorAt = {row, column};
+      put(row, column, line.text.substr(i, static_cast<std::size_t>(w)));
+      if (wideChar) put(row, column + 1, "");
+      column += w;
+      i += static_cast<std::size_t>(w);
+    }
+    if (column > 80) {
+      ++row;
+      column = 1;
+    }
+    if (line.cursor == line.length()) cursorAt = {row, column};
+    for (int r = start.row; r < start.row + 5; ++r) {
+      for (int c = (r == start.row ? start.column : 1); c <= 80; ++c) {
+        const Cell& cell = screen.cell(r, c);
+        std::string shown;
+        if (cell.part == CellPart::single) shown = std::string(1, static_cast<char>(cell.bytes[0]));
+        if (cell.part == CellPart::leftHalf) shown = {static_cast<char>(cell.bytes[0]), static_cast<char>(cell.bytes[1])};
+        ASSERT_EQ(shown, expected[static_cast<std::size_t>(r - start.row)][static_cast<std::size_t>(c)])
+            << "row " << r << " column " << c << " after step " << step;
+      }
+    }
+    ASSERT_EQ(waits.back().cursor, cursorAt) << "after step " << step;
+  }
+};
+
+TEST_F(EchoFuzz, TheEchoAlwaysShowsTheLine) {
+  const std::string aa = sjis("\u3042");
+  const std::vector<KeyEvent> pool = {
+      ch('a'), ch('b'), ch(' '), KeyEvent::doubleByte(static_cast<std::uint8_t>(aa[0]), static_cast<std::uint8_t>(aa[1])),
+      KeyEvent::doubleByte(0x88, 0x9F), ch(8), ch(9), ch(2), ch(5), ch(6), ch(11), ch(14), ch(18),
+      key(SpecialKey::left), key(SpecialKey::right), key(SpecialKey::insert), key(SpecialKey::del)};
+  std::mt19937 random(4711);
+  const ScreenPosition start{3, 70};
+  LineBuffer line;
+  constexpr int steps = 3000;
+  for (int step = 0; step < steps; ++step) {
+    const KeyEvent& k = pool[random() % pool.size()];
+    batches.push_back({k});
+    if (random() % 50 == 0) batches.push_back({ch(27)});  // now and then start over
+  }
+  batches.push_back({ch(13)});
+  // The echo is checked at every wait, against the line as the keys so far made it.
+  std::size_t checked = 0;
+  screen.positionCursor(start.row, start.column);
+  auto verify = [&] {
+    // waits[n] follows batches[0..n-1].
+    while (checked + 1 < waits.size()) {
+      for (const KeyEvent& k : batches[checked]) applyKey(line, k);
+      ++checked;
+      check(line, start, static_cast<int>(checked));
+      if (HasFatalFailure()) return;
+    }
+  };
+  // Check at each wait by wrapping the scripted line check.
+  LineEditor checkingEditor{screen, keys, [&] {
+                              onWait();
+                              verify();
+                              if (HasFatalFailure()) throw ProgramBreak{};
+                            }};
+  try {
+    checkingEditor.editLine();
+  } catch (const ProgramBreak&) {
+  }
+  EXPECT_EQ(checked + 1, batches.size());  // every batch but the final Enter was checked
 }
 
 }  // namespace
