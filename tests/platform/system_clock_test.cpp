@@ -5,10 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,7 +34,13 @@ TEST(SystemClock, GivesTheTimeOfDayAsClockText) {
   EXPECT_GE(time.hundredths, 0);
   EXPECT_LE(time.hundredths, 99);
   const std::string text = clockText(time);
-  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d\d:\d\d:\d\d)"))) << text;
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%02d:%02d:%02d", time.hours, time.minutes, time.seconds);
+  // Equal unless the hundredths rounded the seconds up.
+  if (time.hundredths < 50) {
+    EXPECT_EQ(text, expected);
+  }
+  EXPECT_EQ(text.size(), 8u);
   if (std::getenv(childVariable) != nullptr) std::printf("\n%s%s\n", marker, text.c_str());
 }
 

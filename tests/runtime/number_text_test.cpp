@@ -5,8 +5,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <string>
+#include <string_view>
 
 namespace vorna {
 namespace {
@@ -62,18 +62,44 @@ TEST(NumberTextOfSingle, ResultsOfSingleArithmetic) {
   }
 }
 
+bool allDigits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Digits with at most one point, and a point only before a last digit that
+// is not 0.
+bool wellFormedDigits(std::string_view s) {
+  const std::size_t point = s.find('.');
+  if (point == std::string_view::npos) return allDigits(s);
+  const std::string_view before = s.substr(0, point);
+  const std::string_view after = s.substr(point + 1);
+  return (before.empty() || allDigits(before)) && allDigits(after) && after.back() != '0';
+}
+
+// A sign character, then plain digits, or digits with a point, or one
+// digit (with a point and more digits) and "E", a sign and two digits.
+bool wellFormed(const std::string& text) {
+  if (text.size() < 2 || (text[0] != ' ' && text[0] != '-')) return false;
+  const std::string_view body = std::string_view(text).substr(1);
+  const std::size_t e = body.find('E');
+  if (e == std::string_view::npos) return wellFormedDigits(body);
+  const std::string_view mantissa = body.substr(0, e);
+  const std::string_view exponent = body.substr(e + 1);
+  return wellFormedDigits(mantissa) && mantissa[0] != '.' && (mantissa.size() == 1 || mantissa[1] == '.') &&
+         exponent.size() == 3 && (exponent[0] == '+' || exponent[0] == '-') && allDigits(exponent.substr(1));
+}
+
 // Over a spread of magnitudes: the text has one of the three shapes, never
 // ends in a blank, a point or a zero after the point, and reads back to
 // within half a unit of the seventh digit.
 TEST(NumberTextOfSingle, ShapeAndValueOverManyMagnitudes) {
-  const std::regex shape(R"([ -](\d+|\d*\.\d*[1-9]|\d(\.\d*[1-9])?E[+-]\d\d))");
   for (int exponent = -40; exponent <= 38; ++exponent) {
     for (float mantissa : {1.0f, 1.5f, 2.0f / 3.0f, 3.14159265f, 9.87654321f, 7.0f}) {
       const float value = mantissa * std::pow(10.0f, static_cast<float>(exponent));
       if (!std::isnormal(value)) continue;
       const std::string text = numberText(Single::exactly(value));
       SCOPED_TRACE(text);
-      EXPECT_TRUE(std::regex_match(text, shape));
+      EXPECT_TRUE(wellFormed(text));
       const double back = std::strtod(text.c_str() + 1, nullptr);
       EXPECT_LE(std::fabs(back - value), std::fabs(value) * 5.0000001e-7);
     }
