@@ -91,7 +91,10 @@ class TextScreen {
   void setFunctionKeyRow(bool shown);
   void ringBell();
   // Writes a character at a cell without moving the cursor or wrapping,
-  // for the editor's echo and the function-key labels.
+  // for the editor's echo and the function-key labels. lead is a single-byte
+  // character (trail unused) or the lead byte of a double-byte character; the
+  // half-overwrite rule applies. A character that does not fit there (a
+  // double-byte one at column 80, a cell off the grid) is not written.
   void writeAt(ScreenPosition at, std::uint8_t lead, std::uint8_t trail);
 
   // --- Queries ---------------------------------------------------------
