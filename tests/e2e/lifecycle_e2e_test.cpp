@@ -314,6 +314,33 @@ TEST(ErrorReport, ToRedirectedStandardOutputWithoutTheClosingPrompt) {
   }
 }
 
+TEST(Waits, TakeTheirTimeAlsoUnderAFakedClock) {
+  // The opening counts 7 passes of 7 steps of 300 units before the first
+  // prompt: at 100 us a unit, at least 1.47 s, whatever the clock says.
+  struct Case {
+    const char* name;
+    std::vector<std::string> wrapper;
+    std::vector<std::string> environment;
+  };
+  const std::vector<Case> cases = {
+      {"real clock", {}, {}},
+      {"faked clock", {"faketime", "-f", "@2026-01-01 12:00:30"}, {}},
+      {"faked real-time clock only",
+       {"faketime", "-f", "@2026-01-01 12:00:30"},
+       {"FAKETIME_DONT_FAKE_MONOTONIC=1"}},
+  };
+  for (const auto& c : cases) {
+    PtyTerminal::Options o;
+    o.wrapper = c.wrapper;
+    o.environment = c.environment;
+    o.environment.push_back("VORNA_UNIT_US=100");
+    auto start = std::chrono::steady_clock::now();
+    PtyTerminal t(o);
+    ASSERT_TRUE(t.waitForText(5, questionCountPrompt, 60s)) << c.name << "\n" << t.dump();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1470ms) << c.name;
+  }
+}
+
 TEST(Audio, WithoutASoundDeviceTheFirstResetFailsAndTheReasonFollowsTheHandBack) {
   PtyTerminal::Options o;
   o.environment = {"VORNA_AUDIO=alsa:vorna_no_such_device"};
