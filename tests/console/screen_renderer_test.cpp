@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <atomic>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -410,6 +412,60 @@ TEST_F(RendererTest, ResizingFromAnotherThreadLeavesTheScreenRight) {
   renderer_.setTerminalSize(70, 25);
   renderer_.setTerminalSize(80, 25);
   expectMatches();
+}
+
+// Random sequences of the operations, each shown at once, must leave the
+// emulator showing exactly the model.
+TEST_F(RendererTest, RandomOperationsKeepTheTerminalEqualToTheModel) {
+  std::mt19937 random(20260101);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const std::vector<std::string> pieces = {
+      "a", "Zq", " ", sjis("あ"), sjis("漢字"), sjis("○"), sjis("×→"), sjis("ｱｲ"), sjis("＊＊"), "OK: 3 ", "\r",
+  };
+  quizScreen();
+  for (int step = 0; step < 1500; ++step) {
+    const int what = pick(0, 99);
+    if (what < 30) {
+      screen_.positionCursor(pick(1, 25), pick(1, 80));
+    } else if (what < 40) {
+      screen_.setColour(pick(0, 31));
+    } else if (what < 75) {
+      std::string text;
+      for (int n = pick(1, 6); n > 0; --n) text += pieces[static_cast<std::size_t>(pick(0, static_cast<int>(pieces.size()) - 1))];
+      screen_.printText(text, pick(0, 3) == 0);
+    } else if (what < 85) {
+      ScreenBatch batch(screen_);
+      for (int n = pick(1, 30); n > 0; --n) screen_.newLine();
+      screen_.printText("batch", false);
+    } else if (what < 93) {
+      const std::string c = pieces[static_cast<std::size_t>(pick(0, 7))];
+      screen_.writeAt({pick(1, 25), pick(1, 80)}, static_cast<std::uint8_t>(c[0]),
+                      c.size() > 1 ? static_cast<std::uint8_t>(c[1]) : 0);
+    } else if (what < 95) {
+      screen_.setCursorShown(pick(0, 1) == 1);
+    } else if (what < 97) {
+      screen_.clearScreen();
+      if (pick(0, 1) == 1) {
+        screen_.setGraphicsPoint(0, 0);
+        screen_.fillArea(pick(0, 7), std::nullopt);
+      }
+    } else {
+      renderer_.setTerminalSize(pick(60, 79), pick(20, 25));
+      screen_.printText("small", false);
+      renderer_.setTerminalSize(80, 25);
+    }
+    pump();
+    const auto diffs = differences(term_, screen_, mode_);
+    if (!diffs.empty()) {
+      for (const auto& d : diffs) ADD_FAILURE() << "step " << step << ": " << d;
+      return;
+    }
+    if (screen_.cursorShown()) {
+      const ScreenPosition c = screen_.cursor();
+      ASSERT_EQ(term_.cursorRow(), c.row) << "step " << step;
+      ASSERT_EQ(term_.cursorColumn(), std::min(c.column, 80)) << "step " << step;
+    }
+  }
 }
 
 class AnsiRendererTest : public RendererTest {
