@@ -186,7 +186,7 @@ NumeralReading readDecimal(Cursor& cursor) {
     const char* last = std::to_chars(buffer + length + 1, buffer + sizeof buffer, exponent).ptr;
     const int lead = integerDigits > 0 ? integerDigits - 1 : -(leadingFraction + 1);
     value = decimalToDouble(buffer, last, lead + exponent);
-    if (negative) value = -value;
+    if (negative && value != 0.0) value = -value;
   }
 
   if (window.peek(c) && isTypeMark(c.code)) {

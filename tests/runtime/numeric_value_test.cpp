@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -95,8 +96,11 @@ TEST(NumericValue, Errors) {
 }
 
 TEST(NumericValue, BelowTheDoubleRangeIsZero) {
-  const ValueCase cases[] = {{"1E-400", 0}, {"1E-310", 0}, {"-1E-99999999", 0}};
+  const ValueCase cases[] = {{"1E-400", 0}, {"1E-310", 0}, {"-1E-99999999", 0}, {"-0", 0}, {"-1E-400", 0}};
   expectValues(std::begin(cases), std::end(cases));
+  // Zero has no sign, so it prints as " 0".
+  EXPECT_FALSE(std::signbit(numericValue("-1E-400")));
+  EXPECT_FALSE(std::signbit(numericValue("-0.0")));
 }
 
 TEST(NumericValue, AValidDoubleTooLargeForASingleFailsWhenStored) {
