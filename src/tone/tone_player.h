@@ -24,6 +24,11 @@ struct ToneSettings {
 
 // How "X" and "=" reach the program's variables from inside a tone
 // string: a reference names a variable by a type code and an address.
+// Written in the string as three bytes: the type code (below 9; 3 for a
+// string variable), then the address, low byte first. "X" + reference
+// plays the string variable; "=" + reference in place of a number's digits
+// takes the numeric variable's value rounded to a whole number. Either may
+// be followed by ";".
 class ToneVariables {
  public:
   virtual ~ToneVariables() = default;

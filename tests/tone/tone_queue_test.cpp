@@ -239,8 +239,11 @@ TEST_F(ToneQueueTest, ForegroundWaitEndsInTheTickBusyFirstTurnsFalseCheckingBefo
 TEST_F(ToneQueueTest, ForegroundWaitReturnsAtOnceWhenNotBusy) {
   queue.queueToneEntry({1, 262, 740});
   queue.queueToneEntry({0, 37, silentPitch});
+  queue.startPlayback();
   int checks = 0;
-  queue.waitWhileBusy([&] { ++checks; });
+  const auto result = rig.runWithTicks([&] { queue.waitWhileBusy([&] { ++checks; }); });
+  EXPECT_FALSE(result.stalled);
+  EXPECT_EQ(result.returnedInTick, 0u);
   EXPECT_EQ(checks, 1);
 }
 
