@@ -137,6 +137,21 @@ class RendererTest : public ::testing::Test {
     for (const auto& d : diffs) ADD_FAILURE() << d;
   }
 
+  void randomOperations();
+
+  // Beyond column 80 and row 25 the terminal shows only its own blanks.
+  void expectOutsideIsDefault() {
+    for (int row = 1; row <= term_.rows(); ++row) {
+      for (int column = row <= 25 ? 81 : 1; column <= term_.columns(); ++column) {
+        const ViewCell c = term_.cell(row, column);
+        if (!c.defaultBackground || (c.ch != 0 && c.ch != U' ')) {
+          ADD_FAILURE() << "(" << row << "," << column << ") is not a default blank";
+          return;
+        }
+      }
+    }
+  }
+
   ColourMode mode_;
   CollectingSink sink_;
   ScreenRenderer renderer_;
@@ -416,7 +431,7 @@ TEST_F(RendererTest, ResizingFromAnotherThreadLeavesTheScreenRight) {
 
 // Random sequences of the operations, each shown at once, must leave the
 // emulator showing exactly the model.
-TEST_F(RendererTest, RandomOperationsKeepTheTerminalEqualToTheModel) {
+void RendererTest::randomOperations() {
   std::mt19937 random(20260101);
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   const std::vector<std::string> pieces = {
@@ -452,7 +467,7 @@ TEST_F(RendererTest, RandomOperationsKeepTheTerminalEqualToTheModel) {
     } else {
       renderer_.setTerminalSize(pick(60, 79), pick(20, 25));
       screen_.printText("small", false);
-      renderer_.setTerminalSize(80, 25);
+      renderer_.setTerminalSize(term_.columns(), term_.rows());
     }
     pump();
     const auto diffs = differences(term_, screen_, mode_);
@@ -467,6 +482,8 @@ TEST_F(RendererTest, RandomOperationsKeepTheTerminalEqualToTheModel) {
     }
   }
 }
+
+TEST_F(RendererTest, RandomOperationsKeepTheTerminalEqualToTheModel) { randomOperations(); }
 
 class AnsiRendererTest : public RendererTest {
  protected:
@@ -484,23 +501,24 @@ TEST_F(AnsiRendererTest, TheEightColoursUseTheTerminalsPalette) {
   EXPECT_EQ(pump().find("38;2"), std::string::npos);
 }
 
+TEST_F(AnsiRendererTest, RandomOperationsKeepTheTerminalEqualToTheModel) { randomOperations(); }
+
 class LargeTerminalTest : public RendererTest {
  protected:
   LargeTerminalTest() : RendererTest(ColourMode::trueColour, 30, 100) {}
 };
+
+TEST_F(LargeTerminalTest, RandomOperationsKeepTheTerminalEqualToTheModel) {
+  randomOperations();
+  expectOutsideIsDefault();
+}
 
 TEST_F(LargeTerminalTest, TheScreenSitsTopLeftAndTheRestKeepsTheDefaultBackground) {
   term_.feed("\x1b[44m\x1b[2J\x1b[0m");  // a shell left a coloured screen
   quizScreen();
   for (int n = 0; n < 3; ++n) screen_.printText("scrolling", true);
   expectMatches();
-  for (int row = 1; row <= 30; ++row) {
-    for (int column = row <= 25 ? 81 : 1; column <= 100; ++column) {
-      const ViewCell c = term_.cell(row, column);
-      EXPECT_TRUE(c.defaultBackground && (c.ch == 0 || c.ch == U' ')) << row << "," << column;
-      if (HasFailure()) return;
-    }
-  }
+  expectOutsideIsDefault();
 }
 
 }  // namespace
