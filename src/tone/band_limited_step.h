@@ -26,17 +26,26 @@ class BandLimitedStep {
   static const BandLimitedStep& shared();
 
   // Adds delta times the residual of an edge at offset x (0 <= x < 1) to
-  // out[0 .. taps-1], interpolating linearly between tabulated offsets.
-  // out is reached through index(k) so callers can use a ring buffer.
-  template <typename Index>
-  void addResidual(double x, double delta, double* ring, Index index) const {
-    double position = x * phases;
+  // the taps samples of ring starting at start, wrapping at ringSize (a
+  // power of two, at least taps), interpolating linearly between the
+  // tabulated offsets.
+  void addResidual(double x, double delta, float* ring, std::size_t ringSize, std::size_t start) const {
+    const double position = x * phases;
     int row = static_cast<int>(position);
     if (row >= phases) row = phases - 1;
-    const double frac = position - row;
+    const auto frac = static_cast<float>(position - row);
+    const auto scale = static_cast<float>(delta);
     const Tap* tap = &table_[static_cast<std::size_t>(row) * taps];
-    for (int k = 0; k < taps; ++k) {
-      ring[index(k)] += delta * (tap[k].value + frac * tap[k].slope);
+    start &= ringSize - 1;
+    if (ringSize - start >= static_cast<std::size_t>(taps)) {
+      // The usual case, with a fixed count the compiler can vectorise.
+      for (std::size_t k = 0; k < static_cast<std::size_t>(taps); ++k) {
+        ring[start + k] += scale * (tap[k].value + frac * tap[k].slope);
+      }
+      return;
+    }
+    for (std::size_t k = 0; k < static_cast<std::size_t>(taps); ++k) {
+      ring[(start + k) & (ringSize - 1)] += scale * (tap[k].value + frac * tap[k].slope);
     }
   }
 

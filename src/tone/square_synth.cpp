@@ -1,5 +1,6 @@
 #include "tone/square_synth.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorna {
@@ -30,21 +31,20 @@ void SquareSynth::addEdge(double offset, double delta) {
   // The edge at position_ + offset touches samples position_ - halfWidth + 1
   // .. position_ + halfWidth; the ideal step lands on position_ + 1.
   const std::uint64_t first = position_ - BandLimitedStep::halfWidth + 1;
-  step_.addResidual(offset, delta, residual_.data(),
-                    [first](int k) { return static_cast<std::size_t>(first + static_cast<unsigned>(k)) & ringMask; });
+  step_.addResidual(offset, delta, residual_.data(), ringSize, static_cast<std::size_t>(first & ringMask));
   jump_[(position_ + 1) & ringMask] += delta;
   tailLeft_ = 2 * BandLimitedStep::halfWidth + 1;
 }
 
 double SquareSynth::nextDither() {
-  // xorshift64*: two 32-bit uniforms per sample, summed for a triangular
+  // xorshift64*; its top two 16-bit halves summed give a triangular
   // distribution over (-1, 1).
   random_ ^= random_ >> 12;
   random_ ^= random_ << 25;
   random_ ^= random_ >> 27;
   const std::uint64_t r = random_ * 0x2545F4914F6CDD1Du;
-  constexpr double scale = 1.0 / 4294967296.0;
-  return (static_cast<double>(r >> 32) + static_cast<double>(r & 0xFFFFFFFFu)) * scale - 1.0 + scale;
+  const auto sum = static_cast<std::int32_t>((r >> 48) + ((r >> 32) & 0xFFFFu)) - 65535;
+  return static_cast<double>(sum) * (1.0 / 65536.0);
 }
 
 void SquareSynth::renderOne(std::int16_t* out) {
@@ -71,19 +71,27 @@ void SquareSynth::renderOne(std::int16_t* out) {
   settled_ += jump_[slot];
   const double value = settled_ + residual_[slot];
   jump_[slot] = 0.0;
-  residual_[slot] = 0.0;
+  residual_[slot] = 0.0f;
   if (tailLeft_ > 0) --tailLeft_;
 
   if (value == 0.0 && settled_ == 0.0) {
     *out = 0;
   } else {
-    const double dithered = std::floor(value + (dither_ ? nextDither() : 0.0) + 0.5);
-    *out = static_cast<std::int16_t>(dithered > 32767.0 ? 32767.0 : dithered < -32768.0 ? -32768.0 : dithered);
+    // Rounded to nearest: shifted positive, truncation is floor.
+    const double shifted = value + (dither_ ? nextDither() : 0.0) + 32768.5;
+    const double clamped = shifted < 0.0 ? 0.0 : shifted > 65535.0 ? 65535.0 : shifted;
+    *out = static_cast<std::int16_t>(static_cast<std::int32_t>(clamped) - 32768);
   }
   ++position_;
 }
 
 void SquareSynth::render(std::int16_t* out, std::size_t frames) {
+  if (quiet()) {
+    // Nothing sounds and every correction has left the ring: zeros.
+    std::fill(out, out + frames, std::int16_t{0});
+    position_ += frames;
+    return;
+  }
   for (std::size_t i = 0; i < frames; ++i) renderOne(out + i);
 }
 

@@ -46,7 +46,8 @@ class SquareSynth {
   void setDither(bool on) { dither_ = on; }
 
  private:
-  static constexpr std::size_t ringSize = 128;  // > taps + 1, a power of two
+  // A power of two well above the taps, so that an edge's taps seldom wrap.
+  static constexpr std::size_t ringSize = 1024;
   static constexpr std::size_t ringMask = ringSize - 1;
 
   void addEdge(double offset, double delta);
@@ -65,7 +66,9 @@ class SquareSynth {
   int tailLeft_ = 0;        // samples until the last edge has left the output
   bool dither_ = true;
   std::uint64_t random_;
-  std::array<double, ringSize> residual_{};  // band-limited corrections per sample
+  // Band-limited corrections per sample. Single precision is ample: its
+  // rounding stays near a thousandth of the output's last bit.
+  std::array<float, ringSize> residual_{};
   std::array<double, ringSize> jump_{};      // ideal steps per sample
 };
 

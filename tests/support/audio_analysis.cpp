@@ -1,4 +1,4 @@
-#include "support/audio_analysis.h"
+#include "audio_analysis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,160 @@
+// Audio figures: CPU time per second of synthesised sound (against sox
+// making the same square in the same run), the alias level of the 16-bit
+// output per note, and the latency from playTones to the first sounding
+// sample handed to the output.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_pacer.h"
+#include "platform/audio_thread.h"
+#include "tone/sample_clock.h"
+#include "tone/square_synth.h"
+#include "tone/tone_player.h"
+#include "tone/tone_queue.h"
+// The measurement code of the tests, compiled in here too.
+#include "../tests/support/audio_analysis.cpp"
+
+extern char** environ;
+
+namespace {
+
+using namespace vorna;
+
+// One second of sound per iteration through the driver, as the audio
+// thread renders it (5 ms periods, the tick running every 80 samples).
+void BM_RenderOneSecond(benchmark::State& state) {
+  const auto hz = static_cast<PitchSetting>(state.range(0));
+  SampleClockDriver driver;
+  driver.connect([&driver, hz] { driver.setTone(hz); });
+  driver.startTicks();
+  std::vector<std::int16_t> period(240);
+  for (auto _ : state) {
+    for (int i = 0; i < 200; ++i) driver.render(period.data(), period.size());
+    benchmark::DoNotOptimize(period.data());
+  }
+  state.SetLabel(hz == 0 ? "silence" : std::to_string(hz) + " Hz");
+  state.counters["audio_s_per_cpu_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderOneSecond)->Arg(0)->Arg(131)->Arg(740)->Arg(1976)->Arg(3951)->Unit(benchmark::kMillisecond);
+
+// sox making 10 s of a 740 Hz square into a file; the child's CPU time per
+// second of sound is reported as the iteration time.
+void BM_SoxSquareOneSecond(benchmark::State& state) {
+  char pattern[] = "/tmp/vorna-bench-XXXXXX";
+  if (!::mkdtemp(pattern)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string out = std::string(pattern) + "/out.wav";
+  for (auto _ : state) {
+    std::vector<std::string> argv = {"sox", "-n", "-r", "48000", "-b", "16", "-c", "1", out, "synth", "10",
+                                     "square", "740"};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "sox", nullptr, nullptr, args.data(), environ) != 0) {
+      state.SkipWithError("sox cannot be started");
+      break;
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("sox failed");
+      break;
+    }
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    state.SetIterationTime(cpu / 10.0);
+  }
+  std::remove(out.c_str());
+  ::rmdir(pattern);
+  state.SetLabel("740 Hz, child CPU time per second of sound");
+}
+BENCHMARK(BM_SoxSquareOneSecond)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The worst non-harmonic line below 20 kHz, in dB under the fundamental,
+// on 2^18 samples of each note (Blackman-Harris window).
+void BM_AliasLevel(benchmark::State& state) {
+  const double hz = static_cast<double>(state.range(0));
+  test::AliasReport report;
+  for (auto _ : state) {
+    SquareSynth synth(48000.0);
+    synth.setFrequency(hz);
+    std::vector<std::int16_t> note(200 + (1 << 18));
+    synth.render(note.data(), note.size());
+    report = test::measureAliases(note.data() + 200, 1 << 18, 48000.0, hz);
+  }
+  state.counters["worst_alias_dB"] = report.worstLineDb;
+  state.counters["at_Hz"] = report.worstLineHz;
+  state.counters["fundamental_dBFS"] = report.fundamentalDb;
+}
+BENCHMARK(BM_AliasLevel)->Arg(131)->Arg(740)->Arg(1976)->Arg(3520)->Arg(3951)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Takes the samples like a device with a 20 ms buffer and notes when the
+// first sounding one arrives.
+class TimingOutput : public AudioOutput {
+ public:
+  std::string open(const AudioFormat& format) override {
+    pacer_.start(format.sampleRate, format.bufferFrames);
+    return {};
+  }
+  void write(const std::int16_t* frames, std::size_t count) override {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (frames[i] != 0) {
+        if (!sounded.load(std::memory_order_relaxed)) {
+          firstSound = std::chrono::steady_clock::now();
+          sounded.store(true, std::memory_order_release);
+        }
+        break;
+      }
+    }
+    pacer_.wrote(count);
+  }
+  void close() override {}
+  std::atomic<bool> sounded{false};
+  std::chrono::steady_clock::time_point firstSound;
+
+ private:
+  AudioPacer pacer_;
+};
+
+void BM_LatencyPlayTonesToFirstSample(benchmark::State& state) {
+  SampleClockDriver driver;
+  ToneQueue queue(driver, driver);
+  driver.connect(queue);
+  TonePlayer player(queue, [] {});
+  TimingOutput output;
+  AudioThread thread(driver, output);
+  if (!thread.start().available) {
+    state.SkipWithError("no output");
+    return;
+  }
+  for (auto _ : state) {
+    output.sounded = false;
+    const auto start = std::chrono::steady_clock::now();
+    player.playTones("mbL64O4A");
+    while (!output.sounded.load(std::memory_order_acquire)) std::this_thread::yield();
+    state.SetIterationTime(std::chrono::duration<double>(output.firstSound - start).count());
+    // Let it end and fade before the next round.
+    while (queue.playing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  thread.stop();
+  state.SetLabel("to the output's write, before the device's own buffer");
+}
+BENCHMARK(BM_LatencyPlayTonesToFirstSample)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+}  // namespace
