@@ -27,7 +27,8 @@ struct ToneSettings {
 // Written in the string as three bytes: the type code (below 9; 3 for a
 // string variable), then the address, low byte first. "X" + reference
 // plays the string variable; "=" + reference in place of a number's digits
-// takes the numeric variable's value rounded to a whole number. Either may
+// takes the numeric variable's value rounded to a whole number (ties to
+// even). Either may
 // be followed by ";".
 class ToneVariables {
  public:

@@ -1,9 +1,9 @@
 #include "tone/tone_string_reader.h"
 
-#include <cmath>
 #include <optional>
 
 #include "runtime/run_time_error.h"
+#include "runtime/single.h"
 #include "tone/tone_player.h"
 
 namespace vorna {
@@ -138,11 +138,7 @@ long ToneStringReader::readNumber(const ToneVariables* variables) {
     if (!number) {
       raiseError(errorNumber::typeMismatch);
     }
-    const double rounded = std::round(*number);
-    if (!(std::fabs(rounded) < 1e6)) {
-      malformed();  // far outside every command's range (or not a number)
-    }
-    value = static_cast<long>(rounded);
+    value = roundToInteger(Double(*number));  // error 6 beyond 16 bits
   } else {
     malformed();
   }

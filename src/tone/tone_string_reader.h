@@ -53,7 +53,9 @@ class ToneStringReader {
   // A command's number: signs ("+" skipped, "-" negating), then at most four
   // digits (a fifth only as the string's last character) or "=" and a
   // numeric variable reference, then an optional ";". Raises error 5 when the
-  // number is missing or malformed, 13 when "=" names a non-numeric variable.
+  // number is missing or malformed, 13 when "=" names a non-numeric variable,
+  // 6 when its value, rounded to the nearest whole number (ties to even), is
+  // beyond 16 bits.
   // The value is not range-checked (it may be negative).
   long readNumber(const ToneVariables* variables);
 

@@ -459,6 +459,7 @@ TEST_F(TonePlayerVariables, BadReferencesRaiseTheirErrors) {
   variables.setNumber(4, 2, 3.0);
   variables.setNumber(4, 3, 7.0);
   variables.setString(stringTypeCode, 4, "5");
+  variables.setNumber(4, 5, 40000.0);
   const std::vector<ReferenceErrorCase> cases = {
       {"X of a number", "X" + testing::reference(4, 2), errorNumber::typeMismatch},
       {"X of a string code without a string", "X" + testing::reference(stringTypeCode, 99), errorNumber::typeMismatch},
@@ -467,6 +468,7 @@ TEST_F(TonePlayerVariables, BadReferencesRaiseTheirErrors) {
       {"= of a string", "O=" + testing::reference(stringTypeCode, 4), errorNumber::typeMismatch},
       {"= out of range", "O=" + testing::reference(4, 3), errorNumber::argumentRange},
       {"= cut short", "O=\x04", errorNumber::argumentRange},
+      {"= beyond 16 bits", "O=" + testing::reference(4, 5), errorNumber::overflow},
       {"= after a note", "C=" + testing::reference(4, 2), errorNumber::argumentRange},
   };
   for (const auto& c : cases) {
@@ -491,11 +493,14 @@ TEST_F(TonePlayerVariables, EqualsTakesANumericVariable) {
   variables.setNumber(2, 0x0020, 8.0);
   variables.setNumber(8, 0x0030, 49.0);
   variables.setNumber(4, 0x0040, 2.6);
+  variables.setNumber(4, 0x0050, 4.5);
   rig.player.playTones("MBO=" + testing::reference(4, 0x0010) + ";C L=" + testing::reference(2, 0x0020) +
                        " N=" + testing::reference(8, 0x0030) + "; O=" + testing::reference(4, 0x0040) + "A");
   EXPECT_EQ(rig.queue.queuedEntries(),
             (quarter(523) + std::vector<ToneEntry>{sound(130, 1047), gap(18), sound(130, 880), gap(18)}));
   EXPECT_EQ(rig.player.settings().octave, 3) << "2.6 rounds to 3";
+  rig.player.playTones("O=" + testing::reference(4, 0x0050));
+  EXPECT_EQ(rig.player.settings().octave, 4) << "4.5 rounds to the even 4";
 }
 
 TEST_F(TonePlayerVariables, BackPressureRereadsInsideANestedString) {
