@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/audio_alsa.h"
@@ -24,6 +25,25 @@ TEST(NullAudioOutput, PacesInRealTime) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   output.close();
+  EXPECT_GE(seconds, 0.15);
+}
+
+// After a stall (the process was stopped, say) the output does not rush to
+// catch up, which would run a burst of ticks at once: it paces from then on.
+TEST(NullAudioOutput, AfterAStallPacesAfreshInsteadOfCatchingUp) {
+  NullAudioOutput output;
+  AudioFormat format;
+  ASSERT_EQ(output.open(format), "");
+  std::vector<std::int16_t> period(format.periodFrames);
+  for (std::size_t written = 0; written < format.bufferFrames; written += period.size()) {
+    output.write(period.data(), period.size());
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t written = 0; written < format.bufferFrames + 9600; written += period.size()) {
+    output.write(period.data(), period.size());
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(seconds, 0.15);
 }
 

@@ -68,7 +68,11 @@ TEST(PulseAudio, QuizStringsComeBackWithTheirPitchesAndDurations) {
   driver.connect(queue);
   TonePlayer player(queue, [] {});
   AlsaAudioOutput output("default");
-  AudioThread thread(driver, output);
+  // A deeper buffer than the program's 20 ms, so that a busy test machine
+  // does not underrun the stream and put gaps into what is measured.
+  AudioFormat format;
+  format.bufferFrames = 4800;
+  AudioThread thread(driver, output, format);
   ASSERT_TRUE(server.startRecording());
   const AudioStatus status = thread.start();
   ASSERT_TRUE(status.available) << status.error;
