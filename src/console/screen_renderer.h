@@ -53,10 +53,14 @@ class ScreenRenderer : public ScreenObserver {
   // anything: for a handler that must not format while it runs.
   std::string handBackBytes() const;
 
-  // A minimal restore (colours, scroll region, cursor shown in the
-  // terminal's default shape) that needs no state: safe to write from an
-  // async-signal handler.
-  static constexpr std::string_view emergencyRestore() { return "\x1b[0m\x1b[r\x1b[?25h\x1b[0 q"; }
+  // A minimal restore that needs no state, safe to write from an
+  // async-signal handler: the scroll region reset (the cursor saved and put
+  // back around it, as resetting the region homes the cursor), colours
+  // reset, the cursor shown in the terminal's default shape, and a new line
+  // so the shell does not start in the middle of the screen's text.
+  static constexpr std::string_view emergencyRestore() {
+    return "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h\x1b[0 q\r\n";
+  }
 
  private:
   // What one terminal cell shows: a character key (see glyphKey) and the

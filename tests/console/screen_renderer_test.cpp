@@ -403,16 +403,28 @@ TEST_F(RendererTest, HandBackWithAPendingWrapLeavesTheCursorAtTheStartOfTheNextR
 
 TEST_F(RendererTest, TheEmergencyRestoreResetsColoursRegionAndCursor) {
   quizScreen();
+  screen_.positionCursor(13, 20);
   screen_.setCursorShape(CursorShape::lowerHalf);
   screen_.setCursorShown(true);
+  screen_.positionCursor(24, 1);
+  screen_.newLine();  // the region is in use
+  screen_.positionCursor(13, 20);
   pump();
   term_.feed(ScreenRenderer::emergencyRestore());
+  EXPECT_EQ(term_.cursorRow(), 14) << "on the row below, not at the top";
+  EXPECT_EQ(term_.cursorColumn(), 1);
   term_.feed("Q");
-  const ViewCell q = term_.cell(term_.cursorRow(), term_.cursorColumn() - 1);
+  const ViewCell q = term_.cell(14, 1);
   EXPECT_EQ(q.ch, U'Q');
   EXPECT_TRUE(q.defaultForeground);
   EXPECT_TRUE(q.defaultBackground);
   EXPECT_TRUE(term_.cursorVisible());
+  EXPECT_EQ(term_.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK) << "the default shape";
+  // The whole terminal scrolls again, not just rows 1..24.
+  const std::string secondRow = term_.rowText(2);
+  ASSERT_NE(term_.rowText(1), secondRow);
+  term_.feed("\x1b[25;1H\n");
+  EXPECT_EQ(term_.rowText(1), secondRow);
 }
 
 TEST_F(RendererTest, ResizingFromAnotherThreadLeavesTheScreenRight) {
