@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -51,14 +50,17 @@ std::vector<Glyph> glyphsOf(const std::string& utf8) {
   return glyphs;
 }
 
-std::string regexEscape(const std::string& text) {
-  static const std::string special = R"(\^$.|?*+()[]{})";
-  std::string out;
-  for (char ch : text) {
-    if (special.find(ch) != std::string::npos) out += '\\';
-    out += ch;
+// The report's line row for line 85: "line=85", two blanks, the module
+// name, and an address of two groups of four upper-case hex digits.
+bool isLine85Row(const std::string& row) {
+  const std::string prefix = "line=85  module=VORNA    at address ";
+  if (row.size() != prefix.size() + 9 || row.compare(0, prefix.size(), prefix) != 0) return false;
+  for (std::size_t i = prefix.size(); i < row.size(); ++i) {
+    char ch = row[i];
+    bool hex = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
+    if (i == prefix.size() + 4 ? ch != ':' : !hex) return false;
   }
-  return out;
+  return true;
 }
 
 std::string readFile(const std::string& path) {
@@ -162,8 +164,7 @@ TEST(BreakKey, KeysTypedBeforeTheBreakDoNotAnswerThePrompt) {
   // The prompt's pause is 2000 steps (2 s here); the keys typed before the
   // break are gone by then, so the program is still waiting afterwards.
   EXPECT_FALSE(t.waitExit(3s).has_value()) << t.dump();
-  t.type("z");
-  auto exit = t.waitExit(10s);
+  auto exit = pressKeysUntilExit(t);
   ASSERT_TRUE(exit.has_value());
   EXPECT_EQ(exit->status, 0);
 }
@@ -270,8 +271,7 @@ TEST(ErrorReport, OnTheScreenBelowThePromptThenTheClosingPrompt) {
   EXPECT_EQ(t.rowText(5), "出題数は? 1E39");
   EXPECT_EQ(t.rowText(6), "");
   EXPECT_EQ(t.rowText(7), "計算結果がオーバーフローしました(ERR=6)");
-  EXPECT_TRUE(std::regex_match(t.rowText(8), std::regex("line=85  module=VORNA    at address [0-9A-F]{4}:[0-9A-F]{4}")))
-      << t.rowText(8);
+  EXPECT_TRUE(isLine85Row(t.rowText(8))) << t.rowText(8);
   EXPECT_EQ(t.rowText(9), "");
   EXPECT_EQ(t.rowText(10), pressAnyKey);
   auto exit = pressKeysUntilExit(t);
@@ -305,9 +305,13 @@ TEST(ErrorReport, ToRedirectedStandardOutputWithoutTheClosingPrompt) {
     EXPECT_TRUE(exit->exited) << c.typed;
     EXPECT_EQ(exit->status, 0) << c.typed;
     std::string report = readFile(out);
-    std::regex expected("\r\n" + regexEscape(c.message) +
-                        "\r\nline=85  module=VORNA    at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
-    EXPECT_TRUE(std::regex_match(report, expected)) << c.typed << ": [" << report << "]";
+    // CR LF, the message, CR LF, the line row, CR LF.
+    const std::string head = "\r\n" + std::string(c.message) + "\r\n";
+    ASSERT_GT(report.size(), head.size() + 2) << c.typed << ": [" << report << "]";
+    EXPECT_EQ(report.substr(0, head.size()), head) << c.typed << ": [" << report << "]";
+    EXPECT_EQ(report.substr(report.size() - 2), "\r\n") << c.typed;
+    EXPECT_TRUE(isLine85Row(report.substr(head.size(), report.size() - head.size() - 2)))
+        << c.typed << ": [" << report << "]";
     EXPECT_EQ(t.output().find(pressAnyKey), std::string::npos) << c.typed;
     EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode())) << c.typed;
     ::unlink(out.c_str());
