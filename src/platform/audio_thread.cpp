@@ -3,7 +3,7 @@
 namespace vorna {
 
 std::string audioUnavailableMessage(std::string_view error) {
-  return "vorna: ran without sound (" + std::string(error) + "); set VORNA_AUDIO=null to run silently";
+  return "vorna: no sound output (" + std::string(error) + "); run with VORNA_AUDIO=null to play without sound";
 }
 
 AudioThread::AudioThread(SampleClockDriver& driver, AudioOutput& output, AudioFormat format)
