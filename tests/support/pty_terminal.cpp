@@ -139,6 +139,16 @@ void PtyTerminal::Impl::start() {
     if (!isGiven(nameOf(entry))) env.push_back(entry);
   }
   env.insert(env.end(), given.begin(), given.end());
+  // A wrapper such as faketime preloads its library ahead of a sanitizer's
+  // runtime; let a sanitized build run behind it anyway.
+  bool asanOptions = false;
+  for (auto& e : env) {
+    if (nameOf(e) == "ASAN_OPTIONS") {
+      e += ":verify_asan_link_order=0";
+      asanOptions = true;
+    }
+  }
+  if (!asanOptions) env.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
