@@ -166,9 +166,11 @@ void expectSounds(const std::string& wav, const std::vector<ExpectedSound>& expe
     const Stretch& st = stretches[k];
     const ExpectedSound& e = expected[k];
     EXPECT_NEAR(static_cast<long>(st.length), e.soundingTicks * samplesPerTick, tolerance) << "sound " << k;
-    if (e.gapExact) {
+    // The program's end cuts the silence after the last sound short.
+    const bool last = k + 1 == expected.size();
+    if (!last && e.gapExact) {
       EXPECT_NEAR(static_cast<long>(st.silenceAfter), e.gapTicks * samplesPerTick, tolerance) << "gap " << k;
-    } else {
+    } else if (!last) {
       EXPECT_GE(static_cast<long>(st.silenceAfter), e.gapTicks * samplesPerTick - tolerance) << "gap " << k;
     }
     const std::size_t margin = 100;
