@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "draw_model.h"
@@ -305,6 +308,82 @@ TEST(BreakKey, ABreakDuringAWaitIsTakenAtTheNextLine) {
       for (int i = 0; i < 7; ++i) model.blip();
       EXPECT_EQ(rig.random.randomSeed, model.state());
     }
+  }
+}
+
+
+// At a terminal a poll with no key waiting returns at once, so the
+// continue prompt sleeps on the keyboard queue between polls. A key typed
+// later, or a break, must still wake it.
+class TerminalUser : public ScreenObserver {
+ public:
+  TerminalUser(QuizRig& rig, bool breaks) : rig_(rig), breaks_(breaks) {}
+  ~TerminalUser() override {
+    finished_ = true;
+    if (late_.joinable()) late_.join();
+  }
+  void finished() { finished_ = true; }
+  // The prompt did not wake by itself and had to be given a key.
+  bool rescued() const { return rescued_; }
+
+  void screenChanged(const TextScreen& screen) override {
+    // The settings and answers are typed once the first prompt shows, so
+    // that the opening's polls find no key.
+    if (!typed_ && screen.rowText(5).rfind("出題数は?", 0) == 0) {
+      typed_ = true;
+      rig_.type("5\r2\rC\rC\rC\rC\rC\r");
+    }
+    if (!armed_ && screen.rowText(18).find("つづけますか？") != std::string::npos) {
+      armed_ = true;
+      late_ = std::thread([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (breaks_) {
+          rig_.breakKeys.post(BreakKey::ctrlC);
+        } else {
+          rig_.keys.push(KeyEvent::character('n'));
+        }
+        // Should the prompt never wake, end it with a key so that the test
+        // fails instead of hanging.
+        for (int i = 0; i < 200 && !finished_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!finished_) {
+          rescued_ = true;
+          rig_.keys.push(KeyEvent::character('x'));
+        }
+      });
+    }
+  }
+
+ private:
+  QuizRig& rig_;
+  bool breaks_;
+  bool typed_ = false;
+  bool armed_ = false;
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> rescued_{false};
+  std::thread late_;
+};
+
+TEST(ContinuePromptAtATerminal, SleepsUntilAKeyOrABreakArrives) {
+  struct Case {
+    bool breaks;
+    RunEnd::Kind kind;
+    int line;
+  };
+  for (const Case c : {Case{true, RunEnd::brk, 690}, Case{false, RunEnd::normalEnd, 710}}) {
+    QuizRig rig(false);
+    TerminalUser user(rig, c.breaks);
+    rig.screen.setObserver(&user);
+    const RunEnd end = rig.runQuiz();
+    user.finished();
+    rig.screen.setObserver(nullptr);
+    EXPECT_FALSE(user.rescued());
+    EXPECT_EQ(end.kind, c.kind) << (c.breaks ? "break" : "key");
+    EXPECT_EQ(end.line, c.line) << (c.breaks ? "break" : "key");
+    // With no key in the opening all seven passes played a blip.
+    rig.waitForSilence();
+    int blips = 0;
+    for (const Sound& s : rig.generator.notes()) blips += s.ticks == 15 ? 1 : 0;
+    EXPECT_EQ(blips, 7);
   }
 }
 

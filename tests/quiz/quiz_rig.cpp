@@ -75,8 +75,9 @@ void FastTicks::run() {
   }
 }
 
-QuizRig::QuizRig() {
+QuizRig::QuizRig(bool redirectedKeys) : keys(redirectedKeys) {
   ticks.attach(queue);
+  breakKeys.setListener([this] { keys.wake(); });
   program.onReset([this] { tones.resetTonePlayer(); });
 }
 

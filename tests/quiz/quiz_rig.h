@@ -126,7 +126,7 @@ struct QuizRig {
   BreakKeys breakKeys;
   Program program{breakKeys};
   TextScreen screen;
-  KeyboardQueue keys{true};
+  KeyboardQueue keys;
   LineInput lineInput{screen, keys, [this] { program.lineCheck(); }};
   FastTicks ticks;
   RecordingGenerator generator{ticks.tickNumber()};
@@ -137,7 +137,10 @@ struct QuizRig {
   CountingWaits waits;
   QuizServices services{screen, keys, lineInput, tones, program, random, clock, waits};
 
-  QuizRig();
+  // redirectedKeys: the keys are read like a file's bytes (every poll
+  // takes one and waits for it); otherwise like a terminal's (a poll with
+  // no key waiting returns the empty text).
+  explicit QuizRig(bool redirectedKeys = true);
   ~QuizRig();
 
   // Types a UTF-8 text as keys (converted to Shift-JIS; "\r" is Enter).
