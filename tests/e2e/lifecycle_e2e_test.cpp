@@ -131,10 +131,11 @@ TEST(Opening, BannerSettlesInGreenOnTheBlueBackground) {
 }
 
 TEST(BreakKey, DuringTheOpeningWritesBreakAndTheClosingPrompt) {
-  // 1 ms per step: each colour step of the opening lasts 0.3 s, so the
-  // opening is still running when the break arrives.
+  // 1 ms per step: each colour step of the opening waits 0.3 s, so once a
+  // whole banner shows, the break arrives during a wait, with the cursor
+  // below the banner.
   PtyTerminal t(withUnit("1000"));
-  ASSERT_TRUE(t.waitForText(1, "＊＊＊")) << t.dump();
+  ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn")) << t.dump();
   ASSERT_FALSE(sameMode(t.currentMode(), t.initialMode())) << "the keyboard should be in raw mode";
   t.type("\x03");
   // The banner leaves the cursor at the start of row 4.
@@ -158,7 +159,7 @@ TEST(BreakKey, DuringTheOpeningWritesBreakAndTheClosingPrompt) {
 
 TEST(BreakKey, KeysTypedBeforeTheBreakDoNotAnswerThePrompt) {
   PtyTerminal t(withUnit("1000"));
-  ASSERT_TRUE(t.waitForText(1, "＊＊＊")) << t.dump();
+  ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn")) << t.dump();
   t.type("abc\x03");
   ASSERT_TRUE(t.waitForText(5, pressAnyKey)) << t.dump();
   // The prompt's pause is 2000 steps (2 s here); the keys typed before the
@@ -181,7 +182,7 @@ TEST(BreakKey, InterruptSignalBreaksWhenTheKeyboardIsNotTheTerminal) {
   o.stdinFile = fifo;
   {
     PtyTerminal t(o);
-    ASSERT_TRUE(t.waitForText(1, "＊＊＊")) << t.dump();
+    ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn")) << t.dump();
     EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode())) << "no raw mode without a keyboard terminal";
     t.type("\x03");  // the terminal turns it into SIGINT
     auto exit = t.waitExit(10s);
