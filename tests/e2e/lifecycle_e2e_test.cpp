@@ -170,6 +170,30 @@ TEST(BreakKey, KeysTypedBeforeTheBreakDoNotAnswerThePrompt) {
   EXPECT_EQ(exit->status, 0);
 }
 
+TEST(PauseKey, HoldsTheProgramUntilCtrlCResumesOrStopBreaks) {
+  PtyTerminal t(withUnit("300"));
+  ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn")) << t.dump();
+  t.type("\x13");  // CTRL+S
+  // Held at the next line check: once the last banner line in progress is
+  // out, nothing more is written.
+  t.waitFor([] { return false; }, 1s);
+  const std::size_t held = t.output().size();
+  t.waitFor([] { return false; }, 2s);
+  EXPECT_EQ(t.output().size(), held) << "the screen changed while paused";
+  EXPECT_EQ(t.rowText(5).find(questionCountPrompt), std::string::npos);
+  t.type("\x03");  // CTRL+C only ends the pause
+  ASSERT_TRUE(t.waitForText(5, questionCountPrompt, 30s)) << t.dump();
+  EXPECT_EQ(t.output().find("*Break*"), std::string::npos) << t.dump();
+  // Paused at the prompt, the STOP key (F12) ends the pause with a break.
+  t.type("\x13");
+  t.type("\x1b[24~");
+  ASSERT_TRUE(t.waitForText(6, pressAnyKey)) << t.dump();
+  EXPECT_EQ(t.rowText(5), std::string(questionCountPrompt) + "? *Break*");
+  auto exit = pressKeysUntilExit(t);
+  ASSERT_TRUE(exit.has_value()) << t.dump();
+  EXPECT_EQ(exit->status, 0);
+}
+
 TEST(BreakKey, InterruptSignalBreaksWhenTheKeyboardIsNotTheTerminal) {
   // Standard input is a pipe kept open (and empty) by the test: the
   // terminal stays in its own mode, so CTRL+C is the terminal's SIGINT.
