@@ -3,6 +3,7 @@
 // Each program line starts with program.line(n), which runs the break check
 // and makes a run-time error report name that line.
 
+#include <optional>
 #include <string>
 
 #include "console/poll_key.h"
