@@ -314,10 +314,12 @@ TEST(BreakKey, ABreakDuringAWaitIsTakenAtTheNextLine) {
 
 // At a terminal a poll with no key waiting returns at once, so the
 // continue prompt sleeps on the keyboard queue between polls. A key typed
-// later, or a break, must still wake it.
+// later, a break, or the terminal's input going away must still wake it.
+enum class LateEvent { breakKey, key, inputEnds };
+
 class TerminalUser : public ScreenObserver {
  public:
-  TerminalUser(QuizRig& rig, bool breaks) : rig_(rig), breaks_(breaks) {}
+  TerminalUser(QuizRig& rig, LateEvent event) : rig_(rig), event_(event) {}
   ~TerminalUser() override {
     finished_ = true;
     if (late_.joinable()) late_.join();
@@ -337,10 +339,10 @@ class TerminalUser : public ScreenObserver {
       armed_ = true;
       late_ = std::thread([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (breaks_) {
-          rig_.breakKeys.post(BreakKey::ctrlC);
-        } else {
-          rig_.keys.push(KeyEvent::character('n'));
+        switch (event_) {
+          case LateEvent::breakKey: rig_.breakKeys.post(BreakKey::ctrlC); break;
+          case LateEvent::key: rig_.keys.push(KeyEvent::character('n')); break;
+          case LateEvent::inputEnds: rig_.keys.endOfInput(); break;
         }
         // Should the prompt never wake, end it with a key so that the test
         // fails instead of hanging.
@@ -355,7 +357,7 @@ class TerminalUser : public ScreenObserver {
 
  private:
   QuizRig& rig_;
-  bool breaks_;
+  LateEvent event_;
   bool typed_ = false;
   bool armed_ = false;
   std::atomic<bool> finished_{false};
@@ -365,20 +367,21 @@ class TerminalUser : public ScreenObserver {
 
 TEST(ContinuePromptAtATerminal, SleepsUntilAKeyOrABreakArrives) {
   struct Case {
-    bool breaks;
+    LateEvent event;
     RunEnd::Kind kind;
     int line;
   };
-  for (const Case c : {Case{true, RunEnd::brk, 690}, Case{false, RunEnd::normalEnd, 710}}) {
+  for (const Case c : {Case{LateEvent::breakKey, RunEnd::brk, 690}, Case{LateEvent::key, RunEnd::normalEnd, 710},
+                       Case{LateEvent::inputEnds, RunEnd::normalEnd, 690}}) {
     QuizRig rig(false);
-    TerminalUser user(rig, c.breaks);
+    TerminalUser user(rig, c.event);
     rig.screen.setObserver(&user);
     const RunEnd end = rig.runQuiz();
     user.finished();
     rig.screen.setObserver(nullptr);
     EXPECT_FALSE(user.rescued());
-    EXPECT_EQ(end.kind, c.kind) << (c.breaks ? "break" : "key");
-    EXPECT_EQ(end.line, c.line) << (c.breaks ? "break" : "key");
+    EXPECT_EQ(end.kind, c.kind) << static_cast<int>(c.event);
+    EXPECT_EQ(end.line, c.line) << static_cast<int>(c.event);
     // With no key in the opening all seven passes played a blip.
     rig.waitForSilence();
     int blips = 0;
