@@ -258,10 +258,20 @@ PtyTerminal::~PtyTerminal() {
 }
 
 void PtyTerminal::type(std::string_view bytes) {
-  // Whatever the program wrote so far is read first, so its output cannot
-  // fill the terminal's buffer while keys are written.
+  // The program's output is read while keys are written, so that neither
+  // side can fill its buffer and wait for the other.
   impl_->pump(std::chrono::milliseconds(0));
-  writeAll(impl_->master, bytes.data(), bytes.size());
+  while (!bytes.empty()) {
+    ssize_t n = ::write(impl_->master, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno != EINTR && errno != EAGAIN) return;
+    impl_->reap(false);
+    if (impl_->exit) return;  // nobody left to read the keys
+    impl_->pump(std::chrono::milliseconds(10));
+  }
 }
 
 bool PtyTerminal::waitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
