@@ -34,6 +34,7 @@
 #include "runtime/error_report.h"
 #include "runtime/program.h"
 #include "runtime/program_control.h"
+#include "runtime/program_ending.h"
 #include "runtime/random.h"
 #include "runtime/run_time_error.h"
 #include "runtime/shift_jis.h"
@@ -45,10 +46,8 @@ namespace vorna {
 
 namespace {
 
-// Exit statuses.
-constexpr int statusNormal = 0;
+// A bad setting or arguments.
 constexpr int statusBadUse = 2;
-constexpr int statusLowLevel = 255;
 
 // Wait steps of the closing prompt's pause: 0.2 s at the default unit.
 constexpr std::uint32_t closingPauseSteps = 2000;
@@ -88,8 +87,6 @@ class QuietStandardError {
   int saved_ = -1;
 };
 
-enum class Ending { normal, breakKey, errorReport, lowLevel };
-
 class App {
  public:
   App(const Settings& settings, const ConsoleFlags& flags)
@@ -106,7 +103,7 @@ class App {
  private:
   void takeOverConsole();
   void startServices();
-  Ending runQuizToItsEnd();
+  ProgramEnding runQuizToItsEnd();
   // Console output as the operating system writes it: into the screen
   // when standard output is the console, else to standard output in UTF-8.
   void consoleOut(std::string_view shiftJis);
@@ -231,7 +228,7 @@ void App::handBack() {
   if (quietStderr_) quietStderr_->restore();
 }
 
-Ending App::runQuizToItsEnd() {
+ProgramEnding App::runQuizToItsEnd() {
   QuizServices services{screen_, keys_, lineInput_, tones_, program_, random_, clock_, waits_};
   try {
     // Without a sound output the reset would already fail; the quiz's own
@@ -239,14 +236,14 @@ Ending App::runQuizToItsEnd() {
     if (!audioFailure_) tones_.resetTonePlayer();
     runQuiz(services);
   } catch (const ProgramEnd&) {
-    return Ending::normal;
+    return ProgramEnding::normal;
   } catch (const ProgramBreak&) {
     keys_.discardAll();
     consoleOut(breakMessage());
-    return Ending::breakKey;
+    return ProgramEnding::breakKey;
   } catch (const RuntimeError& error) {
     consoleOut(runtimeErrorReport(error.errorCode(), program_.failurePosition(), program_.lines()));
-    return Ending::errorReport;
+    return ProgramEnding::errorReport;
   }
 }
 
@@ -259,9 +256,9 @@ int App::run() {
     // the start-up failure, reported by its message alone.
     handBack();
     writeFd(STDOUT_FILENO, toUtf8(runtimeErrorReport(errorGroup::startup | 0x01, 0, program_.lines())));
-    return statusNormal;
+    return exitStatusOf(ProgramEnding::startupFailure);
   }
-  Ending ending = Ending::lowLevel;
+  ProgramEnding ending = ProgramEnding::lowLevel;
   std::exception_ptr escaped;
   try {
     ending = runQuizToItsEnd();
@@ -269,7 +266,7 @@ int App::run() {
     escaped = std::current_exception();
   }
   queue_.silence();
-  if ((ending == Ending::breakKey || ending == Ending::errorReport) && flags_.both()) {
+  if (showsClosingPrompt(ending, flags_.stdinIsConsole, flags_.stdoutIsConsole)) {
     try {
       pressAnyKeyPrompt();
     } catch (...) {
@@ -278,11 +275,8 @@ int App::run() {
   }
   handBack();
   if (audioFailure_) std::fprintf(stderr, "%s\n", audioUnavailableMessage(*audioFailure_).c_str());
-  if (ending == Ending::lowLevel) {
-    writeFd(STDOUT_FILENO, lowLevelFaultReport(lowLevelFaultOf(escaped)));
-    return statusLowLevel;
-  }
-  return statusNormal;
+  if (ending == ProgramEnding::lowLevel) writeFd(STDOUT_FILENO, lowLevelFaultReport(lowLevelFaultOf(escaped)));
+  return exitStatusOf(ending);
 }
 
 }  // namespace
@@ -308,7 +302,7 @@ int runApp(int argc, char** argv) {
     // Nothing of the console is taken over yet when the program's parts
     // cannot even be made.
     writeFd(STDOUT_FILENO, lowLevelFaultReport(lowLevelFaultOf(std::current_exception())));
-    return statusLowLevel;
+    return exitStatusOf(ProgramEnding::lowLevel);
   }
 }
 
