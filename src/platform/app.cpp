@@ -216,16 +216,18 @@ void App::pressAnyKeyPrompt() {
 }
 
 void App::handBack() {
+  // Whichever end comes first (this one or the signal thread's) hands the
+  // console back.
   if (!handedBack_.exchange(true)) {
     if (renderer_) renderer_->handBack();
     if (terminal_) terminal_->restoreMode();
+    if (quietStderr_) quietStderr_->restore();
   }
   screen_.setObserver(nullptr);
   if (reader_) reader_->stop();
   if (audio_) audio_->stop();
   if (signals_) signals_->stop();
   removeFatalSignalHandlers();
-  if (quietStderr_) quietStderr_->restore();
 }
 
 ProgramEnding App::runQuizToItsEnd() {
