@@ -241,6 +241,25 @@ TEST(Signals, EndingSignalsRestoreTheTerminalAndKillTheProgram) {
   }
 }
 
+TEST(Signals, FatalSignalsStillPutTheTerminalBack) {
+  for (int sig : {SIGSEGV, SIGABRT, SIGFPE}) {
+    // During the opening, where the cursor is hidden.
+    PtyTerminal::Options o = withUnit("1000");
+    o.wrapper = {"sh", "-c", "ulimit -c 0; exec \"$0\""};
+    PtyTerminal t(o);
+    ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn")) << t.dump();
+    ASSERT_FALSE(t.cursorVisible());
+    ASSERT_FALSE(sameMode(t.currentMode(), t.initialMode()));
+    t.sendSignal(sig);
+    auto exit = t.waitExit(10s);
+    ASSERT_TRUE(exit.has_value()) << "signal " << sig;
+    EXPECT_FALSE(exit->exited) << "signal " << sig << ": exited with " << exit->status;
+    EXPECT_EQ(exit->signal, sig);
+    EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode())) << "signal " << sig;
+    EXPECT_TRUE(t.cursorVisible()) << "signal " << sig;
+  }
+}
+
 TEST(Signals, ResizeShowsTheScreenAgainOnceLargeEnough) {
   PtyTerminal t;
   ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
