@@ -108,7 +108,10 @@ void PtyTerminal::Impl::start() {
     throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
   }
   ::tcgetattr(slave, &initial);
+  // Neither side leaks into the programs of other terminals a test runs;
+  // the child's own copies (dup2 onto 0, 1, 2) stay open across exec.
   ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
 
   vt = vterm_new(options.rows, options.columns);
