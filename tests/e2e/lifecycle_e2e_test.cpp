@@ -277,6 +277,28 @@ TEST(Signals, ResizeShowsTheScreenAgainOnceLargeEnough) {
   EXPECT_TRUE(t.waitForText(5, questionCountPrompt, 10s)) << t.dump();
 }
 
+TEST(StartUp, TooSmallATerminalIsAskedToGrowAndTheQuizShowsOnceItDoes) {
+  PtyTerminal::Options o;
+  o.rows = 20;
+  o.columns = 60;
+  PtyTerminal t(o);
+  auto asked = [&] { return t.output().find("\x1b[8;25;80t") != std::string::npos; };
+  ASSERT_TRUE(t.waitFor(asked, 10s)) << t.dump();
+  t.resize(25, 80);
+  ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
+  EXPECT_NE(t.rowText(3).find("VER 0.8 Zarn"), std::string::npos) << t.dump();
+  EXPECT_EQ(t.output().find("\x1b[8;25;80t"), t.output().rfind("\x1b[8;25;80t")) << "asked once only";
+}
+
+TEST(StartUp, LargeEnoughATerminalIsNotAskedToResize) {
+  PtyTerminal::Options o;
+  o.rows = 30;
+  o.columns = 100;
+  PtyTerminal t(o);
+  ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
+  EXPECT_EQ(t.output().find("\x1b[8;"), std::string::npos);
+}
+
 TEST(Settings, BadValuesEndAtOnceAndLeaveTheTerminalAlone) {
   struct Case {
     std::vector<std::string> environment;
