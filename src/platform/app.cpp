@@ -1,6 +1,7 @@
 #include "platform/app.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -296,6 +297,9 @@ int runApp(int argc, char** argv) {
   }
   // Before any thread starts, so that every thread inherits the mask.
   blockAsyncSignals();
+  // A standard output whose reader has gone must not kill the program
+  // before the terminal is handed back: the write fails instead.
+  ::signal(SIGPIPE, SIG_IGN);
   ConsoleFlags flags = readConsoleFlags();
   try {
     App app(*settings.settings, flags);
