@@ -95,7 +95,8 @@ void ScreenRenderer::screenChanged(const TextScreen& screen) {
 
 void ScreenRenderer::setTerminalSize(int columns, int rows) {
   std::lock_guard lock(mutex_);
-  if (columns == columns_ && rows == rows_) return;
+  // Even an unchanged size repaints: a shrink and a grow that arrive as one
+  // resize signal leave a terminal that has reflowed or cleared its cells.
   columns_ = columns;
   rows_ = rows;
   // Terminals reflow or clear on a resize and may drop the scroll region:

@@ -142,13 +142,14 @@ class App {
 void App::takeOverConsole() {
   terminal_ = Terminal::openConsole(flags_);
   terminal_->enterRawMode();
+  terminal_->markPastes();
   terminal_->requestMinimumSize();
   TerminalSize size{ScreenRenderer::neededColumns, ScreenRenderer::neededRows};
   if (auto s = terminal_->size()) size = *s;
   renderer_ = std::make_unique<ScreenRenderer>(*terminal_, colourModeFor(std::getenv("COLORTERM")), size.columns,
                                                size.rows);
   screen_.setObserver(renderer_.get());
-  installFatalSignalHandlers(terminal_->screenFd(), ScreenRenderer::emergencyRestore(), terminal_->keyboardFd(),
+  installFatalSignalHandlers(terminal_->screenFd(), ScreenRenderer::emergencyRestore(), terminal_->modeFd(),
                              terminal_->savedMode(), &audioAtFatalSignal);
   quietStderr_ = std::make_unique<QuietStandardError>();
   signals_ = std::make_unique<SignalThread>(SignalActions{

@@ -24,8 +24,28 @@ termios rawModeOf(const termios& mode) {
   return raw;
 }
 
+termios quietModeOf(const termios& mode) {
+  termios quiet = rawModeOf(mode);
+  // CTRL+C at the terminal still interrupts: with the keyboard elsewhere,
+  // the interrupt signal is how the break key reaches the program.
+  quiet.c_lflag |= ISIG;
+  return quiet;
+}
+
+namespace {
+
+// Bracketed paste: the terminal marks pasted text, so the key decoder can
+// take it as typed characters and never as editing or break keys.
+constexpr std::string_view pasteMarksOn = "\x1b[?2004h";
+constexpr std::string_view pasteMarksOff = "\x1b[?2004l";
+
+}  // namespace
+
 Terminal::Terminal(int screenFd, bool ownsScreenFd, int keyboardFd)
-    : screenFd_(screenFd), ownsScreenFd_(ownsScreenFd), keyboardFd_(keyboardFd) {}
+    : screenFd_(screenFd),
+      ownsScreenFd_(ownsScreenFd),
+      keyboardFd_(keyboardFd),
+      modeFd_(keyboardFd >= 0 ? keyboardFd : (screenFd >= 0 && ::isatty(screenFd) == 1 ? screenFd : -1)) {}
 
 Terminal::~Terminal() {
   restoreMode();
@@ -42,12 +62,13 @@ std::unique_ptr<Terminal> Terminal::openConsole(const ConsoleFlags& flags) {
 }
 
 bool Terminal::enterRawMode() {
-  if (keyboardFd_ < 0) return true;
-  if (::tcgetattr(keyboardFd_, &saved_) != 0) return false;
-  termios raw = rawModeOf(saved_);
+  if (modeFd_ < 0) return true;
+  if (::tcgetattr(modeFd_, &saved_) != 0) return false;
+  const bool keyboardHere = modeFd_ == keyboardFd_;
+  termios raw = keyboardHere ? rawModeOf(saved_) : quietModeOf(saved_);
   int r;
   do {
-    r = ::tcsetattr(keyboardFd_, TCSADRAIN, &raw);
+    r = ::tcsetattr(modeFd_, TCSADRAIN, &raw);
   } while (r != 0 && errno == EINTR);
   if (r != 0) return false;
   std::lock_guard lock(modeMutex_);
@@ -56,13 +77,23 @@ bool Terminal::enterRawMode() {
   return true;
 }
 
+void Terminal::markPastes() {
+  {
+    std::lock_guard lock(modeMutex_);
+    if (!raw_ || restored_ || modeFd_ != keyboardFd_) return;
+    pasteMarks_ = true;
+  }
+  write(pasteMarksOn);
+}
+
 void Terminal::restoreMode() {
   std::lock_guard lock(modeMutex_);
   if (!raw_ || restored_) return;
   restored_ = true;
+  if (pasteMarks_) write(pasteMarksOff);
   int r;
   do {
-    r = ::tcsetattr(keyboardFd_, TCSADRAIN, &saved_);
+    r = ::tcsetattr(modeFd_, TCSADRAIN, &saved_);
   } while (r != 0 && errno == EINTR);
 }
 

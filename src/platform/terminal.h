@@ -7,7 +7,10 @@
 // The keyboard is a terminal only when standard input is one; only then is
 // the terminal put in raw mode: no echo, no line editing, no signals from
 // keys (CTRL+C arrives as byte 3), no flow control (CTRL+S arrives), no
-// CR/LF translation either way, reads return each byte as it comes.
+// CR/LF translation either way, reads return each byte as it comes. A terminal that only shows the screen
+// (the keyboard is a file or pipe) gets the same mode except that CTRL+C
+// still raises the interrupt signal, so that keys typed at it neither echo
+// over the screen nor go unheard as a break.
 // The mode found at start is put back at every end. The alternate screen is
 // never used: what the program leaves stays in the terminal's history.
 
@@ -51,12 +54,21 @@ class Terminal final : public TerminalSink {
 
   int screenFd() const { return screenFd_; }
   int keyboardFd() const { return keyboardFd_; }
+  // The terminal whose mode is set and put back: the keyboard when it is a
+  // terminal, else the screen when that is one, else -1.
+  int modeFd() const { return modeFd_; }
   bool hasScreen() const { return screenFd_ >= 0; }
 
-  // Saves the keyboard terminal's mode and sets raw mode. Does nothing when
-  // the keyboard is not a terminal. False when the mode cannot be set.
+  // Saves the terminal's mode and sets raw mode (or the screen-only mode
+  // described above). Does nothing without a terminal. False when the mode
+  // cannot be set.
   bool enterRawMode();
   bool rawMode() const { return raw_; }
+  // Switches bracketed paste on while the keyboard is this terminal in raw
+  // mode: the terminal marks pasted text, so the key decoder takes it as
+  // typed characters and never as editing or break keys. restoreMode
+  // switches it off again.
+  void markPastes();
   // Puts the saved mode back (once; later calls do nothing). Thread-safe.
   void restoreMode();
   // For a fatal-signal handler: the saved mode, when raw mode was entered.
@@ -80,7 +92,9 @@ class Terminal final : public TerminalSink {
   int screenFd_;
   bool ownsScreenFd_;
   int keyboardFd_;
+  int modeFd_;
   termios saved_{};
+  bool pasteMarks_ = false;
   bool raw_ = false;
   std::mutex modeMutex_;
   bool restored_ = false;
@@ -90,5 +104,8 @@ class Terminal final : public TerminalSink {
 // The raw mode made from a terminal's mode (the bits cfmakeraw clears and
 // sets, VMIN 1, VTIME 0); everything else is kept.
 termios rawModeOf(const termios& mode);
+// The mode for a terminal that only shows the screen: raw, but CTRL+C still
+// raises the interrupt signal.
+termios quietModeOf(const termios& mode);
 
 }  // namespace vorna

@@ -355,11 +355,15 @@ TEST_F(RendererTest, ASmallTerminalShowsANoticeAndTheScreenReturnsWhenItGrows) {
   expectMatches();
 }
 
-TEST_F(RendererTest, TheSameSizeAgainChangesNothing) {
+TEST_F(RendererTest, TheSameSizeAgainRepaintsWhatTheTerminalMayHaveLost) {
+  // A shrink and a grow can reach the program as one resize signal with the
+  // old size; the terminal has reflowed or cleared its cells meanwhile.
   quizScreen();
   pump();
+  term_.feed("\x1b[2J");
   renderer_.setTerminalSize(80, 25);
-  EXPECT_EQ(pump(), "");
+  EXPECT_NE(pump(), "");
+  expectMatches();
 }
 
 TEST_F(RendererTest, HandBackKeepsTheTextOnTheDefaultBackground) {

@@ -130,14 +130,38 @@ TEST_F(PtyPair, DestructorRestoresTheMode) {
   EXPECT_EQ(mode.c_iflag, original.c_iflag);
 }
 
-TEST_F(PtyPair, NoRawModeWhenTheKeyboardIsNotTheTerminal) {
-  Terminal terminal(slave, false, -1);
-  EXPECT_TRUE(terminal.enterRawMode());
-  EXPECT_FALSE(terminal.rawMode());
-  EXPECT_EQ(terminal.savedMode(), nullptr);
+TEST_F(PtyPair, AScreenOnlyTerminalStopsEchoingButKeepsTheInterruptKey) {
+  // The keyboard is a pipe, the terminal only shows the screen: keys typed
+  // at it must not echo over the screen, and CTRL+C must still interrupt.
+  {
+    Terminal terminal(slave, false, -1);
+    ASSERT_TRUE(terminal.enterRawMode());
+    EXPECT_TRUE(terminal.rawMode());
+    EXPECT_EQ(terminal.modeFd(), slave);
+    termios mode{};
+    ASSERT_EQ(::tcgetattr(slave, &mode), 0);
+    EXPECT_EQ(mode.c_lflag & ECHO, 0u);
+    EXPECT_EQ(mode.c_lflag & ICANON, 0u);
+    EXPECT_NE(mode.c_lflag & ISIG, 0u);
+    EXPECT_EQ(mode.c_cc[VINTR], original.c_cc[VINTR]);
+    // No paste marks: the keys are not read from this terminal.
+    terminal.markPastes();
+    EXPECT_EQ(readMaster(1, std::chrono::milliseconds(100)), "");
+  }
   termios mode{};
   ASSERT_EQ(::tcgetattr(slave, &mode), 0);
   EXPECT_EQ(mode.c_lflag, original.c_lflag);
+  EXPECT_EQ(mode.c_iflag, original.c_iflag);
+  EXPECT_EQ(mode.c_oflag, original.c_oflag);
+}
+
+TEST_F(PtyPair, PasteMarksAreSwitchedOnWithTheKeyboardAndOffAtTheRestore) {
+  Terminal terminal(slave, false, slave);
+  ASSERT_TRUE(terminal.enterRawMode());
+  terminal.markPastes();
+  EXPECT_EQ(readMaster(8), "\x1b[?2004h");
+  terminal.restoreMode();
+  EXPECT_EQ(readMaster(8), "\x1b[?2004l");
 }
 
 TEST_F(PtyPair, LargeWritesArriveWholeAndInOrder) {
