@@ -196,7 +196,8 @@ TEST(PauseKey, HoldsTheProgramUntilCtrlCResumesOrStopBreaks) {
 
 TEST(BreakKey, InterruptSignalBreaksWhenTheKeyboardIsNotTheTerminal) {
   // Standard input is a pipe kept open (and empty) by the test: the
-  // terminal stays in its own mode, so CTRL+C is the terminal's SIGINT.
+  // terminal only shows the screen. It stops echoing but keeps its
+  // interrupt key, so CTRL+C is the terminal's SIGINT.
   std::string fifo = tempPath("stdin.fifo");
   ::unlink(fifo.c_str());
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -207,10 +208,13 @@ TEST(BreakKey, InterruptSignalBreaksWhenTheKeyboardIsNotTheTerminal) {
   {
     PtyTerminal t(o);
     ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn")) << t.dump();
-    EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode())) << "no raw mode without a keyboard terminal";
+    const termios during = t.currentMode();
+    EXPECT_EQ(during.c_lflag & ECHO, 0u) << "keys typed at the screen must not echo over it";
+    EXPECT_NE(during.c_lflag & ISIG, 0u) << "CTRL+C must still raise the interrupt";
     t.type("\x03");  // the terminal turns it into SIGINT
     auto exit = t.waitExit(10s);
     ASSERT_TRUE(exit.has_value()) << t.dump();
+    EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode())) << "the terminal's own mode comes back";
     EXPECT_TRUE(exit->exited) << "signal " << exit->signal;
     EXPECT_EQ(exit->status, 0);
     EXPECT_EQ(t.rowText(4), "*Break*") << t.dump();
