@@ -36,9 +36,14 @@ struct WavFile {
   std::vector<std::int16_t> samples;
 };
 
+// How a file's sizes must agree with its length: exactly once the writer
+// has finished, or at most the length while it may be writing a period
+// (the data goes out before the header that counts it).
+enum class Sizes { exact, whileWriting };
+
 // Reads a file as a player would: every field of a 48 kHz mono 16-bit PCM
 // header, and sizes that agree with the file's length.
-WavFile readWav(const fs::path& path) {
+WavFile readWav(const fs::path& path, Sizes sizes = Sizes::exact) {
   std::ifstream in(path, std::ios::binary);
   std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   WavFile wav;
@@ -50,11 +55,14 @@ WavFile readWav(const fs::path& path) {
   if (std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0 ||
       std::memcmp(b.data() + 36, "data", 4) != 0)
     return fail("chunk names");
-  if (little(b, 4, 4) != b.size() - 8) return fail("RIFF size " + std::to_string(little(b, 4, 4)));
+  auto agrees = [&](std::uint32_t declared, std::size_t actual) {
+    return sizes == Sizes::exact ? declared == actual : declared <= actual && declared % 2 == 0;
+  };
+  if (!agrees(little(b, 4, 4), b.size() - 8)) return fail("RIFF size " + std::to_string(little(b, 4, 4)));
   if (little(b, 16, 4) != 16 || little(b, 20, 2) != 1 || little(b, 22, 2) != 1 || little(b, 24, 4) != 48000 ||
       little(b, 28, 4) != 96000 || little(b, 32, 2) != 2 || little(b, 34, 2) != 16)
     return fail("format fields");
-  if (little(b, 40, 4) != b.size() - 44) return fail("data size " + std::to_string(little(b, 40, 4)));
+  if (!agrees(little(b, 40, 4), b.size() - 44)) return fail("data size " + std::to_string(little(b, 40, 4)));
   for (std::size_t i = 44; i + 1 < b.size(); i += 2) wav.samples.push_back(static_cast<std::int16_t>(little(b, i, 2)));
   wav.valid = true;
   return wav;
@@ -78,8 +86,10 @@ TEST_F(WavOutputTest, AWholeRunWithItsSilenceInAValidFile) {
   WavAudioOutput output(path.string());
   AudioThread thread(driver, output);
   ASSERT_TRUE(thread.start().available);
-  // An empty file with a valid header from the start.
-  EXPECT_TRUE(readWav(path).valid) << readWav(path).problem;
+  // A valid header from the start; the thread may be writing its first
+  // periods meanwhile.
+  const WavFile early = readWav(path, Sizes::whileWriting);
+  EXPECT_TRUE(early.valid) << early.problem;
   queue.queueToneEntry({1, 60, 880});  // 0.1 s
   queue.queueToneEntry({0, 6, silentPitch});
   queue.startPlayback();
