@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Measures vorna's performance figures and prints them as one table, each
+# figure beside an anchor measured in the same run on the same machine:
+#   1. CPU time per minute at the question-count prompt and during a long
+#      counted wait, against a loop busy-polling a non-blocking pipe;
+#   2. CPU time per second of synthesised sound, against sox making the
+#      same square wave;
+#   3. bytes written to the terminal for a whole 5-question, 3-note quiz,
+#      against a full repaint after every screen operation;
+#   4. start-up time to the first banner character, against /bin/true;
+#   5. peak resident memory for a whole quiz, against `sleep 0` and a
+#      trivial C++ program.
+# The program runs in a pseudo-terminal with VORNA_AUDIO=null. About a
+# minute and a half in all.
+# Usage: scripts/bench.sh [BUILD_DIR]
+#   BENCH_SECONDS (default 20): length of each CPU window of figure 1
+#   BENCH_RUNS (default 20): start-ups timed for figure 4
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
+seconds="${BENCH_SECONDS:-20}"
+runs="${BENCH_RUNS:-20}"
+
+cmake -S "$root" -B "$build" -DVORNA_TESTS=ON -DVORNA_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target vorna audio_bench busy_poll_anchor trivial_program \
+  screen_operations pty_figures >/dev/null
+
+declare -A f
+read_figures() {
+  local key value
+  while IFS='=' read -r key value; do
+    [[ -n "$key" ]] && f["$key"]="$value"
+  done
+}
+
+echo "Measuring (about $((3 * seconds + 30)) s)..." >&2
+# The renderer's colours follow COLORTERM; the pseudo-terminal runs have
+# none, so the in-process count goes without it too.
+read_figures < <(env -u COLORTERM "$build/bench/screen_operations" 5 3 C)
+read_figures < <("$build/bench/pty_figures" "$build/bench/busy_poll_anchor" "$build/bench/trivial_program" \
+  "$seconds" "$runs")
+while IFS=, read -r name _ real cpu _; do
+  case "$name" in
+    '"BM_RenderOneSecond/740"') f[render_ms]="$cpu" ;;
+    '"BM_SoxSquareOneSecond/'*) f[sox_ms]="$real" ;;
+  esac
+done < <("$build/bench/audio_bench" --benchmark_filter='^BM_RenderOneSecond/740$|^BM_SoxSquareOneSecond' \
+  --benchmark_format=csv 2>/dev/null)
+
+for key in idle_cpu_ms_per_min wait_cpu_ms_per_min poll_cpu_ms_per_min render_ms sox_ms quiz_bytes \
+  operations full_repaint_bytes start_banner_ms start_true_ms quiz_peak_rss_kib rss_trivial_kib; do
+  [[ -n "${f[$key]:-}" ]] || { echo "bench.sh: figure $key was not measured" >&2; exit 1; }
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3g", a / b; else print "-" }'; }
+num() { awk -v v="$1" -v d="${2:-1}" 'BEGIN { printf "%.*f", d, v }'; }
+row() { printf '| %-44s | %-22s | %-34s | %-8s |\n' "$@"; }
+rule() { printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "$(printf -- '-%.0s' {1..24})" \
+  "$(printf -- '-%.0s' {1..36})" "$(printf -- '-%.0s' {1..10})"; }
+
+tick_ms_per_min=$(awk -v t="$(getconf CLK_TCK)" -v s="${f[idle_window_s]}" 'BEGIN { printf "%.0f", 1000 / t * 60 / s }')
+cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+
+echo
+echo "Machine: $(nproc) CPUs, ${cpu_model:-unknown CPU}, $(uname -sr)"
+echo
+row "Figure" "vorna" "anchor (same run)" "ratio"
+rule
+row "CPU per minute at the question-count prompt" "$(num "${f[idle_cpu_ms_per_min]}" 0) ms" \
+  "busy poll: $(num "${f[poll_cpu_ms_per_min]}" 0) ms" \
+  "$(ratio "${f[idle_cpu_ms_per_min]}" "${f[poll_cpu_ms_per_min]}")"
+row "CPU per minute during a counted wait" "$(num "${f[wait_cpu_ms_per_min]}" 0) ms" \
+  "busy poll: $(num "${f[poll_cpu_ms_per_min]}" 0) ms" \
+  "$(ratio "${f[wait_cpu_ms_per_min]}" "${f[poll_cpu_ms_per_min]}")"
+row "CPU per second of sound (740 Hz square)" "$(num "${f[render_ms]}" 3) ms" \
+  "sox synth square: $(num "${f[sox_ms]}" 3) ms" "$(ratio "${f[render_ms]}" "${f[sox_ms]}")"
+row "Terminal bytes, whole quiz (5 q., 3 notes)" "${f[quiz_bytes]} B" \
+  "full repaint x ${f[operations]} ops: ${f[full_repaint_bytes]} B" \
+  "$(ratio "${f[quiz_bytes]}" "${f[full_repaint_bytes]}")"
+row "Start-up to first banner char (median/${f[start_runs]})" "$(num "${f[start_banner_ms]}" 1) ms" \
+  "/bin/true to its end: $(num "${f[start_true_ms]}" 1) ms" \
+  "$(ratio "${f[start_banner_ms]}" "${f[start_true_ms]}")"
+row "Peak resident memory, whole quiz" "${f[quiz_peak_rss_kib]} KiB" \
+  "trivial C++: ${f[rss_trivial_kib]} KiB" "$(ratio "${f[quiz_peak_rss_kib]}" "${f[rss_trivial_kib]}")"
+echo
+echo "Notes:"
+echo "- CPU windows: $(num "${f[idle_window_s]}" 1) s each, utime+stime of all threads from /proc/PID/stat;"
+echo "  one clock tick is $tick_ms_per_min ms per minute at this window. Counted wait: VORNA_UNIT_US=${f[wait_unit_us]}."
+echo "- Start-up: first byte of any output after $(num "${f[start_first_byte_ms]}" 1) ms (median)."
+echo "- Full repaint: a fresh renderer's paint of the screen after each operation, summed"
+echo "  (first screen ${f[full_paint_first]} B, mean ${f[full_paint_mean]} B); the in-process quiz sent"
+echo "  ${f[incremental_bytes]} B through the same renderer. The quiz took $(num "${f[quiz_wall_s]}" 1) s at VORNA_UNIT_US=0."
+echo "- Memory: \`sleep 0\` peaks at ${f[rss_sleep0_kib]} KiB."
