@@ -26,8 +26,9 @@ double kernel(double u) {
   constexpr double half = BandLimitedStep::halfWidth;
   const double r = u / half;
   if (r <= -1.0 || r >= 1.0) return 0.0;
-  const double window =
-      besselI0(BandLimitedStep::kaiserBeta * std::sqrt(1.0 - r * r)) / besselI0(BandLimitedStep::kaiserBeta);
+  // The window's scale is the same for every point: computed once.
+  static const double windowScale = besselI0(BandLimitedStep::kaiserBeta);
+  const double window = besselI0(BandLimitedStep::kaiserBeta * std::sqrt(1.0 - r * r)) / windowScale;
   const double pu = std::numbers::pi * u;
   const double sinc = std::abs(u) < 1e-12 ? 1.0 : std::sin(pu) / pu;
   return sinc * window;
