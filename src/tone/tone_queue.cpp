@@ -7,8 +7,13 @@ namespace vorna {
 ToneQueue::ToneQueue(ToneGenerator& generator, TickSource& ticks) : generator_(generator), ticks_(ticks) {}
 
 void ToneQueue::setGeneratorAvailable(bool available) {
-  std::lock_guard lock(mutex_);
-  available_ = available;
+  {
+    std::lock_guard lock(mutex_);
+    available_ = available;
+    ++wakeups_;
+    asleep_ = false;
+  }
+  ticked_.notify_all();
 }
 
 void ToneQueue::raiseIfUnavailable() const {
@@ -148,10 +153,13 @@ void ToneQueue::sleepUntilNextTick(std::unique_lock<std::mutex>& lock) {
 }
 
 void ToneQueue::waitWhileBusy(const std::function<void()>& check) {
-  raiseIfUnavailable();
   for (;;) {
+    raiseIfUnavailable();
     check();
     std::unique_lock lock(mutex_);
+    if (!available_) {
+      continue;  // lost since the test above: raise
+    }
     if (!busyLocked()) {
       return;
     }
@@ -160,11 +168,15 @@ void ToneQueue::waitWhileBusy(const std::function<void()>& check) {
 }
 
 void ToneQueue::waitForRoom() {
-  std::unique_lock lock(mutex_);
-  if (used_ <= roomWhileUsedAtMost || !playing_) {
-    return;
+  raiseIfUnavailable();
+  {
+    std::unique_lock lock(mutex_);
+    if (available_ && used_ > roomWhileUsedAtMost && playing_) {
+      sleepUntilNextTick(lock);
+    }
   }
-  sleepUntilNextTick(lock);
+  // Lost before or during the sleep: no tick is coming to make room.
+  raiseIfUnavailable();
 }
 
 bool ToneQueue::waitingForTick() const {

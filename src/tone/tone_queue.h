@@ -37,7 +37,10 @@ class ToneQueue {
   ToneQueue(ToneGenerator& generator, TickSource& ticks);
 
   // Without a usable sound output every operation on the generator raises
-  // error 5.
+  // error 5. Safe from any thread, the tick's own included (not from inside
+  // toneTick): a wait asleep on the ticks wakes, and one woken this way by a
+  // lost generator raises error 5 instead of waiting for ticks that no
+  // longer come.
   void setGeneratorAvailable(bool available);
 
   // Appends the entry when at most 187 bytes are in use (an entry of kind 1
@@ -65,6 +68,7 @@ class ToneQueue {
   void waitWhileBusy(const std::function<void()>& check);
   // The back-pressure wait: returns at once when the queue has room or no
   // tick is running, otherwise at the next tick (or stopTones).
+  // Raises error 5 while the generator is unavailable.
   void waitForRoom();
 
   // For drivers that advance the tick by hand in step with the flow of

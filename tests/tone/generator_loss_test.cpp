@@ -1,0 +1,104 @@
+// The tone generator lost while the flow of control sleeps on the ticks
+// (the sound output broke, so no tick will come again): every such wait
+// wakes and raises error 5 instead of sleeping for good.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/run_time_error.h"
+#include "tone/tone_player.h"
+#include "tone/tone_queue.h"
+#include "tone_test_fixtures.h"
+
+namespace vorna {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What a call ended with.
+enum class Ended { stillAsleep, returned, errorFive, otherError };
+
+const char* nameOf(Ended e) {
+  switch (e) {
+    case Ended::stillAsleep: return "still asleep";
+    case Ended::returned: return "returned";
+    case Ended::errorFive: return "error 5";
+    case Ended::otherError: return "another error";
+  }
+  return "?";
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+struct Case {
+  const char* name;
+  std::function<void(testing::QueueRig&)> prepare;
+  std::function<void(testing::QueueRig&, TonePlayer&)> call;
+};
+
+std::string quarterNotes(const char* mode, int count) {
+  std::string s = mode;
+  for (int i = 0; i < count; ++i) s += "C";
+  return s;
+}
+
+TEST(GeneratorLoss, AWaitAsleepOnTheTicksRaisesErrorFive) {
+  const std::vector<Case> cases = {
+      {"foreground wait, two notes queued",
+       [](testing::QueueRig& rig) {
+         rig.queue.queueToneEntry({1, 262, 740});
+         rig.queue.queueToneEntry({1, 262, 740});
+         rig.queue.startPlayback();
+       },
+       [](testing::QueueRig& rig, TonePlayer&) { rig.queue.waitWhileBusy([] {}); }},
+      {"back-pressure wait, 38 entries queued",
+       [](testing::QueueRig& rig) {
+         for (int i = 0; i < 38; ++i) rig.queue.queueToneEntry({1, 3, 440});
+         rig.queue.startPlayback();
+       },
+       [](testing::QueueRig& rig, TonePlayer&) { rig.queue.waitForRoom(); }},
+      {"player, foreground string of two notes", [](testing::QueueRig&) {},
+       [](testing::QueueRig&, TonePlayer& player) { player.playTones(quarterNotes("MF", 2)); }},
+      {"player, background string of 20 notes (40 entries)", [](testing::QueueRig&) {},
+       [](testing::QueueRig&, TonePlayer& player) { player.playTones(quarterNotes("MB", 20)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::QueueRig rig;  // no tick is ever delivered
+    TonePlayer player(rig.queue, [] {});
+    c.prepare(rig);
+    std::atomic<Ended> ended{Ended::stillAsleep};
+    std::thread caller([&] {
+      try {
+        c.call(rig, player);
+        ended = Ended::returned;
+      } catch (const RuntimeError& error) {
+        ended = error.number() == errorNumber::argumentRange ? Ended::errorFive : Ended::otherError;
+      }
+    });
+    ASSERT_TRUE(eventually([&] { return rig.queue.waitingForTick(); }, 10s)) << "the call never slept";
+    // The audio thread's path when its output breaks.
+    std::thread([&] { rig.queue.setGeneratorAvailable(false); }).join();
+    const bool woke = eventually([&] { return ended.load() != Ended::stillAsleep; }, 10s);
+    if (!woke) rig.queue.silence();  // let the thread end, so the test can report
+    caller.join();
+    EXPECT_TRUE(woke) << "the loss did not wake the wait";
+    EXPECT_STREQ(nameOf(ended.load()), nameOf(Ended::errorFive));
+  }
+}
+
+}  // namespace
+}  // namespace vorna
