@@ -1,8 +1,9 @@
 // The figures scripts/bench.sh takes from the real program in a
 // pseudo-terminal, each beside its anchor measured in the same run, as
 // key=value lines:
-//   idle_*   CPU time while the program sits at the question-count prompt
-//   wait_*   CPU time during one long counted wait of the opening
+//   idle_*   CPU time and wake-ups while the program sits at the
+//            question-count prompt
+//   wait_*   the same during one long counted wait of the opening
 //   poll_*   the same window for busy_poll_anchor, a loop spinning on a
 //            non-blocking pipe
 //   quiz_*   a whole 5-question, 3-note quiz: bytes written to the terminal,
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -70,18 +72,38 @@ long peakRssKib(pid_t pid) {
   return 0;
 }
 
+// Voluntary context switches of all the process's threads: how often they
+// went to sleep, i.e. a count of wake-ups.
+double voluntarySwitches(pid_t pid) {
+  double total = 0;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream in(task.path() / "status");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::atof(line.c_str() + 24);
+    }
+  }
+  return total;
+}
+
 struct CpuWindow {
   double cpuSeconds = 0;
   double wallSeconds = 0;
+  double wakeups = 0;
+  double wakeupsPerSecond() const { return wallSeconds > 0 ? wakeups / wallSeconds : 0; }
   double perMinute() const { return wallSeconds > 0 ? cpuSeconds * 60.0 / wallSeconds : 0; }
 };
 
 CpuWindow measureCpu(pid_t pid, double seconds) {
   const double before = processCpuSeconds(pid);
+  const double switchesBefore = voluntarySwitches(pid);
   const auto start = Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   CpuWindow w;
   w.cpuSeconds = processCpuSeconds(pid) - before;
+  w.wakeups = voluntarySwitches(pid) - switchesBefore;
   w.wallSeconds = secondsSince(start);
   return w;
 }
@@ -101,6 +123,7 @@ void idleAtPrompt(double seconds) {
   print("idle_window_s", w.wallSeconds);
   print("idle_cpu_s", w.cpuSeconds);
   print("idle_cpu_ms_per_min", w.perMinute() * 1000.0);
+  print("idle_wakeups_per_s", w.wakeupsPerSecond());
 }
 
 // Each colour step of the opening waits 300 steps: with a step of
@@ -118,6 +141,7 @@ void duringCountedWait(double seconds) {
   print("wait_window_s", w.wallSeconds);
   print("wait_cpu_s", w.cpuSeconds);
   print("wait_cpu_ms_per_min", w.perMinute() * 1000.0);
+  print("wait_wakeups_per_s", w.wakeupsPerSecond());
 }
 
 pid_t spawn(const std::vector<std::string>& words) {

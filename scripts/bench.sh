@@ -87,6 +87,8 @@ echo
 echo "Notes:"
 echo "- CPU windows: $(num "${f[idle_window_s]}" 1) s each, utime+stime of all threads from /proc/PID/stat;"
 echo "  one clock tick is $tick_ms_per_min ms per minute at this window. Counted wait: VORNA_UNIT_US=${f[wait_unit_us]}."
+echo "- Wake-ups per second (voluntary context switches of all threads): at the prompt"
+echo "  $(num "${f[idle_wakeups_per_s]}" 0), during the wait $(num "${f[wait_wakeups_per_s]}" 0)."
 echo "- Start-up: first byte of any output after $(num "${f[start_first_byte_ms]}" 1) ms (median)."
 echo "- Full repaint: a fresh renderer's paint of the screen after each operation, summed"
 echo "  (first screen ${f[full_paint_first]} B, mean ${f[full_paint_mean]} B); the in-process quiz sent"
