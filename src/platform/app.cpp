@@ -166,6 +166,10 @@ void App::startServices() {
   driver_.connect(queue_);
   audioOutput_ = makeAudioOutput(settings_.audio);
   audio_ = std::make_unique<AudioThread>(driver_, *audioOutput_);
+  // An output that breaks while the quiz runs leaves it without a generator
+  // from then on, as if there had never been one: the wait in progress and
+  // every later tone operation raise error 5.
+  audio_->setFailureHandler([this] { queue_.setGeneratorAvailable(false); });
   AudioStatus status = audio_->start();
   if (!status.available) {
     // The quiz runs on; every tone operation now raises error 5, and the
@@ -278,6 +282,7 @@ int App::run() {
     }
   }
   handBack();
+  if (!audioFailure_ && audio_ && !audio_->failure().empty()) audioFailure_ = audio_->failure();
   if (audioFailure_) std::fprintf(stderr, "%s\n", audioUnavailableMessage(*audioFailure_).c_str());
   if (ending == ProgramEnding::lowLevel) writeFd(STDOUT_FILENO, lowLevelFaultReport(lowLevelFaultOf(escaped)));
   return exitStatusOf(ending);

@@ -19,6 +19,7 @@ std::string AlsaAudioOutput::open(const AudioFormat& format) {
   silenceAlsaMessages();
   format_ = format;
   broken_ = false;
+  failure_.clear();
   int err = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
   if (err < 0) {
     pcm_ = nullptr;
@@ -37,16 +38,22 @@ std::string AlsaAudioOutput::open(const AudioFormat& format) {
 }
 
 void AlsaAudioOutput::write(const std::int16_t* frames, std::size_t count) {
+  int failedInARow = 0;
   while (!broken_ && count > 0) {
     const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, frames, count);
     if (n >= 0) {
       frames += n;
       count -= static_cast<std::size_t>(n);
+      failedInARow = 0;
       continue;
     }
-    // An underrun or a suspend: recover silently and write on.
-    if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) {
+    // An underrun or a suspend: recover silently and write on, unless the
+    // device cannot be recovered or its writes keep failing regardless.
+    int err = static_cast<int>(n);
+    if (++failedInARow <= maxFailedWrites) err = snd_pcm_recover(pcm_, err, 1);
+    if (err < 0) {
       broken_ = true;
+      failure_ = "ALSA device \"" + device_ + "\" failed while playing: " + snd_strerror(err);
       pacer_.start(format_.sampleRate, format_.bufferFrames);
     }
   }

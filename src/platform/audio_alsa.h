@@ -2,8 +2,11 @@
 // Sound through ALSA: the "default" device or a named one (PulseAudio and
 // PipeWire are reached through their ALSA plugins). 48 kHz mono S16 with
 // about 20 ms of buffer in 5 ms periods. ALSA's own messages are silenced;
-// underruns are recovered without a word. If the device fails for good
-// while running, the output goes on pacing in real time without sound.
+// underruns are recovered without a word. The device has failed for good
+// when snd_pcm_recover cannot recover a write, or when writes keep failing
+// although it does (maxFailedWrites in a row without a frame written); the
+// output then tells why in failure() and goes on pacing in real time
+// without sound.
 
 #include <string>
 
@@ -16,12 +19,15 @@ namespace vorna {
 
 class AlsaAudioOutput : public AudioOutput {
  public:
+  static constexpr int maxFailedWrites = 8;
+
   explicit AlsaAudioOutput(std::string device = "default");
   ~AlsaAudioOutput() override;
 
   std::string open(const AudioFormat& format) override;
   void write(const std::int16_t* frames, std::size_t count) override;
   void close() override;
+  std::string failure() const override { return failure_; }
 
   const std::string& device() const { return device_; }
 
@@ -29,6 +35,7 @@ class AlsaAudioOutput : public AudioOutput {
   std::string device_;
   snd_pcm_t* pcm_ = nullptr;
   bool broken_ = false;
+  std::string failure_;
   AudioFormat format_;
   AudioPacer pacer_;  // stands in for the device once it has broken
 };

@@ -22,9 +22,13 @@ class AudioOutput {
   // own error text).
   virtual std::string open(const AudioFormat& format) = 0;
   // Hands over count frames; blocks while the output's buffer is full, so
-  // that the caller runs at the output's pace. Never fails: an output that
-  // breaks while running goes on pacing without sound.
+  // that the caller runs at the output's pace. An output that breaks for
+  // good while running says so in failure() and from then on goes on
+  // pacing without sound.
   virtual void write(const std::int16_t* frames, std::size_t count) = 0;
+  // Empty while the output works; once it has broken for good, why (for
+  // ALSA, its own error text). Asked by the writer's thread.
+  virtual std::string failure() const { return {}; }
   // Lets what was handed over play out, then releases the output.
   virtual void close() = 0;
 };

@@ -18,21 +18,31 @@ AudioStatus AudioThread::start() {
   std::string error = output_.open(format_);
   if (!error.empty()) return AudioStatus{false, std::move(error)};
   stopping_ = false;
+  failure_.clear();
   thread_ = std::thread([this] { run(); });
   return {};
 }
 
 void AudioThread::run() {
+  // One period rendered and handed over; false once the output has broken.
   auto one = [this] {
     driver_.render(period_.data(), period_.size());
     output_.write(period_.data(), period_.size());
     frames_.fetch_add(period_.size(), std::memory_order_relaxed);
+    return output_.failure().empty();
   };
-  while (!stopping_.load(std::memory_order_acquire)) one();
+  bool working = true;
+  while (working && !stopping_.load(std::memory_order_acquire)) working = one();
+  if (!working) {
+    failure_ = output_.failure();
+    if (failed_) failed_();
+    output_.close();
+    return;
+  }
   // A toneOff stored at the end acts at the next tick sample and its step
   // then fades; a few periods cover both, so the end is no click.
-  for (int i = 0; i < 8 && !driver_.quiet(); ++i) one();
-  one();
+  for (int i = 0; i < 8 && working && !driver_.quiet(); ++i) working = one();
+  if (working) one();
   output_.close();
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -32,6 +33,13 @@ class AudioThread {
   AudioThread(const AudioThread&) = delete;
   AudioThread& operator=(const AudioThread&) = delete;
 
+  // What to do when the output breaks for good while the thread runs
+  // (its failure() turns non-empty): called once, on the audio thread,
+  // after which the thread renders no more (so the tick stops too) and
+  // closes the output. The program makes the tone generator unavailable
+  // there, which also wakes every wait on the ticks. Set before start().
+  void setFailureHandler(std::function<void()> failed) { failed_ = std::move(failed); }
+
   // Opens the output and starts the thread. When the output cannot be
   // opened no thread runs and the status says why; the program then runs
   // with the tone generator unavailable.
@@ -42,6 +50,9 @@ class AudioThread {
   void stop();
 
   bool running() const { return thread_.joinable(); }
+  // After stop(): the output's failure() if it broke while the thread ran,
+  // else empty.
+  const std::string& failure() const { return failure_; }
   std::uint64_t framesWritten() const { return frames_.load(std::memory_order_relaxed); }
 
  private:
@@ -51,6 +62,8 @@ class AudioThread {
   AudioOutput& output_;
   AudioFormat format_;
   std::vector<std::int16_t> period_;
+  std::function<void()> failed_;
+  std::string failure_;  // written by the audio thread, read after the join
   std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> frames_{0};
   std::thread thread_;

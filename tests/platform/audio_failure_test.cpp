@@ -1,0 +1,99 @@
+// An output that breaks for good while the quiz plays: the audio thread
+// tells the program once, from its own thread, renders no more and closes
+// the output; a foreground call waiting on the ticks then raises error 5.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "platform/audio_pacer.h"
+#include "platform/audio_thread.h"
+#include "runtime/run_time_error.h"
+#include "tone/sample_clock.h"
+#include "tone/tone_player.h"
+#include "tone/tone_queue.h"
+
+namespace vorna {
+namespace {
+
+using namespace std::chrono_literals;
+
+int errorNumberOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const RuntimeError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+// Paced like a device; breaks for good at the write numbered breakAt.
+class BreakingOutput : public AudioOutput {
+ public:
+  explicit BreakingOutput(int breakAt) : breakAt_(breakAt) {}
+  std::string open(const AudioFormat& format) override {
+    pacer_.start(format.sampleRate, format.bufferFrames);
+    return {};
+  }
+  void write(const std::int16_t*, std::size_t count) override {
+    if (++writes == breakAt_) failure_ = "device went away";
+    pacer_.wrote(count);
+  }
+  std::string failure() const override { return failure_; }
+  void close() override { ++closes; }
+
+  std::atomic<int> writes{0};
+  std::atomic<int> closes{0};
+
+ private:
+  const int breakAt_;
+  std::string failure_;
+  AudioPacer pacer_;
+};
+
+TEST(AudioFailure, TheThreadMakesTheGeneratorUnavailableAndTheForegroundWaitRaisesErrorFive) {
+  SampleClockDriver driver;
+  ToneQueue queue(driver, driver);
+  driver.connect(queue);
+  TonePlayer player(queue, [] {});
+  // 100 periods of 5 ms: the output breaks half a second into the notes.
+  BreakingOutput output(100);
+  AudioThread thread(driver, output);
+  std::atomic<int> failures{0};
+  std::thread::id failedOn;
+  thread.setFailureHandler([&] {
+    failedOn = std::this_thread::get_id();
+    ++failures;
+    queue.setGeneratorAvailable(false);
+  });
+  ASSERT_TRUE(thread.start().available);
+
+  // Four whole notes in the foreground: 8 s if nothing broke.
+  auto call = std::async(std::launch::async, [&] { return errorNumberOf([&] { player.playTones("MFL1CCCC"); }); });
+  const bool ended = call.wait_for(5s) == std::future_status::ready;
+  if (!ended) queue.silence();  // wake it, so the test can report
+  EXPECT_TRUE(ended) << "the foreground wait still sleeps";
+  EXPECT_EQ(call.get(), errorNumber::argumentRange);
+  EXPECT_EQ(errorNumberOf([&] { player.playTones("MBC"); }), errorNumber::argumentRange)
+      << "every later tone operation";
+
+  // Nothing more is rendered once the output has broken.
+  const int writes = output.writes.load();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(output.writes.load(), writes);
+  EXPECT_EQ(output.closes.load(), 1);
+  thread.stop();
+  EXPECT_EQ(failures.load(), 1);
+  EXPECT_NE(failedOn, std::this_thread::get_id());
+  EXPECT_EQ(thread.failure(), "device went away");
+  EXPECT_EQ(output.closes.load(), 1);
+  queue.silence();  // the end sequence's stop does not raise
+}
+
+}  // namespace
+}  // namespace vorna
