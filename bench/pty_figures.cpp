@@ -135,8 +135,9 @@ void duringCountedWait(double seconds) {
   if (!t.waitFor([&] { return !t.output().empty(); })) throw std::runtime_error("no output");
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const CpuWindow w = measureCpu(t.pid(), seconds);
-  if (t.output().find("\xEF\xBC\x8A") != std::string::npos) throw std::runtime_error("the wait ended early");
+  // Read what came meanwhile: no banner character may have been drawn yet.
   t.waitFor([] { return false; }, std::chrono::milliseconds(0));
+  if (t.output().find("\xEF\xBC\x8A") != std::string::npos) throw std::runtime_error("the wait ended early");
   print("wait_unit_us", static_cast<double>(unitUs));
   print("wait_window_s", w.wallSeconds);
   print("wait_cpu_s", w.cpuSeconds);
