@@ -242,18 +242,24 @@ struct SequenceBody {
 // Scans parameter bytes (0x30..0x3F), intermediates (0x20..0x2F; rxvt's
 // '$' ends a sequence instead) and the final byte (0x40..0x7E) from
 // s[start]. Returns kIncomplete while the sequence may still go on.
+bool isParameterByte(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
+bool isIntermediateByte(std::uint8_t b) { return b >= 0x20 && b <= 0x2F && b != '$'; }
+bool isFinalByte(std::uint8_t b) { return b == '$' || (b >= 0x40 && b <= 0x7E); }
+
 std::size_t scanSequence(std::string_view s, std::size_t start, SequenceBody& body) {
   std::size_t i = start;
-  while (i < s.size() && byteAt(s, i) >= 0x30 && byteAt(s, i) <= 0x3F) ++i;
+  while (i < s.size() && isParameterByte(byteAt(s, i))) ++i;
   std::size_t paramsEnd = i;
-  while (i < s.size() && byteAt(s, i) >= 0x20 && byteAt(s, i) <= 0x2F && byteAt(s, i) != '$') ++i;
-  if (i >= s.size()) {
-    if (i - start <= kMaxSequenceBody) return kIncomplete;
-    body.end = i;  // too long for a key: dropped
-    return i;
+  while (i < s.size() && isIntermediateByte(byteAt(s, i))) ++i;
+  if (i - start > kMaxSequenceBody) {
+    // Too long for a key: dropped, with its final byte when it has one.
+    // Bytes that continue it in later feeds are dropped by the decoder.
+    body.end = i < s.size() && isFinalByte(byteAt(s, i)) ? i + 1 : i;
+    return body.end;
   }
+  if (i >= s.size()) return kIncomplete;
   std::uint8_t final = byteAt(s, i);
-  if (final != '$' && (final < 0x40 || final > 0x7E)) {
+  if (!isFinalByte(final)) {
     body.end = i;  // broken off by a byte that belongs to no sequence
     return i;
   }
@@ -391,12 +397,31 @@ std::size_t decodeOne(std::string_view s, bool& pasting, Out& out) {
   return decodeCharacter(s, false, out);
 }
 
+// Where a step that took all of s (from an Escape on) leaves an over-long
+// sequence body that may still go on: in its parameter bytes or in its
+// intermediate bytes; none when s is not such a step.
+KeyDecoder::Dropping overLongAtEnd(std::string_view s) {
+  if (s.size() < 2 || byteAt(s, 0) != kEscape) return KeyDecoder::Dropping::none;
+  std::size_t start = 1;
+  if (byteAt(s, 1) == kEscape) start = 2;
+  if (start >= s.size() || (s[start] != '[' && s[start] != 'O')) return KeyDecoder::Dropping::none;
+  ++start;
+  std::size_t i = start;
+  while (i < s.size() && isParameterByte(byteAt(s, i))) ++i;
+  const bool intermediates = i < s.size();
+  while (i < s.size() && isIntermediateByte(byteAt(s, i))) ++i;
+  if (i < s.size() || i - start <= kMaxSequenceBody) return KeyDecoder::Dropping::none;
+  return intermediates ? KeyDecoder::Dropping::intermediates : KeyDecoder::Dropping::parameters;
+}
+
 }  // namespace
 
 std::vector<DecodedKey> KeyDecoder::feed(std::string_view bytes, TimePoint now) {
   std::vector<DecodedKey> out;
   if (expired(now)) decode(true, out);
   if (bytes.empty()) return out;
+  // An over-long sequence goes on only while its bytes come without a pause.
+  if (dropping_ != Dropping::none && now >= pendingSince_ + escapeTimeout) dropping_ = Dropping::none;
   pending_.append(bytes);
   pendingSince_ = now;
   decode(false, out);
@@ -421,8 +446,12 @@ bool KeyDecoder::expired(TimePoint now) const {
 
 void KeyDecoder::decode(bool settle, std::vector<DecodedKey>& out) {
   std::string_view all(pending_);
-  std::size_t pos = 0;
+  std::size_t pos = skipDropped(all);
+  std::size_t lastStep = pos;
+  bool lastStepPasting = true;
   while (pos < all.size()) {
+    lastStep = pos;
+    lastStepPasting = pasting_;
     std::size_t n = decodeOne(all.substr(pos), pasting_, out);
     if (n == kIncomplete) {
       if (!settle || static_cast<std::uint8_t>(all[pos]) != kEscape) break;
@@ -433,7 +462,24 @@ void KeyDecoder::decode(bool settle, std::vector<DecodedKey>& out) {
     }
     pos += n;
   }
+  if (pos == all.size() && lastStep < pos && !lastStepPasting) dropping_ = overLongAtEnd(all.substr(lastStep));
   pending_.erase(0, pos);
+}
+
+std::size_t KeyDecoder::skipDropped(std::string_view bytes) {
+  std::size_t pos = 0;
+  if (dropping_ == Dropping::parameters) {
+    while (pos < bytes.size() && isParameterByte(byteAt(bytes, pos))) ++pos;
+    if (pos < bytes.size()) dropping_ = Dropping::intermediates;
+  }
+  if (dropping_ == Dropping::intermediates) {
+    while (pos < bytes.size() && isIntermediateByte(byteAt(bytes, pos))) ++pos;
+    if (pos < bytes.size()) {
+      if (isFinalByte(byteAt(bytes, pos))) ++pos;
+      dropping_ = Dropping::none;
+    }
+  }
+  return pos;
 }
 
 }  // namespace vorna

@@ -64,6 +64,7 @@
 // the Alt modifier of that sequence.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,6 +113,17 @@ class KeyDecoder {
   std::string pending_;
   TimePoint pendingSince_{};
   bool pasting_ = false;
+
+ public:
+  // Where the bytes of an over-long sequence, dropped up to the end of an
+  // earlier feed, are still being dropped (for the decoding steps).
+  enum class Dropping : std::uint8_t { none, parameters, intermediates };
+
+ private:
+  // Drops the start of bytes that continues such a sequence (its final
+  // byte included); returns how many bytes that is.
+  std::size_t skipDropped(std::string_view bytes);
+  Dropping dropping_ = Dropping::none;
 };
 
 }  // namespace vorna

@@ -200,6 +200,38 @@ TEST(KeyDecoder, UnknownAndBrokenSequencesAreDroppedWhole) {
   });
 }
 
+// A sequence too long for a key goes whole, its final byte with it, however
+// the terminal's bytes are split between reads: fed whole and split in two
+// at every byte, 10 ms apart, the keys are the same.
+TEST(KeyDecoder, AnOverLongSequenceIsDroppedWholeHoweverItsBytesAreSplit) {
+  const std::vector<Case> cases = {
+      {"over-long with its final byte", "\x1b[" + std::string(40, '1') + "~a", {ch('a')}},
+      {"a parameter byte after the intermediates breaks it off", "\x1b[" + std::string(33, '1') + "++1a",
+       {ch('1'), ch('a')}},
+      {"broken off by Enter", "\x1bO" + std::string(35, '2') + "\r", {ch(13)}},
+      {"after an Alt prefix", "\x1b\x1b[" + std::string(40, ';') + "Ax", {ch('x')}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
+      KeyDecoder decoder;
+      std::vector<DecodedKey> keys = decoder.feed(c.bytes.substr(0, split), t0);
+      for (const DecodedKey& k : decoder.feed(c.bytes.substr(split), t0 + 10ms)) keys.push_back(k);
+      for (const DecodedKey& k : decoder.timeout(t0 + 1s)) keys.push_back(k);
+      EXPECT_EQ(describeAll(keys), describeAll(c.expected)) << c.what << ", split at " << split;
+    }
+  }
+}
+
+TEST(KeyDecoder, APauseEndsTheDroppingOfAnOverLongSequence) {
+  const std::string overLong = "\x1b[" + std::string(40, '1');
+  KeyDecoder quick;
+  EXPECT_TRUE(quick.feed(overLong, t0).empty());
+  EXPECT_EQ(describeAll(quick.feed("1\r", t0 + 49ms)), describeAll(std::vector{ch(13)}));
+  KeyDecoder paused;
+  EXPECT_TRUE(paused.feed(overLong, t0).empty());
+  EXPECT_EQ(describeAll(paused.feed("1\r", t0 + 50ms)), describeAll(std::vector{ch('1'), ch(13)}));
+}
+
 TEST(KeyDecoder, Utf8BecomesShiftJis) {
   expectDecodes({
       {"full-width digit one U+FF11", "\xef\xbc\x91", {dbl(0x82, 0x50)}},
