@@ -3,11 +3,19 @@
 // the terminal closing under the program; and the terminal's mode put back
 // after every one of them.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../platform/pulse_server.h"
 #include "support/pty_terminal.h"
@@ -32,6 +40,53 @@ std::optional<ExitResult> pressKeysUntilExit(PtyTerminal& t, std::chrono::second
 }
 
 bool screenShows(const PtyTerminal& t, const std::string& text) { return t.dump().find(text) != std::string::npos; }
+
+const std::string questionCountPrompt = "出題数は?";
+const std::string noteCountPrompt = "出音数(2 から 12まで)は?";
+const std::string answerPrompt = " 音階は ?";
+const std::string continuePrompt = "つづけますか？";
+const std::string endOfFile = "ファイルの終わりに達しました(ERR=62)";
+
+std::string inputFile(const std::string& name, const std::string& bytes) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("vorna_endings_" + std::to_string(::getpid()) + "_" + name)).string();
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// Five questions with two notes, each answered "C", up to the continue
+// prompt.
+void playFiveQuestions(PtyTerminal& t) {
+  ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
+  t.type("5\r");
+  ASSERT_TRUE(t.waitForText(6, noteCountPrompt)) << t.dump();
+  t.type("2\r");
+  for (int q = 1; q <= 5; ++q) {
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == answerPrompt; })) << "question " << q << "\n" << t.dump();
+    t.type("C\r");
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) != answerPrompt; })) << "question " << q << "\n" << t.dump();
+  }
+  ASSERT_TRUE(t.waitFor([&] { return screenShows(t, continuePrompt); })) << t.dump();
+}
+
+// The pseudo-terminal's master side, closed as a terminal window closes:
+// the harness's descriptor is replaced by /dev/null, so the harness reads
+// an end from then on and never closes a descriptor twice.
+bool closeTerminal() {
+  std::vector<int> masters;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == "/dev/ptmx") {
+      masters.push_back(std::stoi(entry.path().filename().string()));
+    }
+  }
+  if (masters.size() != 1) return false;
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) return false;
+  const bool replaced = ::dup3(null, masters[0], O_CLOEXEC) == masters[0];
+  ::close(null);
+  return replaced;
+}
 
 TEST(SoundServer, GoingAwayDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonAfterTheHandBack) {
   PulseServer server;
@@ -66,6 +121,94 @@ TEST(SoundServer, GoingAwayDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReason
   // that names ALSA's own error and how to run without sound.
   EXPECT_TRUE(screenShows(t, "vorna: no sound output (ALSA device \"default\" failed while playing: ")) << t.dump();
   EXPECT_TRUE(screenShows(t, "run with VORNA_AUDIO=null")) << t.dump();
+}
+
+struct Ending {
+  const char* name;
+  std::optional<std::string> input;  // standard input's bytes, else the terminal's keyboard
+  std::function<void(PtyTerminal&)> drive;  // up to the end, checking the screen on the way
+};
+
+TEST(Endings, EachEndsWithStatusZeroAndPutsTheTerminalModeBack) {
+  const std::vector<Ending> endings = {
+      {"normal end: a key other than Y at the continue prompt", std::nullopt,
+       [](PtyTerminal& t) {
+         playFiveQuestions(t);
+         t.type("n");
+       }},
+      // The opening's poll takes the "9"; the note count's line has no end.
+      {"standard input ends in the middle of a line input", std::string("95\r3"),
+       [](PtyTerminal& t) {
+         ASSERT_TRUE(t.waitForText(7, endOfFile)) << t.dump();
+         EXPECT_EQ(t.rowText(5), questionCountPrompt + " 5");
+         EXPECT_EQ(t.rowText(6), noteCountPrompt + " 3");
+         EXPECT_EQ(t.rowText(8).rfind("line=90  module=VORNA    at address ", 0), 0u) << t.rowText(8);
+       }},
+      {"standard input ends at the continue prompt's poll", std::string("95\r2\rC\rC\rC\rC\rC\r"),
+       [](PtyTerminal& t) {
+         ASSERT_TRUE(t.waitFor([&] { return screenShows(t, continuePrompt); }, 60s)) << t.dump();
+       }},
+  };
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.name);
+    PtyTerminal::Options o;
+    std::string path;
+    if (e.input) o.stdinFile = path = inputFile("stdin", *e.input);
+    {
+      PtyTerminal t(o);
+      ASSERT_TRUE(t.waitFor([&] { return !sameMode(t.currentMode(), t.initialMode()); }, 20s))
+          << "the program never set its own mode";
+      e.drive(t);
+      const auto exit = t.waitExit(30s);
+      ASSERT_TRUE(exit.has_value()) << "the program hangs\n" << t.dump();
+      EXPECT_TRUE(exit->exited) << "signal " << exit->signal;
+      EXPECT_EQ(exit->status, 0);
+      EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
+      // None of these is followed by the closing prompt: the normal end
+      // never is, and without a keyboard terminal no prompt shows.
+      EXPECT_FALSE(screenShows(t, pressAnyKey)) << t.dump();
+      EXPECT_TRUE(t.cursorVisible());
+    }
+    if (!path.empty()) std::filesystem::remove(path);
+  }
+}
+
+// The terminal window closed under the program: the program is told by a
+// hang-up and ends by it, from any wait. Its mode cannot be read back
+// afterwards: a hung-up terminal answers nothing.
+TEST(Endings, TheTerminalClosingEndsTheProgramFromAnyWait) {
+  struct Case {
+    const char* name;
+    std::function<void(PtyTerminal&)> reach;
+  };
+  const std::vector<Case> cases = {
+      {"waiting in a line input",
+       [](PtyTerminal& t) { ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump(); }},
+      // The verdict is out and the waits take no time: the four
+      // interference notes follow, the first three in the tone player's
+      // foreground wait.
+      {"waiting on a tone",
+       [](PtyTerminal& t) {
+         ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
+         t.type("5\r");
+         ASSERT_TRUE(t.waitForText(6, noteCountPrompt)) << t.dump();
+         t.type("2\r");
+         ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == answerPrompt; })) << t.dump();
+         t.type("C\r");
+         ASSERT_TRUE(t.waitFor([&] { return t.rowText(23).find("OK: 1") != std::string::npos; })) << t.dump();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyTerminal t;
+    c.reach(t);
+    ASSERT_FALSE(t.waitExit(100ms).has_value()) << t.dump();
+    ASSERT_TRUE(closeTerminal());
+    const auto exit = t.waitExit(10s);
+    ASSERT_TRUE(exit.has_value()) << "the program goes on without its terminal";
+    EXPECT_FALSE(exit->exited) << "exited with " << exit->status;
+    EXPECT_EQ(exit->signal, SIGHUP);
+  }
 }
 
 }  // namespace
