@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running Vorna need, only
-# when some are missing. Usage: install-deps.sh run|test
+# when some are missing. Usage: install-deps.sh run|test|fuzz
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libasound2-dev libasound2-plugins)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
                pulseaudio pulseaudio-utils faketime sox)
+# clang with libFuzzer and the sanitizer runtimes, for scripts/fuzz.sh.
+fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  fuzz) wanted=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
+  *) echo "usage: $0 run|test|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()
