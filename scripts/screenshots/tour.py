@@ -36,11 +36,15 @@ import pyte
 
 COLUMNS, ROWS = 80, 25
 
-# The answers to the eight questions. With the clock at 12:00:30 and no key
-# during the opening, a quiz of 12 notes asks A, C, C, C#, G#, D#, C#, C;
-# these get six right (the third and fourth folded from lower case) and two
-# wrong, 75 %, which against the 8 % of guessing among 12 notes is "Ａ".
-ANSWERS = ["A", "D", "c", "c#", "G", "D#", "C#", "C"]
+# The answers to the eight questions and whether each is right. With the
+# clock at 12:00:30 and no key during the opening, a quiz of 12 notes asks
+# A, C, C, C#, G#, D#, C#, C; these answers get six right (the third and
+# fourth folded from lower case) and two wrong, 75 %, which against the 8 %
+# of guessing among 12 notes is "Ａ". A verdict other than the one listed
+# means the quiz asked other notes (the clock was not fixed) and stops the
+# tour, so that the pictures never show another quiz than the one above.
+ANSWERS = [("A", True), ("D", False), ("c", True), ("c#", True),
+           ("G", False), ("D#", True), ("C#", True), ("C", True)]
 QUESTION_MOMENT = 3  # the question whose verdict is photographed
 
 TALLY = re.compile(r"OK:\s*(\d+)\s+MISS:\s*(\d+)")
@@ -202,12 +206,15 @@ class Tour:
         self.type(f"{len(ANSWERS)}\r")
         self.wait_for("the note-count prompt", self.on_row(6, "出音数(2 から 12まで)は?"))
         self.type("12\r")
-        for number, answer in enumerate(ANSWERS, start=1):
+        for number, (answer, right) in enumerate(ANSWERS, start=1):
             asked = number - 1
             self.wait_for(f"question {number}",
                           lambda: self.rows()[12].rstrip() == " 音階は ?" and self.answered() == asked)
             self.type(answer + "\r")
             self.wait_for(f"the verdict of question {number}", lambda: self.answered() == number)
+            verdict = self.rows()[12]
+            if ("正解" in verdict) != right or ("まちがい" in verdict) == right:
+                raise Failed(f"question {number}: {answer} was judged otherwise than expected")
             if number == QUESTION_MOMENT:
                 self.moment("question")
         self.wait_for("the continue prompt", self.anywhere("Yes/No"))
