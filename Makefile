@@ -27,5 +27,11 @@ test-sanitizers:
 bench: build
 	scripts/bench.sh $(BUILD)
 
+# Pictures of the quiz for the README (docs/images/), taken in a real xterm
+# under a virtual X display; installs what it needs. Not part of the tests.
+.PHONY: screenshots
+screenshots:
+	BUILD=$(BUILD) scripts/screenshots.sh
+
 clean:
 	rm -rf build build-asan
