@@ -274,7 +274,7 @@ def main():
         status = tour.finish()
         tour.say(f"the program ended with status {status}")
         return 0 if status == 0 else 1
-    except Failed as e:
+    except (Failed, OSError) as e:
         tour.say(f"{e}\nthe screen then:\n{tour.dump()}")
         tour.finish()
         return 1
