@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test test-sanitizers build bench clean
+.PHONY: run test test-sanitizers test-tsan build bench fuzz fuzz-smoke clean
 
 run:
 	@scripts/install-deps.sh run
@@ -24,6 +24,21 @@ test: build
 test-sanitizers:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DVORNA_SANITIZE=address,undefined -DVORNA_BENCH=OFF"
 
+# ThreadSanitizer over the parts that run threads: the tone queue and its
+# tick, the audio thread and its outputs, and the whole program end to end.
+# Reports go to build-tsan/tsan-report.* (the program's own standard error
+# is out of sight while it runs); any report fails the target. Suppressions
+# (third-party libraries only) are in scripts/tsan.supp.
+TSAN_REPORT = $(CURDIR)/build-tsan/tsan-report
+test-tsan:
+	@scripts/install-deps.sh test
+	cmake -S . -B build-tsan -DVORNA_TESTS=ON -DVORNA_SANITIZE=thread -DVORNA_BENCH=OFF
+	cmake --build build-tsan -j $(JOBS) --target vorna tone_tests platform_tests e2e_tests
+	rm -f $(TSAN_REPORT).*
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp log_path=$(TSAN_REPORT)" \
+	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$'; status=$$?; \
+	  if ls $(TSAN_REPORT).* >/dev/null 2>&1; then cat $(TSAN_REPORT).*; exit 1; fi; exit $$status
+
 bench: build
 	scripts/bench.sh $(BUILD)
 
@@ -33,5 +48,17 @@ bench: build
 screenshots:
 	BUILD=$(BUILD) scripts/screenshots.sh
 
+# libFuzzer targets (clang, ASan + UBSan), all at once, one core each:
+# `make fuzz-smoke` runs each for 15 s, `make fuzz` for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 600
+
+fuzz-smoke:
+	@scripts/install-deps.sh fuzz
+	scripts/fuzz.sh 15
+
+fuzz:
+	@scripts/install-deps.sh fuzz
+	scripts/fuzz.sh $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz build-tsan
