@@ -75,7 +75,7 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC
 timeout 300 xterm -geometry 80x25+0+0 -fa 'DejaVu Sans Mono' -fd 'Noto Sans Mono CJK JP' -fs 14 -u8 \
   -b 0 -bg black -fg white +sb -title Vorna -xrm 'XTerm*cursorBlink: false' \
   -e bash -c '"$@"; echo $? >"$0"' "$work/status" \
-  /usr/bin/python3 "$here/tour.py" --capture "$here/capture-window.sh" --log "$work/tour.log" -- \
+  /usr/bin/python3 -B "$here/tour.py" --capture "$here/capture-window.sh" --log "$work/tour.log" -- \
   env VORNA_AUDIO=null VORNA_UNIT_US=20 COLORTERM=truecolor \
   faketime -f '@2026-01-01 12:00:30' "$build/vorna" &
 xterm_pid=$!
