@@ -24,25 +24,22 @@ AudioStatus AudioThread::start() {
 }
 
 void AudioThread::run() {
-  // One period rendered and handed over; false once the output has broken.
   auto one = [this] {
     driver_.render(period_.data(), period_.size());
     output_.write(period_.data(), period_.size());
     frames_.fetch_add(period_.size(), std::memory_order_relaxed);
-    return output_.failure().empty();
+    // A broken output goes on pacing without sound, so the tick keeps
+    // running; the program is told once.
+    if (failure_.empty() && !output_.failure().empty()) {
+      failure_ = output_.failure();
+      if (failed_) failed_();
+    }
   };
-  bool working = true;
-  while (working && !stopping_.load(std::memory_order_acquire)) working = one();
-  if (!working) {
-    failure_ = output_.failure();
-    if (failed_) failed_();
-    output_.close();
-    return;
-  }
+  while (!stopping_.load(std::memory_order_acquire)) one();
   // A toneOff stored at the end acts at the next tick sample and its step
   // then fades; a few periods cover both, so the end is no click.
-  for (int i = 0; i < 8 && working && !driver_.quiet(); ++i) working = one();
-  if (working) one();
+  for (int i = 0; i < 8 && !driver_.quiet(); ++i) one();
+  one();
   output_.close();
 }
 

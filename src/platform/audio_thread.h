@@ -35,9 +35,10 @@ class AudioThread {
 
   // What to do when the output breaks for good while the thread runs
   // (its failure() turns non-empty): called once, on the audio thread,
-  // after which the thread renders no more (so the tick stops too) and
-  // closes the output. The program makes the tone generator unavailable
-  // there, which also wakes every wait on the ticks. Set before start().
+  // between two periods. The thread renders on into the broken output,
+  // which paces it without sound. The program makes the tone generator
+  // unavailable there, which also wakes every wait on the ticks. Set
+  // before start().
   void setFailureHandler(std::function<void()> failed) { failed_ = std::move(failed); }
 
   // Opens the output and starts the thread. When the output cannot be

@@ -1,6 +1,7 @@
 // An output that breaks for good while the quiz plays: the audio thread
-// tells the program once, from its own thread, renders no more and closes
-// the output; a foreground call waiting on the ticks then raises error 5.
+// tells the program once, from its own thread, and renders on into the
+// broken output until it is stopped; a foreground call waiting on the
+// ticks raises error 5, and so does every later tone operation.
 
 #include <gtest/gtest.h>
 
@@ -82,13 +83,9 @@ TEST(AudioFailure, TheThreadMakesTheGeneratorUnavailableAndTheForegroundWaitRais
   EXPECT_EQ(errorNumberOf([&] { player.playTones("MBC"); }), errorNumber::argumentRange)
       << "every later tone operation";
 
-  // Nothing more is rendered once the output has broken.
-  const int writes = output.writes.load();
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(output.writes.load(), writes);
-  EXPECT_EQ(output.closes.load(), 1);
   thread.stop();
-  EXPECT_EQ(failures.load(), 1);
+  EXPECT_EQ(failures.load(), 1) << "told once, however many periods follow";
+  EXPECT_GT(output.writes.load(), 100) << "the thread went on pacing";
   EXPECT_NE(failedOn, std::this_thread::get_id());
   EXPECT_EQ(thread.failure(), "device went away");
   EXPECT_EQ(output.closes.load(), 1);
