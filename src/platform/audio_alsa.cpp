@@ -2,6 +2,9 @@
 
 #include <alsa/asoundlib.h>
 
+#include <cerrno>
+#include <string>
+
 namespace vorna {
 namespace {
 
@@ -19,8 +22,11 @@ std::string AlsaAudioOutput::open(const AudioFormat& format) {
   silenceAlsaMessages();
   format_ = format;
   broken_ = false;
+  stalled_ = false;
   failure_.clear();
-  int err = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+  // Non-blocking, so that a device that stops taking sound is noticed
+  // (snd_pcm_wait with a limit) instead of holding the writer for good.
+  int err = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   if (err < 0) {
     pcm_ = nullptr;
     return "cannot open ALSA device \"" + device_ + "\": " + snd_strerror(err);
@@ -38,33 +44,51 @@ std::string AlsaAudioOutput::open(const AudioFormat& format) {
 }
 
 void AlsaAudioOutput::write(const std::int16_t* frames, std::size_t count) {
+  auto giveUp = [&](const std::string& why) {
+    broken_ = true;
+    failure_ = "ALSA device \"" + device_ + "\" failed while playing: " + why;
+    pacer_.start(format_.sampleRate, format_.bufferFrames);
+  };
   int failedInARow = 0;
   while (!broken_ && count > 0) {
-    const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, frames, count);
+    snd_pcm_sframes_t n = snd_pcm_writei(pcm_, frames, count);
     if (n >= 0) {
       frames += n;
       count -= static_cast<std::size_t>(n);
       failedInARow = 0;
       continue;
     }
+    if (n == -EAGAIN) {
+      // The buffer is full: wait for room, as a blocking write would.
+      const int ready = snd_pcm_wait(pcm_, stallLimitMs);
+      if (ready == 0) {
+        stalled_ = true;
+        giveUp("it took no sound for " + std::to_string(stallLimitMs / 1000) + " s");
+      }
+      if (ready >= 0) continue;
+      n = ready;
+    }
     // An underrun or a suspend: recover silently and write on, unless the
     // device cannot be recovered or its writes keep failing regardless.
     int err = static_cast<int>(n);
     if (++failedInARow <= maxFailedWrites) err = snd_pcm_recover(pcm_, err, 1);
-    if (err < 0) {
-      broken_ = true;
-      failure_ = "ALSA device \"" + device_ + "\" failed while playing: " + snd_strerror(err);
-      pacer_.start(format_.sampleRate, format_.bufferFrames);
-    }
+    if (err < 0) giveUp(snd_strerror(err));
   }
   if (broken_) pacer_.wrote(count);
 }
 
 void AlsaAudioOutput::close() {
   if (!pcm_) return;
+  if (stalled_) {
+    // A device that stopped answering would hold any further call, the
+    // close included: the handle is left to the end of the process.
+    pcm_ = nullptr;
+    return;
+  }
   if (broken_) {
     snd_pcm_drop(pcm_);
   } else {
+    snd_pcm_nonblock(pcm_, 0);  // a non-blocking drain would not wait for the sound
     snd_pcm_drain(pcm_);
   }
   snd_pcm_close(pcm_);

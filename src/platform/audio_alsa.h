@@ -3,10 +3,12 @@
 // PipeWire are reached through their ALSA plugins). 48 kHz mono S16 with
 // about 20 ms of buffer in 5 ms periods. ALSA's own messages are silenced;
 // underruns are recovered without a word. The device has failed for good
-// when snd_pcm_recover cannot recover a write, or when writes keep failing
-// although it does (maxFailedWrites in a row without a frame written); the
+// when snd_pcm_recover cannot recover a write, when writes keep failing
+// although it does (maxFailedWrites in a row without a frame written), or
+// when it takes no sound for stallLimitMs (a sound server that hangs); the
 // output then tells why in failure() and goes on pacing in real time
-// without sound.
+// without sound. A device that hung is not touched again, not even to
+// close it.
 
 #include <string>
 
@@ -20,6 +22,7 @@ namespace vorna {
 class AlsaAudioOutput : public AudioOutput {
  public:
   static constexpr int maxFailedWrites = 8;
+  static constexpr int stallLimitMs = 2000;
 
   explicit AlsaAudioOutput(std::string device = "default");
   ~AlsaAudioOutput() override;
@@ -35,6 +38,7 @@ class AlsaAudioOutput : public AudioOutput {
   std::string device_;
   snd_pcm_t* pcm_ = nullptr;
   bool broken_ = false;
+  bool stalled_ = false;
   std::string failure_;
   AudioFormat format_;
   AudioPacer pacer_;  // stands in for the device once it has broken

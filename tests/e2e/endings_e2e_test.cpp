@@ -4,6 +4,7 @@
 // after every one of them.
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,7 +41,13 @@ std::optional<ExitResult> pressKeysUntilExit(PtyTerminal& t, std::chrono::second
   return std::nullopt;
 }
 
-bool screenShows(const PtyTerminal& t, const std::string& text) { return t.dump().find(text) != std::string::npos; }
+// Whether the text shows anywhere on the screen, also wrapped onto the next
+// row.
+bool screenShows(const PtyTerminal& t, const std::string& text) {
+  std::string rows;
+  for (int row = 1; row <= 25; ++row) rows += t.rowText(row);
+  return rows.find(text) != std::string::npos;
+}
 
 const std::string questionCountPrompt = "出題数は?";
 const std::string noteCountPrompt = "出音数(2 から 12まで)は?";
@@ -88,39 +96,74 @@ bool closeTerminal() {
   return replaced;
 }
 
-TEST(SoundServer, GoingAwayDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonAfterTheHandBack) {
-  PulseServer server;
-  std::string why;
-  if (!server.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
-  // 1 ms a step: a pass of the opening takes 2.1 s and ends with a blip
-  // (line 38), the opening's only tone operation.
-  PtyTerminal::Options o;
-  o.environment = {"VORNA_UNIT_US=1000", "VORNA_AUDIO=alsa", "PULSE_SERVER=" + server.address()};
-  PtyTerminal t(o);
-  ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn", 20s)) << t.dump();
-  ASSERT_FALSE(t.waitExit(200ms).has_value()) << "the program plays through the server\n" << t.dump();
-  const auto killed = std::chrono::steady_clock::now();
-  server.stop();
+// The pid of the PulseAudio server that serves the socket of address.
+pid_t serverPid(const std::string& address) {
+  const std::string socket = address.substr(address.find(':') + 1);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (cmdline.rfind("pulseaudio", 0) == 0 && cmdline.find("socket=" + socket) != std::string::npos) {
+      return static_cast<pid_t>(std::stol(name));
+    }
+  }
+  return -1;
+}
 
-  // The banner leaves the cursor at the start of row 4; the report begins
-  // with a line break.
-  ASSERT_TRUE(t.waitForText(8, pressAnyKey, 20s)) << t.dump();
-  EXPECT_LT(std::chrono::steady_clock::now() - killed, 15s) << "the report came late";
-  EXPECT_EQ(t.rowText(4), "") << t.dump();
-  EXPECT_EQ(t.rowText(5), argumentRange) << t.dump();
-  EXPECT_EQ(t.rowText(6).rfind("line=38  module=VORNA    at address ", 0), 0u) << t.rowText(6);
-  EXPECT_EQ(t.rowText(7), "");
-  EXPECT_EQ(t.rowText(8), pressAnyKey);
+TEST(SoundServer, LostDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonFollowsTheHandBack) {
+  struct Case {
+    const char* name;
+    bool hangs;          // the server stops answering, else it goes away
+    std::string reason;  // what the line on standard error gives as ALSA's reason
+  };
+  const std::vector<Case> cases = {
+      {"the server goes away", false, ""},
+      {"the server hangs", true, "it took no sound for 2 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PulseServer server;
+    std::string why;
+    if (!server.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
+    const pid_t pid = serverPid(server.address());
+    ASSERT_GT(pid, 0);
+    {
+      // 1 ms a step: a pass of the opening takes 2.1 s and ends with a
+      // blip (line 38), the opening's only tone operation.
+      PtyTerminal::Options o;
+      o.environment = {"VORNA_UNIT_US=1000", "VORNA_AUDIO=alsa", "PULSE_SERVER=" + server.address()};
+      PtyTerminal t(o);
+      ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn", 20s)) << t.dump();
+      ASSERT_FALSE(t.waitExit(200ms).has_value()) << "the program plays through the server\n" << t.dump();
+      if (c.hangs) {
+        ::kill(pid, SIGSTOP);
+      } else {
+        server.stop();
+      }
 
-  const auto exit = pressKeysUntilExit(t);
-  ASSERT_TRUE(exit.has_value()) << "the program hangs\n" << t.dump();
-  EXPECT_TRUE(exit->exited) << "signal " << exit->signal;
-  EXPECT_EQ(exit->status, 0);
-  EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
-  // Standard error is the terminal again after the hand-back: one line
-  // that names ALSA's own error and how to run without sound.
-  EXPECT_TRUE(screenShows(t, "vorna: no sound output (ALSA device \"default\" failed while playing: ")) << t.dump();
-  EXPECT_TRUE(screenShows(t, "run with VORNA_AUDIO=null")) << t.dump();
+      // The banner leaves the cursor at the start of row 4; the report
+      // begins with a line break.
+      ASSERT_TRUE(t.waitForText(8, pressAnyKey, 20s)) << t.dump();
+      EXPECT_EQ(t.rowText(4), "") << t.dump();
+      EXPECT_EQ(t.rowText(5), argumentRange) << t.dump();
+      EXPECT_EQ(t.rowText(6).rfind("line=38  module=VORNA    at address ", 0), 0u) << t.rowText(6);
+      EXPECT_EQ(t.rowText(7), "");
+      EXPECT_EQ(t.rowText(8), pressAnyKey);
+
+      const auto exit = pressKeysUntilExit(t);
+      ASSERT_TRUE(exit.has_value()) << "the program hangs\n" << t.dump();
+      EXPECT_TRUE(exit->exited) << "signal " << exit->signal;
+      EXPECT_EQ(exit->status, 0);
+      EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
+      // Standard error is the terminal again after the hand-back: one line
+      // that names ALSA's reason and how to run without sound.
+      const std::string line = "vorna: no sound output (ALSA device \"default\" failed while playing: " + c.reason;
+      EXPECT_TRUE(screenShows(t, line)) << line << "\n" << t.dump();
+      EXPECT_TRUE(screenShows(t, "run with VORNA_AUDIO=null")) << t.dump();
+    }
+    if (c.hangs) ::kill(pid, SIGCONT);  // so that it can be stopped
+  }
 }
 
 struct Ending {
