@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/pulse_server.h"
+#include "support/pulse_server.h"
 #include "support/pty_terminal.h"
 
 namespace vorna::test {

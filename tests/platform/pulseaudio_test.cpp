@@ -13,7 +13,7 @@
 
 #include "platform/audio_alsa.h"
 #include "platform/audio_thread.h"
-#include "pulse_server.h"
+#include "support/pulse_server.h"
 #include "support/audio_analysis.h"
 #include "tone/sample_clock.h"
 #include "tone/tone_player.h"

@@ -1,4 +1,4 @@
-#include "pulse_server.h"
+#include "support/pulse_server.h"
 
 #include <signal.h>
 #include <spawn.h>
