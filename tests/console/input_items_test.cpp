@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raised_error.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,12 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
 
 TEST(NumberItem, BeyondTheSingleRangeRaisesOverflow) {
-  try {
-    readItems("1E39", oneNumber);
-    FAIL() << "no error raised";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number(), errorNumber::overflow);
-  }
+  EXPECT_EQ(vorna::testing::raisedError([] { readItems("1E39", oneNumber); }), errorNumber::overflow);
 }
 
 struct SeveralCase {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raised_error.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -197,12 +199,7 @@ TEST_F(RedirectedLineInputTest, TheEndOfTheInputRaisesError62) {
   pushBytes("ab");
   keys.endOfInput();
   std::string text = "old";
-  try {
-    input.inputText("T", text);
-    FAIL() << "no error raised";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number(), errorNumber::endOfFile);
-  }
+  EXPECT_EQ(vorna::testing::raisedError([&] { input.inputText("T", text); }), errorNumber::endOfFile);
   EXPECT_EQ(text, "old");
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raised_error.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,12 +19,7 @@ const std::string i = sjis("い");
 const std::string u = sjis("う");
 
 void expectError5(const std::function<void()>& operation) {
-  try {
-    operation();
-    ADD_FAILURE() << "no error raised";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number(), errorNumber::argumentRange);
-  }
+  EXPECT_EQ(vorna::testing::raisedError(operation), errorNumber::argumentRange);
 }
 
 std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raised_error.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -24,14 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int errorNumberOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RuntimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 // Paced like a device; breaks for good at the write numbered breakAt.
 class BreakingOutput : public AudioOutput {
@@ -75,12 +69,12 @@ TEST(AudioFailure, TheThreadMakesTheGeneratorUnavailableAndTheForegroundWaitRais
   ASSERT_TRUE(thread.start().available);
 
   // Four whole notes in the foreground: 8 s if nothing broke.
-  auto call = std::async(std::launch::async, [&] { return errorNumberOf([&] { player.playTones("MFL1CCCC"); }); });
+  auto call = std::async(std::launch::async, [&] { return vorna::testing::raisedError([&] { player.playTones("MFL1CCCC"); }); });
   const bool ended = call.wait_for(5s) == std::future_status::ready;
   if (!ended) queue.silence();  // wake it, so the test can report
   EXPECT_TRUE(ended) << "the foreground wait still sleeps";
   EXPECT_EQ(call.get(), errorNumber::argumentRange);
-  EXPECT_EQ(errorNumberOf([&] { player.playTones("MBC"); }), errorNumber::argumentRange)
+  EXPECT_EQ(vorna::testing::raisedError([&] { player.playTones("MBC"); }), errorNumber::argumentRange)
       << "every later tone operation";
 
   thread.stop();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raised_error.h"
+
 #include <cctype>
 #include <optional>
 #include <stdexcept>
@@ -38,12 +40,7 @@ TEST(NoteTable, OctaveTextsCarryTheNumbersLeadingBlank) {
 TEST(NoteTable, AnIndexOutsideTheTableIsError9) {
   const QuizState state = readyState(12);
   EXPECT_EQ(noteNameAt(state, Single(15)), "");
-  try {
-    noteNameAt(state, Single(16));
-    FAIL() << "no error";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number(), 9);
-  }
+  EXPECT_EQ(vorna::testing::raisedError([&] { noteNameAt(state, Single(16)); }), errorNumber::subscript);
 }
 
 struct Drawn {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "raised_error.h"
+#include "support/raised_error.h"
 #include "runtime/one_byte_form.h"
 #include "runtime/shift_jis.h"
 #include "runtime/single.h"

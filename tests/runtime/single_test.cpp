@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "raised_error.h"
+#include "support/raised_error.h"
 
 namespace vorna {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raised_error.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,14 +36,6 @@ std::string printable(const std::string& text) {
   return shown;
 }
 
-int errorNumberOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RuntimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 struct EntriesCase {
   std::string tones;
@@ -227,7 +221,7 @@ TEST(TonePlayerErrors, AFailingCommandHasNoEffectAndTheEarlierOnesStay) {
   for (const auto& c : cases) {
     PlayerRig rig;
     const std::string tones = "L8O4C>" + c.failing;
-    EXPECT_EQ(errorNumberOf([&] { rig.player.playTones(tones); }), c.error) << "\"" << tones << "\"";
+    EXPECT_EQ(vorna::testing::raisedError([&] { rig.player.playTones(tones); }), c.error) << "\"" << tones << "\"";
     EXPECT_EQ(rig.player.settings(), (ToneSettings{120, 8, 5, 3, 0})) << "\"" << tones << "\"";
     EXPECT_EQ(rig.queue.queuedEntries(), (std::vector<ToneEntry>{sound(130, 1047), gap(18)})) << "\"" << tones << "\"";
     EXPECT_EQ(rig.ticks.starts(), 0) << "\"" << tones << "\"";
@@ -238,7 +232,7 @@ TEST(TonePlayerErrors, EachBadStringAloneIsErrorFive) {
   for (const std::string tones : {"O7", "O", "L0", "L65", "T31", "N85", "P65", "O-1", "L300", "E#", "B#", "C-", "F-",
                                   "C65", "M", "MX", "V8", "H", ";"}) {
     PlayerRig rig;
-    EXPECT_EQ(errorNumberOf([&] { rig.player.playTones(tones); }), errorNumber::argumentRange) << tones;
+    EXPECT_EQ(vorna::testing::raisedError([&] { rig.player.playTones(tones); }), errorNumber::argumentRange) << tones;
     EXPECT_EQ(rig.player.settings(), ToneSettings{}) << tones;
     EXPECT_TRUE(rig.queue.queuedEntries().empty()) << tones;
   }
@@ -389,7 +383,7 @@ TEST(TonePlayerForegroundWait, WithoutAGeneratorPlayingIsErrorFive) {
   for (const std::string tones : {"", "MF", "C", "MBC"}) {
     PlayerRig rig;
     rig.queue.setGeneratorAvailable(false);
-    EXPECT_EQ(errorNumberOf([&] { rig.player.playTones(tones); }), errorNumber::argumentRange) << tones;
+    EXPECT_EQ(vorna::testing::raisedError([&] { rig.player.playTones(tones); }), errorNumber::argumentRange) << tones;
   }
   PlayerRig rig;
   rig.queue.setGeneratorAvailable(false);
@@ -438,13 +432,13 @@ TEST_F(TonePlayerVariables, SixReadPositionsNestButNotSeven) {
     deeper.variables.setString(stringTypeCode, static_cast<std::uint16_t>(k), x(static_cast<std::uint16_t>(k + 1)));
   }
   deeper.variables.setString(stringTypeCode, 6, "C");
-  EXPECT_EQ(errorNumberOf([&] { deeper.player.playTones(x(1)); }), errorNumber::outOfMemory);
+  EXPECT_EQ(vorna::testing::raisedError([&] { deeper.player.playTones(x(1)); }), errorNumber::outOfMemory);
   EXPECT_TRUE(deeper.queue.queuedEntries().empty());
 }
 
 TEST_F(TonePlayerVariables, AStringThatPlaysItselfRunsOutOfPositions) {
   variables.setString(stringTypeCode, 7, "C" + x(7));
-  EXPECT_EQ(errorNumberOf([&] { rig.player.playTones("MB" + x(7)); }), errorNumber::outOfMemory);
+  EXPECT_EQ(vorna::testing::raisedError([&] { rig.player.playTones("MB" + x(7)); }), errorNumber::outOfMemory);
   EXPECT_EQ(rig.queue.queuedEntries().size(), 10u) << "the five notes read before the seventh position stay";
 }
 
@@ -475,7 +469,7 @@ TEST_F(TonePlayerVariables, BadReferencesRaiseTheirErrors) {
     PlayerRig fresh;
     fresh.variables = variables;
     const std::string tones = "L8" + c.tones;
-    EXPECT_EQ(errorNumberOf([&] { fresh.player.playTones(tones); }), c.error) << c.name;
+    EXPECT_EQ(vorna::testing::raisedError([&] { fresh.player.playTones(tones); }), c.error) << c.name;
     EXPECT_EQ(fresh.player.settings().defaultLength, 8) << c.name;
   }
 }
@@ -483,9 +477,9 @@ TEST_F(TonePlayerVariables, BadReferencesRaiseTheirErrors) {
 TEST_F(TonePlayerVariables, WithoutVariablesEveryReferenceIsErrorFive) {
   testing::QueueRig bare;
   TonePlayer player(bare.queue, [] {});
-  EXPECT_EQ(errorNumberOf([&] { player.playTones("X" + testing::reference(stringTypeCode, 1)); }),
+  EXPECT_EQ(vorna::testing::raisedError([&] { player.playTones("X" + testing::reference(stringTypeCode, 1)); }),
             errorNumber::argumentRange);
-  EXPECT_EQ(errorNumberOf([&] { player.playTones("O=" + testing::reference(4, 1)); }), errorNumber::argumentRange);
+  EXPECT_EQ(vorna::testing::raisedError([&] { player.playTones("O=" + testing::reference(4, 1)); }), errorNumber::argumentRange);
 }
 
 TEST_F(TonePlayerVariables, EqualsTakesANumericVariable) {

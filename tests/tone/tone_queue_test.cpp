@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raised_error.h"
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -20,14 +22,6 @@ using testing::QueueRig;
 constexpr GeneratorEvent setAt(PitchSetting pitch, std::uint64_t tick) { return {GeneratorEvent::set, pitch, tick}; }
 constexpr GeneratorEvent offAt(std::uint64_t tick) { return {GeneratorEvent::off, silentPitch, tick}; }
 
-int errorNumberOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RuntimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 class ToneQueueTest : public ::testing::Test {
  protected:
@@ -203,7 +197,7 @@ TEST_F(ToneQueueTest, WithoutAGeneratorEveryToneOperationIsErrorFive) {
       {"waitWhileBusy", [&] { queue.waitWhileBusy([] {}); }},
   };
   for (const auto& [name, operation] : operations) {
-    EXPECT_EQ(errorNumberOf(operation), errorNumber::argumentRange) << name;
+    EXPECT_EQ(vorna::testing::raisedError(operation), errorNumber::argumentRange) << name;
   }
   EXPECT_EQ(queue.bytesInUse(), 0u);
   EXPECT_EQ(rig.ticks.starts(), 0);
