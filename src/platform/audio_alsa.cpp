@@ -23,6 +23,7 @@ std::string AlsaAudioOutput::open(const AudioFormat& format) {
   format_ = format;
   broken_ = false;
   stalled_ = false;
+  paused_ = false;
   failure_.clear();
   // Non-blocking, so that a device that stops taking sound is noticed
   // (snd_pcm_wait with a limit) instead of holding the writer for good.
@@ -49,6 +50,13 @@ void AlsaAudioOutput::write(const std::int16_t* frames, std::size_t count) {
     failure_ = "ALSA device \"" + device_ + "\" failed while playing: " + why;
     pacer_.start(format_.sampleRate, format_.bufferFrames);
   };
+  if (paused_ && !broken_) {
+    paused_ = false;
+    if (snd_pcm_state(pcm_) == SND_PCM_STATE_XRUN) {
+      const int err = snd_pcm_prepare(pcm_);
+      if (err < 0) giveUp(snd_strerror(err));
+    }
+  }
   int failedInARow = 0;
   while (!broken_ && count > 0) {
     snd_pcm_sframes_t n = snd_pcm_writei(pcm_, frames, count);

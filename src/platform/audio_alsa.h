@@ -8,7 +8,10 @@
 // when it takes no sound for stallLimitMs (a sound server that hangs); the
 // output then tells why in failure() and goes on pacing in real time
 // without sound. A device that hung is not touched again, not even to
-// close it.
+// close it. A pause lets the device run dry, without a call to it (a
+// server that hangs meanwhile would hold a drop or a drain); the underrun
+// that follows is expected, and the next write prepares the device again
+// and refills its buffer at once.
 
 #include <string>
 
@@ -29,6 +32,7 @@ class AlsaAudioOutput : public AudioOutput {
 
   std::string open(const AudioFormat& format) override;
   void write(const std::int16_t* frames, std::size_t count) override;
+  void pause() override { paused_ = true; }
   void close() override;
   std::string failure() const override { return failure_; }
 
@@ -39,6 +43,7 @@ class AlsaAudioOutput : public AudioOutput {
   snd_pcm_t* pcm_ = nullptr;
   bool broken_ = false;
   bool stalled_ = false;
+  bool paused_ = false;
   std::string failure_;
   AudioFormat format_;
   AudioPacer pacer_;  // stands in for the device once it has broken

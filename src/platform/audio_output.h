@@ -29,6 +29,16 @@ class AudioOutput {
   // Empty while the output works; once it has broken for good, why (for
   // ALSA, its own error text). Asked by the writer's thread.
   virtual std::string failure() const { return {}; }
+  // The writer stops writing for a while: nothing sounds, and nothing will
+  // until it is woken. What was handed over plays out; a device may run
+  // dry or stop. The next write() starts the output again, promptly.
+  virtual void pause() {}
+  // While paused: frames more frames of real time have passed without
+  // sound since the pause or the last call. Told on waking and, when
+  // keepsSilence(), about once a second while the pause lasts.
+  virtual void pausedFor(std::uint64_t frames) { (void)frames; }
+  // True when the output records the silence of a pause (a file does).
+  virtual bool keepsSilence() const { return false; }
   // Lets what was handed over play out, then releases the output.
   virtual void close() = 0;
 };

@@ -35,7 +35,19 @@ void AudioThread::run() {
       if (failed_) failed_();
     }
   };
-  while (!stopping_.load(std::memory_order_acquire)) one();
+  // Silence rendered before a pause: by then the output's buffer holds
+  // nothing but silence, whatever the output does with it.
+  const std::size_t lingerPeriods = (format_.bufferFrames + period_.size() - 1) / period_.size();
+  std::size_t quietPeriods = 0;
+  while (!stopping_.load(std::memory_order_acquire)) {
+    one();
+    if (driver_.ticking() || !driver_.quiet()) {
+      quietPeriods = 0;
+    } else if (++quietPeriods > lingerPeriods) {
+      rest();
+      quietPeriods = 0;
+    }
+  }
   // A toneOff stored at the end acts at the next tick sample and its step
   // then fades; a few periods cover both, so the end is no click.
   for (int i = 0; i < 8 && !driver_.quiet(); ++i) one();
@@ -43,9 +55,30 @@ void AudioThread::run() {
   output_.close();
 }
 
+void AudioThread::rest() {
+  output_.pause();
+  pauses_.fetch_add(1, std::memory_order_relaxed);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point began = Clock::now();
+  std::uint64_t told = 0;
+  const std::chrono::milliseconds limit = output_.keepsSilence() ? silenceReport : std::chrono::milliseconds{0};
+  for (;;) {
+    const bool woken = driver_.sleepWhileStopped(limit) || stopping_.load(std::memory_order_acquire);
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    const auto frames = static_cast<std::uint64_t>(seconds * format_.sampleRate);
+    if (frames > told) {
+      output_.pausedFor(frames - told);
+      frames_.fetch_add(frames - told, std::memory_order_relaxed);
+      told = frames;
+    }
+    if (woken) return;
+  }
+}
+
 void AudioThread::stop() {
   if (!thread_.joinable()) return;
   stopping_.store(true, std::memory_order_release);
+  driver_.wakeSleeper();
   thread_.join();
 }
 

@@ -3,8 +3,17 @@
 // driver (which runs the tone tick) and hands them to the output, whose
 // pace keeps the clock in real time. Started at program start, stopped at
 // the end, after the last sound has faded out.
+//
+// While the tick is stopped and the sound has faded to exact silence, the
+// thread renders a buffer's worth of silence more, pauses the output and
+// sleeps until the tick starts, a tone is set, or stop(); then it tells
+// the output how long it slept (on the monotonic clock, relative) and
+// renders on. Ticks keep their places on the sample clock across the
+// sleep: a period is a whole number of ticks at 48 kHz, so the first tick
+// after the sleep falls on the first sample rendered.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -54,10 +63,17 @@ class AudioThread {
   // After stop(): the output's failure() if it broke while the thread ran,
   // else empty.
   const std::string& failure() const { return failure_; }
+  // Frames handed to the output, the silence of pauses included.
   std::uint64_t framesWritten() const { return frames_.load(std::memory_order_relaxed); }
+  // How often the thread has paused the output so far.
+  std::uint64_t pauses() const { return pauses_.load(std::memory_order_relaxed); }
+
+  // While the output keepsSilence(), a pause is reported to it this often.
+  static constexpr std::chrono::milliseconds silenceReport{1000};
 
  private:
   void run();
+  void rest();
 
   SampleClockDriver& driver_;
   AudioOutput& output_;
@@ -67,6 +83,7 @@ class AudioThread {
   std::string failure_;  // written by the audio thread, read after the join
   std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> frames_{0};
+  std::atomic<std::uint64_t> pauses_{0};
   std::thread thread_;
 };
 

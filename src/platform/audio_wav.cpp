@@ -72,20 +72,37 @@ void WavAudioOutput::writeSizes() {
   writeAllAt(fd_, data, 4, 40);
 }
 
+void WavAudioOutput::append(const std::uint8_t* bytes, std::size_t size) {
+  if (fd_ < 0 || full_) return;
+  if (dataBytes_ + size > maxDataBytes) {
+    full_ = true;
+  } else if (writeAllAt(fd_, bytes, size, static_cast<off_t>(headerBytes + dataBytes_))) {
+    dataBytes_ += size;
+    writeSizes();
+  } else {
+    full_ = true;  // disk full or the like: keep what is there valid
+  }
+}
+
 void WavAudioOutput::write(const std::int16_t* frames, std::size_t count) {
   if (fd_ >= 0 && !full_) {
     bytes_.resize(count * 2);  // grows once, to the period's size
     for (std::size_t i = 0; i < count; ++i) putLittle(&bytes_[2 * i], static_cast<std::uint16_t>(frames[i]), 2);
-    if (dataBytes_ + bytes_.size() > maxDataBytes) {
-      full_ = true;
-    } else if (writeAllAt(fd_, bytes_.data(), bytes_.size(), static_cast<off_t>(headerBytes + dataBytes_))) {
-      dataBytes_ += bytes_.size();
-      writeSizes();
-    } else {
-      full_ = true;  // disk full or the like: keep what is there valid
-    }
+    append(bytes_.data(), bytes_.size());
   }
   pacer_.wrote(count);
+}
+
+void WavAudioOutput::pausedFor(std::uint64_t frames) {
+  // The time has already passed: written at once, not paced, in pieces of
+  // a tenth of a second so that the header follows along.
+  static constexpr std::size_t pieceFrames = 4800;
+  const std::vector<std::uint8_t> zeros(2 * pieceFrames, 0);
+  while (frames > 0 && fd_ >= 0 && !full_) {
+    const std::size_t n = frames < pieceFrames ? static_cast<std::size_t>(frames) : pieceFrames;
+    append(zeros.data(), 2 * n);
+    frames -= n;
+  }
 }
 
 void WavAudioOutput::close() {

@@ -1,6 +1,7 @@
 #pragma once
 // Writes the whole run into a 48 kHz mono 16-bit PCM WAV file, silence
-// included, timed in real time like a device. The header's RIFF and data
+// included, timed in real time like a device; the silence of a pause is
+// written as it is reported. The header's RIFF and data
 // sizes are rewritten after every write (samples first, sizes second), so
 // the file is complete and valid whenever the process ends, by a signal
 // too, with nothing left to do at that moment.
@@ -22,12 +23,15 @@ class WavAudioOutput : public AudioOutput {
 
   std::string open(const AudioFormat& format) override;
   void write(const std::int16_t* frames, std::size_t count) override;
+  void pausedFor(std::uint64_t frames) override;
+  bool keepsSilence() const override { return true; }
   void close() override;
 
   std::uint64_t dataBytes() const { return dataBytes_; }
 
  private:
   void writeSizes();
+  void append(const std::uint8_t* bytes, std::size_t size);
 
   std::string path_;
   int fd_ = -1;

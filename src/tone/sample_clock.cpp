@@ -27,11 +27,52 @@ void SampleClockDriver::letWaiterLook() {
 
 void SampleClockDriver::setTone(PitchSetting pitch) {
   pending_.store(hasChange | pitch, std::memory_order_release);
+  nudgeSleeper();
 }
 
-void SampleClockDriver::toneOff() { pending_.store(hasChange | silentPitch, std::memory_order_release); }
+void SampleClockDriver::toneOff() {
+  pending_.store(hasChange | silentPitch, std::memory_order_release);
+  nudgeSleeper();
+}
 
-void SampleClockDriver::startTicks() { ticking_.store(true, std::memory_order_release); }
+void SampleClockDriver::startTicks() {
+  ticking_.store(true, std::memory_order_release);
+  nudgeSleeper();
+}
+
+// The change is stored before the lock is taken, and the sleeper tests for
+// it under the lock, so it either sees the change or is already waiting
+// when the notification comes.
+void SampleClockDriver::nudgeSleeper() {
+  { std::lock_guard lock(sleepMutex_); }
+  sleepWake_.notify_all();
+}
+
+void SampleClockDriver::wakeSleeper() {
+  {
+    std::lock_guard lock(sleepMutex_);
+    wakeRequested_ = true;
+  }
+  sleepWake_.notify_all();
+}
+
+bool SampleClockDriver::sleepWhileStopped(std::chrono::milliseconds limit) {
+  std::unique_lock lock(sleepMutex_);
+  auto due = [this] {
+    return wakeRequested_ || ticking_.load(std::memory_order_acquire) || pending_.load(std::memory_order_acquire) != 0;
+  };
+  bool woken = true;
+  if (limit.count() <= 0) {
+    sleepWake_.wait(lock, due);
+  } else {
+    // The deadline is on the system clock: a timed wait on the monotonic
+    // clock never ends under some clock fakers, while they do translate
+    // this one. A jump of the wall clock only moves this wake-up.
+    woken = sleepWake_.wait_until(lock, std::chrono::system_clock::now() + limit, due);
+  }
+  if (woken) wakeRequested_ = false;
+  return woken;
+}
 
 void SampleClockDriver::stopTicks() { ticking_.store(false, std::memory_order_release); }
 

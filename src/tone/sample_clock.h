@@ -8,7 +8,10 @@
 // Threads: render() and the tick run on the audio thread. setTone is
 // called by the tick (inside render). toneOff, startTicks and stopTicks may
 // be called from any thread, also while the audio thread is inside the
-// tick holding the queue's lock: they only store atomics and never wait.
+// tick holding the queue's lock: they store atomics and never wait for the
+// audio thread (setTone, toneOff and startTicks then take the sleep lock
+// for a moment, to wake a sleepWhileStopped; the audio thread holds that
+// lock only inside it, never around a tick).
 // A pitch or silence stored from outside the tick takes effect at the next
 // tick sample, whether or not ticks are running.
 
@@ -16,7 +19,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "tone/square_synth.h"
 #include "tone/tone_generator.h"
@@ -67,6 +72,16 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   bool quiet() const;
   bool ticking() const { return ticking_.load(std::memory_order_acquire); }
 
+  // Audio thread, while quiet() and the tick is stopped: sleeps until
+  // startTicks, setTone, toneOff or wakeSleeper ends the sleep (true), or
+  // until limit has passed (false; no limit when zero). Returns at once
+  // when one of them came first. The limit is approximate: it only paces
+  // the caller's bookkeeping, never the sound.
+  bool sleepWhileStopped(std::chrono::milliseconds limit);
+  // Ends the current sleepWhileStopped, or the next one if none runs. Any
+  // thread.
+  void wakeSleeper();
+
  private:
   // A pending pitch change: hasChange | pitch, 0 for none.
   static constexpr std::uint32_t hasChange = 1u << 16;
@@ -74,6 +89,7 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   void applyPending();
   void letWaiterLook();
   void renderSpan(std::int16_t* out, std::size_t frames);
+  void nudgeSleeper();
 
   unsigned sampleRate_;
   SquareSynth synth_;
@@ -83,6 +99,9 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   std::atomic<bool> ticking_{false};
   std::uint64_t position_ = 0;
   std::uint64_t nextTick_ = 0;  // index of the next tick
+  std::mutex sleepMutex_;
+  std::condition_variable sleepWake_;
+  bool wakeRequested_ = false;  // under sleepMutex_
 };
 
 }  // namespace vorna

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -116,6 +118,98 @@ TEST(AudioThread, ForegroundNotesFollowEachOtherWithoutALostTick) {
     EXPECT_EQ(starts[i].second, pitches[i]);
     EXPECT_EQ(starts[i].first - starts[0].first, (i / 2) * 299 * 80 + (i % 2) * 262 * 80);
   }
+}
+
+// Counts what the thread does with it, keeps every frame, paced like a
+// device.
+class CountingOutput : public CapturingOutput {
+ public:
+  void write(const std::int16_t* frames, std::size_t count) override {
+    ++writes;
+    CapturingOutput::write(frames, count);
+  }
+  void pause() override { ++pauses; }
+  void pausedFor(std::uint64_t) override { ++reports; }
+  std::atomic<int> writes{0};
+  std::atomic<int> pauses{0};
+  std::atomic<int> reports{0};
+};
+
+// Waits up to a generous limit for done() to hold.
+template <class Done>
+bool eventually(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// With the tick stopped and nothing sounding the thread sleeps instead of
+// handing over period after period of silence; a note started afterwards
+// comes out sample for sample as from a driver rendered without pauses.
+TEST(AudioThread, SleepsWhileNothingSoundsAndWakesForTheNextNote) {
+  SampleClockDriver driver;
+  ToneQueue queue(driver, driver);
+  driver.connect(queue);
+  CountingOutput output;
+  AudioThread thread(driver, output);
+  ASSERT_TRUE(thread.start().available);
+  ASSERT_TRUE(eventually([&] { return output.pauses.load() > 0; })) << "never paused";
+  const int before = output.writes.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(output.writes.load(), before) << "writes while nothing sounds";
+  EXPECT_EQ(output.reports.load(), 0) << "woke while nothing sounds";
+  EXPECT_EQ(output.pauses.load(), 1);
+
+  queue.queueToneEntry({1, 60, 880});  // 0.1 s
+  queue.startPlayback();
+  ASSERT_TRUE(eventually([&] { return output.pauses.load() > 1; })) << "did not pause after the note";
+  EXPECT_EQ(output.reports.load(), 1) << "the sleep before the note is told once, on waking";
+  thread.stop();
+
+  // The same note from a driver rendered straight through.
+  SampleClockDriver plain;
+  ToneQueue plainQueue(plain, plain);
+  plain.connect(plainQueue);
+  std::vector<std::int16_t> expected(240 * 10);
+  plain.render(expected.data(), expected.size());
+  plainQueue.queueToneEntry({1, 60, 880});
+  plainQueue.startPlayback();
+  expected.resize(expected.size() + 48000 / 5);
+  plain.render(expected.data() + 2400, expected.size() - 2400);
+
+  auto sounding = [](const std::vector<std::int16_t>& s) {
+    std::size_t first = 0;
+    while (first < s.size() && s[first] == 0) ++first;
+    std::size_t last = s.size();
+    while (last > first && s[last - 1] == 0) --last;
+    return std::vector<std::int16_t>(s.begin() + static_cast<std::ptrdiff_t>(first),
+                                     s.begin() + static_cast<std::ptrdiff_t>(last));
+  };
+  const std::vector<std::int16_t> want = sounding(expected);
+  const std::vector<std::int16_t> got = sounding(output.samples);
+  // 60 ticks of 80 samples, and the edges' band-limited tails.
+  ASSERT_GT(want.size(), 4800u);
+  ASSERT_LT(want.size(), 4800u + 200u);
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want) << "the note's samples differ";
+}
+
+// Stop ends a sleep at once, and the output is still closed.
+TEST(AudioThread, StopWakesASleepingThread) {
+  SampleClockDriver driver;
+  ToneQueue queue(driver, driver);
+  driver.connect(queue);
+  CountingOutput output;
+  AudioThread thread(driver, output);
+  ASSERT_TRUE(thread.start().available);
+  ASSERT_TRUE(eventually([&] { return output.pauses.load() > 0; }));
+  auto stopped = std::async(std::launch::async, [&] { thread.stop(); });
+  EXPECT_EQ(stopped.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "stop left the thread asleep";
+  stopped.wait();
+  EXPECT_TRUE(output.closed);
 }
 
 TEST(AudioThread, AnOutputThatCannotOpenLeavesTheProgramWithoutSound) {

@@ -111,6 +111,53 @@ TEST_F(WavOutputTest, AWholeRunWithItsSilenceInAValidFile) {
   EXPECT_LT(std::abs(test::centsBetween(hz, 880.0)), 0.01);
 }
 
+// The thread sleeps while nothing sounds; the file still follows real
+// time: the silence is appended during the sleep (about once a second) and
+// on waking, so a note lands where it was played.
+TEST_F(WavOutputTest, AnIdleStretchIsWrittenAsSilenceOfItsRealLength) {
+  using Clock = std::chrono::steady_clock;
+  const fs::path path = dir_ / "idle.wav";
+  SampleClockDriver driver;
+  ToneQueue queue(driver, driver);
+  driver.connect(queue);
+  WavAudioOutput output(path.string());
+  AudioThread thread(driver, output);
+  const Clock::time_point began = Clock::now();
+  ASSERT_TRUE(thread.start().available);
+  auto since = [&] { return std::chrono::duration<double>(Clock::now() - began).count(); };
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  // Still asleep: the file has grown past its first second all the same.
+  const WavFile during = readWav(path, Sizes::whileWriting);
+  ASSERT_TRUE(during.valid) << during.problem;
+  EXPECT_GE(during.samples.size(), 48000u * 9 / 10);
+  EXPECT_GE(thread.pauses(), 1u);
+
+  const double noteAt = since();
+  queue.queueToneEntry({1, 60, 880});  // 0.1 s
+  queue.startPlayback();
+  while (queue.playing()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  queue.stopTones();
+  thread.stop();
+  const double ended = since();
+
+  const WavFile wav = readWav(path);
+  ASSERT_TRUE(wav.valid) << wav.problem;
+  EXPECT_EQ(wav.samples.size(), thread.framesWritten());
+  EXPECT_GE(thread.pauses(), 2u);
+  // Generous margins: the test's clock readings and the thread's are not
+  // the same instants.
+  const double length = static_cast<double>(wav.samples.size()) / 48000.0;
+  EXPECT_NEAR(length, ended, 0.15);
+  std::size_t first = 0;
+  while (first < wav.samples.size() && wav.samples[first] == 0) ++first;
+  ASSERT_LT(first + 4800, wav.samples.size());
+  EXPECT_NEAR(static_cast<double>(first) / 48000.0, noteAt, 0.1);
+  const double hz = test::fittedFrequency(wav.samples.data() + first + 100, 4000, 48000.0);
+  EXPECT_LT(std::abs(test::centsBetween(hz, 880.0)), 0.01);
+}
+
 TEST_F(WavOutputTest, ValidAfterTheProcessIsKilled) {
   const fs::path path = dir_ / "killed.wav";
   const pid_t child = ::fork();
