@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 namespace vorna {
 namespace {
@@ -44,19 +45,30 @@ std::string AlsaAudioOutput::open(const AudioFormat& format) {
   return {};
 }
 
+void AlsaAudioOutput::giveUp(const std::string& why) {
+  broken_ = true;
+  failure_ = "ALSA device \"" + device_ + "\" failed while playing: " + why;
+  pacer_.start(format_.sampleRate, format_.bufferFrames);
+}
+
 void AlsaAudioOutput::write(const std::int16_t* frames, std::size_t count) {
-  auto giveUp = [&](const std::string& why) {
-    broken_ = true;
-    failure_ = "ALSA device \"" + device_ + "\" failed while playing: " + why;
-    pacer_.start(format_.sampleRate, format_.bufferFrames);
-  };
   if (paused_ && !broken_) {
     paused_ = false;
     if (snd_pcm_state(pcm_) == SND_PCM_STATE_XRUN) {
       const int err = snd_pcm_prepare(pcm_);
       if (err < 0) giveUp(snd_strerror(err));
     }
+    // A buffer of silence first, so that the writes after the pause come
+    // at the pace they had before it, not a buffer's worth at once.
+    if (!broken_) {
+      const std::vector<std::int16_t> silence(format_.bufferFrames, 0);
+      writeFrames(silence.data(), silence.size());
+    }
   }
+  writeFrames(frames, count);
+}
+
+void AlsaAudioOutput::writeFrames(const std::int16_t* frames, std::size_t count) {
   int failedInARow = 0;
   while (!broken_ && count > 0) {
     snd_pcm_sframes_t n = snd_pcm_writei(pcm_, frames, count);

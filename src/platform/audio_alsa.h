@@ -11,7 +11,7 @@
 // close it. A pause lets the device run dry, without a call to it (a
 // server that hangs meanwhile would hold a drop or a drain); the underrun
 // that follows is expected, and the next write prepares the device again
-// and refills its buffer at once.
+// and fills its buffer with silence ahead of the sound, as it was before.
 
 #include <string>
 
@@ -39,6 +39,9 @@ class AlsaAudioOutput : public AudioOutput {
   const std::string& device() const { return device_; }
 
  private:
+  void writeFrames(const std::int16_t* frames, std::size_t count);
+  void giveUp(const std::string& why);
+
   std::string device_;
   snd_pcm_t* pcm_ = nullptr;
   bool broken_ = false;

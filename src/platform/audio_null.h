@@ -11,6 +11,7 @@ class NullAudioOutput : public AudioOutput {
  public:
   std::string open(const AudioFormat& format) override;
   void write(const std::int16_t* frames, std::size_t count) override;
+  void pausedFor(std::uint64_t) override { pacer_.resume(); }
   void close() override {}
 
  private:

@@ -12,6 +12,11 @@ void AudioPacer::start(unsigned sampleRate, std::size_t bufferFrames) {
   start_ = Clock::now();
 }
 
+void AudioPacer::resume() {
+  start_ = Clock::now();
+  anchorFrames_ = written_ >= bufferFrames_ ? written_ - bufferFrames_ : 0;
+}
+
 void AudioPacer::wrote(std::size_t count) {
   written_ += count;
   const std::uint64_t since = written_ - anchorFrames_;

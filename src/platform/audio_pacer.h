@@ -21,6 +21,11 @@ class AudioPacer {
   // stopped, say) it starts afresh from now instead of rushing to catch up.
   void wrote(std::size_t count);
 
+  // After the writer has paused: paces on from now as a device whose
+  // buffer is full of silence, so the next writes come at the pace they
+  // had before the pause instead of a buffer's worth at once.
+  void resume();
+
   std::uint64_t framesWritten() const { return written_; }
 
  private:

@@ -66,10 +66,11 @@ void AudioThread::rest() {
     const bool woken = driver_.sleepWhileStopped(limit) || stopping_.load(std::memory_order_acquire);
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     const auto frames = static_cast<std::uint64_t>(seconds * format_.sampleRate);
-    if (frames > told) {
-      output_.pausedFor(frames - told);
-      frames_.fetch_add(frames - told, std::memory_order_relaxed);
-      told = frames;
+    if (frames > told || woken) {
+      const std::uint64_t more = frames > told ? frames - told : 0;
+      output_.pausedFor(more);
+      frames_.fetch_add(more, std::memory_order_relaxed);
+      told += more;
     }
     if (woken) return;
   }

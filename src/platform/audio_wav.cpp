@@ -103,6 +103,7 @@ void WavAudioOutput::pausedFor(std::uint64_t frames) {
     append(zeros.data(), 2 * n);
     frames -= n;
   }
+  pacer_.resume();
 }
 
 void WavAudioOutput::close() {
