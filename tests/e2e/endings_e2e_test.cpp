@@ -170,6 +170,9 @@ struct Ending {
   const char* name;
   std::optional<std::string> input;  // standard input's bytes, else the terminal's keyboard
   std::function<void(PtyTerminal&)> drive;  // up to the end, checking the screen on the way
+  // The wait unit: long enough, where the run is otherwise short, for the
+  // test to see the program's own terminal mode before it ends.
+  const char* unitMicroseconds = "0";
 };
 
 TEST(Endings, EachEndsWithStatusZeroAndPutsTheTerminalModeBack) {
@@ -186,7 +189,8 @@ TEST(Endings, EachEndsWithStatusZeroAndPutsTheTerminalModeBack) {
          EXPECT_EQ(t.rowText(5), questionCountPrompt + " 5");
          EXPECT_EQ(t.rowText(6), noteCountPrompt + " 3");
          EXPECT_EQ(t.rowText(8).rfind("line=90  module=VORNA    at address ", 0), 0u) << t.rowText(8);
-       }},
+       },
+       "200"},
       {"standard input ends at the continue prompt's poll", std::string("95\r2\rC\rC\rC\rC\rC\r"),
        [](PtyTerminal& t) {
          ASSERT_TRUE(t.waitFor([&] { return screenShows(t, continuePrompt); }, 60s)) << t.dump();
@@ -197,6 +201,7 @@ TEST(Endings, EachEndsWithStatusZeroAndPutsTheTerminalModeBack) {
     PtyTerminal::Options o;
     std::string path;
     if (e.input) o.stdinFile = path = inputFile("stdin", *e.input);
+    o.environment.push_back(std::string("VORNA_UNIT_US=") + e.unitMicroseconds);
     {
       PtyTerminal t(o);
       ASSERT_TRUE(t.waitFor([&] { return !sameMode(t.currentMode(), t.initialMode()); }, 20s))
