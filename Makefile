@@ -28,7 +28,10 @@ test-sanitizers:
 # tick, the audio thread and its outputs, and the whole program end to end.
 # Reports go to build-tsan/tsan-report.* (the program's own standard error
 # is out of sight while it runs); any report fails the target. Suppressions
-# (third-party libraries only) are in scripts/tsan.supp.
+# (third-party libraries only) are in scripts/tsan.supp. The whole-quiz
+# runs are left out: they fix the clock with faketime, whose own
+# pthread_cond_timedwait hides the WAV output's timed wait from the
+# sanitizer, which then reports a lock it never saw released.
 TSAN_REPORT = $(CURDIR)/build-tsan/tsan-report
 test-tsan:
 	@scripts/install-deps.sh test
@@ -36,7 +39,7 @@ test-tsan:
 	cmake --build build-tsan -j $(JOBS) --target vorna tone_tests platform_tests e2e_tests
 	rm -f $(TSAN_REPORT).*
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp log_path=$(TSAN_REPORT)" \
-	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$'; status=$$?; \
+	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$|^QuizEndToEnd\.'; status=$$?; \
 	  if ls $(TSAN_REPORT).* >/dev/null 2>&1; then cat $(TSAN_REPORT).*; exit 1; fi; exit $$status
 
 bench: build
