@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/redirected_key_decoder.h"
+
 #include <functional>
 #include <optional>
 #include <random>
@@ -25,20 +27,9 @@ using Batch = std::vector<KeyEvent>;
 KeyEvent ch(int b) { return KeyEvent::character(static_cast<std::uint8_t>(b)); }
 KeyEvent key(SpecialKey k) { return KeyEvent::specialKey(k); }
 
-// The keys that type a UTF-8 text (converted to Shift-JIS).
-Batch typed(std::string_view utf8) {
-  const std::string s = sjis(utf8);
-  Batch keys;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    if (isLeadByte(b) && i + 1 < s.size()) {
-      keys.push_back(KeyEvent::doubleByte(b, static_cast<std::uint8_t>(s[++i])));
-    } else {
-      keys.push_back(KeyEvent::character(b));
-    }
-  }
-  return keys;
-}
+// The keys that type a UTF-8 text (converted to Shift-JIS), a lead byte
+// and its trail byte making one key.
+Batch typed(std::string_view utf8) { return RedirectedKeyDecoder().feed(sjis(utf8)); }
 
 const KeyEvent enter = ch(13);
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/redirected_key_decoder.h"
+
 #include "support/raised_error.h"
 
 #include <optional>
@@ -23,19 +25,9 @@ using Batch = std::vector<KeyEvent>;
 
 KeyEvent ch(int b) { return KeyEvent::character(static_cast<std::uint8_t>(b)); }
 
-Batch typed(std::string_view utf8) {
-  const std::string s = sjis(utf8);
-  Batch keys;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    if (isLeadByte(b) && i + 1 < s.size()) {
-      keys.push_back(KeyEvent::doubleByte(b, static_cast<std::uint8_t>(s[++i])));
-    } else {
-      keys.push_back(KeyEvent::character(b));
-    }
-  }
-  return keys;
-}
+// The keys that type a UTF-8 text (converted to Shift-JIS), a lead byte
+// and its trail byte making one key.
+Batch typed(std::string_view utf8) { return RedirectedKeyDecoder().feed(sjis(utf8)); }
 
 // Rows as the model shows them, trailing blanks removed.
 std::string trimmed(std::string row) {
