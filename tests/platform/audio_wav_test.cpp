@@ -63,7 +63,9 @@ WavFile readWav(const fs::path& path, Sizes sizes = Sizes::exact) {
       little(b, 28, 4) != 96000 || little(b, 32, 2) != 2 || little(b, 34, 2) != 16)
     return fail("format fields");
   if (!agrees(little(b, 40, 4), b.size() - 44)) return fail("data size " + std::to_string(little(b, 40, 4)));
-  for (std::size_t i = 44; i + 1 < b.size(); i += 2) wav.samples.push_back(static_cast<std::int16_t>(little(b, i, 2)));
+  // A player plays the samples the header counts.
+  const std::size_t end = 44 + static_cast<std::size_t>(little(b, 40, 4));
+  for (std::size_t i = 44; i + 1 < end; i += 2) wav.samples.push_back(static_cast<std::int16_t>(little(b, i, 2)));
   wav.valid = true;
   return wav;
 }
@@ -185,7 +187,10 @@ TEST_F(WavOutputTest, ValidAfterTheProcessIsKilled) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
 
-  const WavFile wav = readWav(path);
+  // Killed between a period's data and the header that counts it, the
+  // file may hold one period more than its header says: still a valid file
+  // of the samples it counts.
+  const WavFile wav = readWav(path, Sizes::whileWriting);
   ASSERT_TRUE(wav.valid) << wav.problem;
   ASSERT_GE(wav.samples.size(), 48000u / 4);
   const double hz = test::fittedFrequency(wav.samples.data() + 200, wav.samples.size() - 200, 48000.0);
