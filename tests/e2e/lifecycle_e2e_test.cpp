@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/faked_clock.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -396,12 +398,14 @@ TEST(Waits, TakeTheirTimeAlsoUnderAFakedClock) {
     std::vector<std::string> wrapper;
     std::vector<std::string> environment;
   };
+  const auto faked = test::fakedClockEnvironment("@2026-01-01 12:00:30");
+  ASSERT_TRUE(faked.has_value()) << "libfaketime is not installed (Debian package faketime)";
+  std::vector<std::string> monotonicKept = *faked;
+  monotonicKept.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
   const std::vector<Case> cases = {
       {"real clock", {}, {}},
-      {"faked clock", {"faketime", "-f", "@2026-01-01 12:00:30"}, {}},
-      {"faked real-time clock only",
-       {"faketime", "-f", "@2026-01-01 12:00:30"},
-       {"FAKETIME_DONT_FAKE_MONOTONIC=1"}},
+      {"faked clock", {}, *faked},
+      {"faked real-time clock only", {}, monotonicKept},
   };
   for (const auto& c : cases) {
     PtyTerminal::Options o;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/faked_clock.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -62,7 +64,8 @@ std::string tempPath(const std::string& name) {
 PtyTerminal::Options quizOptions(const std::string& wav) {
   PtyTerminal::Options o;
   o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav};
-  o.wrapper = {"faketime", "-f", "@2026-01-01 12:00:30"};
+  const auto clock = test::fakedClockEnvironment("@2026-01-01 12:00:30");
+  if (clock) o.environment.insert(o.environment.end(), clock->begin(), clock->end());
   return o;
 }
 

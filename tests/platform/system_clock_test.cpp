@@ -1,6 +1,8 @@
 #include "platform/system_clock.h"
 
 #include <gtest/gtest.h>
+
+#include "support/faked_clock.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,17 +46,6 @@ TEST(SystemClock, GivesTheTimeOfDayAsClockText) {
   if (std::getenv(childVariable) != nullptr) std::printf("\n%s%s\n", marker, text.c_str());
 }
 
-std::string findOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::filesystem::path candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return {};
-}
-
 // Runs argv with extra environment entries; returns its standard output.
 std::string runAndCapture(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
                           int& status) {
@@ -93,17 +84,17 @@ std::string runAndCapture(const std::vector<std::string>& argv, const std::vecto
 
 TEST(SystemClock, FollowsAFakedRealTimeClock) {
   if (std::getenv(childVariable) != nullptr) GTEST_SKIP() << "running as the faked child";
-  const std::string faketime = findOnPath("faketime");
-  if (faketime.empty()) GTEST_SKIP() << "faketime is not installed (Debian package faketime)";
+  const auto faked = test::fakedClockEnvironment("@2026-01-01 12:00:30");
+  if (!faked) GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
 
+  std::vector<std::string> environment = {std::string(childVariable) + "=1", "TZ=UTC",
+                                          // libfaketime is preloaded ahead of a sanitizer runtime.
+                                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+  environment.insert(environment.end(), faked->begin(), faked->end());
   int status = -1;
-  const std::string out = runAndCapture(
-      {faketime, "-f", "@2026-01-01 12:00:30", self, "--gtest_filter=SystemClock.GivesTheTimeOfDayAsClockText"},
-      {std::string(childVariable) + "=1", "TZ=UTC",
-       // libfaketime is preloaded ahead of a sanitizer runtime.
-       "ASAN_OPTIONS=verify_asan_link_order=0"},
-      status);
+  const std::string out =
+      runAndCapture({self, "--gtest_filter=SystemClock.GivesTheTimeOfDayAsClockText"}, environment, status);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
   const std::size_t at = out.find(marker);
   ASSERT_NE(at, std::string::npos) << out;
