@@ -10,9 +10,10 @@
 //            peak resident memory, wall time
 //   rss_*    peak resident memory of `sleep 0` and of a trivial C++ program
 //   start_*  exec to the first byte and to the first banner character,
-//            against exec to the end of /bin/true (medians)
+//            against exec to the first byte of /bin/echo (medians)
 // The program is the vorna of the same build (the harness's VORNA_BINARY).
 // Usage: pty_figures BUSY_POLL_ANCHOR TRIVIAL_PROGRAM [SECONDS [RUNS]]
+//        pty_figures --start-up [RUNS]     (the start_* figures alone)
 
 #include <fcntl.h>
 #include <poll.h>
@@ -221,11 +222,12 @@ void memoryAnchors(const std::string& trivial) {
 
 struct StartTimes {
   double firstByte = -1;
-  double banner = -1;  // the first banner character; for /bin/true its end
+  double banner = -1;  // the first banner character
 };
 
 // Starts the program on a fresh 80 x 25 pseudo-terminal, as bench.sh's
 // other runs do, and times from just before the fork.
+// untilBanner false: until the first byte (for the anchor, /bin/echo).
 StartTimes timeStart(const std::string& program, bool untilBanner) {
   winsize size{};
   size.ws_row = 25;
@@ -238,7 +240,11 @@ StartTimes timeStart(const std::string& program, bool untilBanner) {
     ::setenv("VORNA_AUDIO", "null", 1);
     ::setenv("TERM", "xterm-256color", 1);
     ::unsetenv("COLORTERM");
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    if (untilBanner) {
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    } else {
+      ::execl(program.c_str(), program.c_str(), "x", static_cast<char*>(nullptr));
+    }
     ::_exit(127);
   }
   if (pid < 0) throw std::runtime_error("forkpty failed");
@@ -250,11 +256,9 @@ StartTimes timeStart(const std::string& program, bool untilBanner) {
     pollfd p{master, POLLIN, 0};
     if (::poll(&p, 1, 100) <= 0) continue;
     const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) {  // the slave side has closed: the program has ended
-      if (!untilBanner) times.banner = secondsSince(start);
-      break;
-    }
+    if (n <= 0) break;  // the slave side has closed: the program has ended
     if (times.firstByte < 0) times.firstByte = secondsSince(start);
+    if (!untilBanner) break;
     output.append(buffer, static_cast<std::size_t>(n));
     if (untilBanner && output.find("\xEF\xBC\x8A") != std::string::npos) {  // U+FF0A, the banner's first
       times.banner = secondsSince(start);
@@ -265,7 +269,9 @@ StartTimes timeStart(const std::string& program, bool untilBanner) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   ::close(master);
-  if (times.banner < 0) throw std::runtime_error("start-up of " + program + " not seen");
+  if ((untilBanner ? times.banner : times.firstByte) < 0) {
+    throw std::runtime_error("start-up of " + program + " not seen");
+  }
   return times;
 }
 
@@ -276,27 +282,36 @@ double median(std::vector<double> v) {
 }
 
 void startUp(const std::string& vorna, int runs) {
-  std::vector<double> firstByte, banner, trueEnd;
+  std::vector<double> firstByte, banner, echoFirstByte;
   for (int i = 0; i < runs; ++i) {
     const StartTimes v = timeStart(vorna, true);
     firstByte.push_back(v.firstByte);
     banner.push_back(v.banner);
-    trueEnd.push_back(timeStart("/bin/true", false).banner);
+    echoFirstByte.push_back(timeStart("/bin/echo", false).firstByte);
   }
   print("start_runs", runs);
   print("start_first_byte_ms", median(firstByte) * 1000.0);
   print("start_banner_ms", median(banner) * 1000.0);
-  print("start_true_ms", median(trueEnd) * 1000.0);
+  print("start_echo_ms", median(echoFirstByte) * 1000.0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string vorna = VORNA_BINARY;
+  if (argc >= 2 && std::string(argv[1]) == "--start-up") {
+    try {
+      startUp(vorna, argc > 2 ? std::atoi(argv[2]) : 20);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "pty_figures: %s\n", e.what());
+      return 1;
+    }
+    return 0;
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s BUSY_POLL_ANCHOR TRIVIAL_PROGRAM [SECONDS [RUNS]]\n", argv[0]);
     return 2;
   }
-  const std::string vorna = VORNA_BINARY;
   const double seconds = argc > 3 ? std::atof(argv[3]) : 20.0;
   const int runs = argc > 4 ? std::atoi(argv[4]) : 20;
   try {

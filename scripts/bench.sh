@@ -7,14 +7,18 @@
 #      same square wave;
 #   3. bytes written to the terminal for a whole 5-question, 3-note quiz,
 #      against a full repaint after every screen operation;
-#   4. start-up time to the first banner character, against /bin/true;
+#   4. start-up time to the first byte and to the first banner character,
+#      against /bin/echo's first byte;
 #   5. peak resident memory for a whole quiz, against `sleep 0` and a
-#      trivial C++ program.
+#      trivial C++ program;
+#   6. the whole test suite's wall time (ctest -j JOBS over BUILD_DIR),
+#      against its sum of test times.
 # The program runs in a pseudo-terminal with VORNA_AUDIO=null. About a
 # minute and a half in all.
 # Usage: scripts/bench.sh [BUILD_DIR]
 #   BENCH_SECONDS (default 20): length of each CPU window of figure 1
 #   BENCH_RUNS (default 20): start-ups timed for figure 4
+#   JOBS (default nproc): parallel tests for figure 6
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -48,8 +52,18 @@ while IFS=, read -r name _ real cpu _; do
 done < <("$build/bench/audio_bench" --benchmark_filter='^BM_RenderOneSecond/740$|^BM_SoxSquareOneSecond' \
   --benchmark_format=csv 2>/dev/null)
 
+# The suite, once through; ctest's own summary gives the sum of its tests.
+ctest_log=$(mktemp)
+suite_start=$(date +%s.%N)
+ctest --test-dir "$build" -j "${JOBS:-$(nproc)}" >"$ctest_log" 2>&1 || { cat "$ctest_log" >&2; rm -f "$ctest_log"; exit 1; }
+f[suite_wall_s]=$(awk -v a="$suite_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+f[suite_tests]=$(awk '/tests passed/ { print $NF }' "$ctest_log")
+f[suite_sum_s]=$(awk '/Test +#/ { for (i = 1; i < NF; ++i) if ($(i + 1) == "sec") s += $i } END { printf "%.1f", s }' "$ctest_log")
+rm -f "$ctest_log"
+
 for key in idle_cpu_ms_per_min wait_cpu_ms_per_min poll_cpu_ms_per_min render_ms sox_ms quiz_bytes \
-  operations full_repaint_bytes start_banner_ms start_true_ms quiz_peak_rss_kib rss_trivial_kib; do
+  operations full_repaint_bytes start_first_byte_ms start_banner_ms start_echo_ms quiz_peak_rss_kib rss_trivial_kib \
+  suite_wall_s suite_sum_s; do
   [[ -n "${f[$key]:-}" ]] || { echo "bench.sh: figure $key was not measured" >&2; exit 1; }
 done
 
@@ -78,18 +92,24 @@ row "CPU per second of sound (740 Hz square)" "$(num "${f[render_ms]}" 3) ms" \
 row "Terminal bytes, whole quiz (5 q., 3 notes)" "${f[quiz_bytes]} B" \
   "full repaint x ${f[operations]} ops: ${f[full_repaint_bytes]} B" \
   "$(ratio "${f[quiz_bytes]}" "${f[full_repaint_bytes]}")"
+row "Start-up to first byte (median/${f[start_runs]})" "$(num "${f[start_first_byte_ms]}" 1) ms" \
+  "/bin/echo's first byte: $(num "${f[start_echo_ms]}" 1) ms" \
+  "$(ratio "${f[start_first_byte_ms]}" "${f[start_echo_ms]}")"
 row "Start-up to first banner char (median/${f[start_runs]})" "$(num "${f[start_banner_ms]}" 1) ms" \
-  "/bin/true to its end: $(num "${f[start_true_ms]}" 1) ms" \
-  "$(ratio "${f[start_banner_ms]}" "${f[start_true_ms]}")"
+  "/bin/echo's first byte: $(num "${f[start_echo_ms]}" 1) ms" \
+  "$(ratio "${f[start_banner_ms]}" "${f[start_echo_ms]}")"
 row "Peak resident memory, whole quiz" "${f[quiz_peak_rss_kib]} KiB" \
   "trivial C++: ${f[rss_trivial_kib]} KiB" "$(ratio "${f[quiz_peak_rss_kib]}" "${f[rss_trivial_kib]}")"
+row "Whole test suite, wall time (${f[suite_tests]} tests)" "${f[suite_wall_s]} s" \
+  "sum of its test times: ${f[suite_sum_s]} s" "$(ratio "${f[suite_wall_s]}" "${f[suite_sum_s]}")"
 echo
 echo "Notes:"
 echo "- CPU windows: $(num "${f[idle_window_s]}" 1) s each, utime+stime of all threads from /proc/PID/stat;"
 echo "  one clock tick is $tick_ms_per_min ms per minute at this window. Counted wait: VORNA_UNIT_US=${f[wait_unit_us]}."
 echo "- Wake-ups per second (voluntary context switches of all threads): at the prompt"
 echo "  $(num "${f[idle_wakeups_per_s]}" 0), during the wait $(num "${f[wait_wakeups_per_s]}" 0)."
-echo "- Start-up: first byte of any output after $(num "${f[start_first_byte_ms]}" 1) ms (median)."
+echo "- Start-up: from just before the fork, in a fresh 80 x 25 pseudo-terminal; /bin/echo is started"
+echo "  the same way. Suite: ctest -j ${JOBS:-$(nproc)}, while nothing else of this script runs."
 echo "- Full repaint: a fresh renderer's paint of the screen after each operation, summed"
 echo "  (first screen ${f[full_paint_first]} B, mean ${f[full_paint_mean]} B); the in-process quiz sent"
 echo "  ${f[incremental_bytes]} B through the same renderer. The quiz took $(num "${f[quiz_wall_s]}" 1) s at VORNA_UNIT_US=0."

@@ -8,9 +8,12 @@
 // m - halfWidth + 1 + k) must add to an ideal step that jumps at sample
 // m + 1, so that the sum is the band-limited step centred on m + x. The
 // residual is zero outside the taps, so summing edges never drifts.
+//
+// The table is constant data computed when the program is built
+// (band_limited_step_design.h says how), so nothing is computed at start.
 
 #include <cstddef>
-#include <vector>
+#include <span>
 
 namespace vorna {
 
@@ -21,9 +24,16 @@ class BandLimitedStep {
   static constexpr int phases = 1024;                // sub-sample offsets tabulated
   static constexpr double kaiserBeta = 12.5;         // stopband about 120 dB down
 
-  // The table, built once on first use (about 0.3 MB); safe to call from
-  // several threads.
+  struct Tap {
+    float value;  // residual at this row's offset
+    float slope;  // change to the next row's offset
+  };
+
+  // The table (0.5 MB of constant data).
   static const BandLimitedStep& shared();
+
+  // The tabulated taps of offset j / phases (0 <= j < phases).
+  std::span<const Tap> row(int j) const { return {table_ + static_cast<std::size_t>(j) * taps, taps}; }
 
   // Adds delta times the residual of an edge at offset x (0 <= x < 1) to
   // the taps samples of ring starting at start, wrapping at ringSize (a
@@ -50,12 +60,8 @@ class BandLimitedStep {
   }
 
  private:
-  BandLimitedStep();
-  struct Tap {
-    float value;  // residual at this row's offset
-    float slope;  // change to the next row's offset
-  };
-  std::vector<Tap> table_;  // phases rows of taps
+  explicit constexpr BandLimitedStep(const Tap* table) : table_(table) {}
+  const Tap* table_;  // phases rows of taps
 };
 
 }  // namespace vorna

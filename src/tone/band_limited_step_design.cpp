@@ -1,4 +1,4 @@
-#include "tone/band_limited_step.h"
+#include "tone/band_limited_step_design.h"
 
 #include <cmath>
 #include <numbers>
@@ -52,12 +52,11 @@ double integrate(double a, double b) {
 
 }  // namespace
 
-const BandLimitedStep& BandLimitedStep::shared() {
-  static const BandLimitedStep table;
-  return table;
-}
-
-BandLimitedStep::BandLimitedStep() : table_(static_cast<std::size_t>(phases) * taps) {
+std::vector<BandLimitedStep::Tap> designBandLimitedStepTable() {
+  constexpr int halfWidth = BandLimitedStep::halfWidth;
+  constexpr int taps = BandLimitedStep::taps;
+  constexpr int phases = BandLimitedStep::phases;
+  std::vector<BandLimitedStep::Tap> table(static_cast<std::size_t>(phases) * taps);
   // cumulative[i]: the step at y = -halfWidth + i / phases.
   const std::size_t points = static_cast<std::size_t>(taps) * phases + 1;
   std::vector<double> cumulative(points, 0.0);
@@ -80,11 +79,12 @@ BandLimitedStep::BandLimitedStep() : table_(static_cast<std::size_t>(phases) * t
     for (int k = 0; k < taps; ++k) {
       const double here = residual(j, k);
       const double next = residual(j + 1, k);
-      Tap& tap = table_[static_cast<std::size_t>(j) * taps + static_cast<std::size_t>(k)];
+      BandLimitedStep::Tap& tap = table[static_cast<std::size_t>(j) * taps + static_cast<std::size_t>(k)];
       tap.value = static_cast<float>(here);
       tap.slope = static_cast<float>(next - here);
     }
   }
+  return table;
 }
 
 }  // namespace vorna
