@@ -88,6 +88,10 @@ void emitAscii(std::uint8_t c, bool alt, Out& out) {
     out.emplace_back(BreakKey::pause);
     return;
   }
+  if (c == 17) {
+    out.emplace_back(BreakKey::resume);
+    return;
+  }
   if (c == 127) c = 8;
   if (c == 0) return;
   if (alt && (c == 27 || c == 8 || c == 9 || c == 13)) return;

@@ -10,6 +10,7 @@
 // | STOP                   | F12 (with any modifier)             | BreakKey::stop                |
 // | CTRL+C                 | CTRL+C (byte 3)                     | BreakKey::ctrlC               |
 // | CTRL+S                 | CTRL+S (byte 19)                    | BreakKey::pause               |
+// | (none)                 | CTRL+Q (byte 17)                    | BreakKey::resume              |
 // | CTRL+COPY              | CTRL+F11                            | BreakKey::printerEcho         |
 // | COPY                   | F11 without CTRL                    | nothing (no printer)          |
 // | F1..F10                | F1..F10 (CTRL and Alt ignored)      | SpecialKey::f1..f10           |

@@ -18,6 +18,9 @@ void BreakKeys::post(BreakKey key) {
           break_ = true;
         }
         break;
+      case BreakKey::resume:
+        pause_ = false;
+        break;
       case BreakKey::pause:
         pause_ = true;  // ignored while already paused
         break;

@@ -14,6 +14,7 @@ enum class BreakKey : std::uint8_t {
   stop,         // the STOP key: a break; while paused, ends the pause and breaks
   ctrlC,        // CTRL+C: a break; while paused, only ends the pause
   pause,        // CTRL+S: pauses; ignored while paused
+  resume,       // CTRL+Q: ends a pause as CTRL+C does; otherwise nothing
   printerEcho,  // CTRL+COPY: toggles the printer echo
 };
 

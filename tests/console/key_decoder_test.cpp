@@ -173,6 +173,8 @@ TEST(KeyDecoder, BreakPauseAndPrinterEchoKeys) {
   expectDecodes({
       {"CTRL+C", "\x03", {brk(BreakKey::ctrlC)}},
       {"CTRL+S", "\x13", {brk(BreakKey::pause)}},
+      {"CTRL+Q is never typed", "\x11", {brk(BreakKey::resume)}},
+      {"Alt+CTRL+Q", "\x1b\x11", {brk(BreakKey::resume)}},
       {"F12 is STOP", "\x1b[24~", {brk(BreakKey::stop)}},
       {"CTRL+F12 is STOP", "\x1b[24;5~", {brk(BreakKey::stop)}},
       {"CTRL+F11 is CTRL+COPY", "\x1b[23;5~", {brk(BreakKey::printerEcho)}},

@@ -47,6 +47,7 @@ inline std::string describe(BreakKey key) {
     case BreakKey::stop: return "break STOP";
     case BreakKey::ctrlC: return "break CTRL+C";
     case BreakKey::pause: return "break pause";
+    case BreakKey::resume: return "break resume";
     case BreakKey::printerEcho: return "break printer-echo";
   }
   return "break ?";

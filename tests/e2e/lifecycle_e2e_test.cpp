@@ -172,7 +172,7 @@ TEST(BreakKey, KeysTypedBeforeTheBreakDoNotAnswerThePrompt) {
   EXPECT_EQ(exit->status, 0);
 }
 
-TEST(PauseKey, HoldsTheProgramUntilCtrlCResumesOrStopBreaks) {
+TEST(PauseKey, HoldsTheProgramUntilCtrlCOrCtrlQResumesOrStopBreaks) {
   PtyTerminal t(withUnit("300"));
   ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn")) << t.dump();
   t.type("\x13");  // CTRL+S
@@ -186,11 +186,17 @@ TEST(PauseKey, HoldsTheProgramUntilCtrlCResumesOrStopBreaks) {
   t.type("\x03");  // CTRL+C only ends the pause
   ASSERT_TRUE(t.waitForText(5, questionCountPrompt, 30s)) << t.dump();
   EXPECT_EQ(t.output().find("*Break*"), std::string::npos) << t.dump();
+  // CTRL+Q ends a pause as CTRL+C does and is never typed: the key typed
+  // after it is the first character of the answer.
+  t.type("\x13");
+  t.type("\x11");
+  t.type("7");
+  ASSERT_TRUE(t.waitForText(5, std::string(questionCountPrompt) + "? 7")) << t.dump();
   // Paused at the prompt, the STOP key (F12) ends the pause with a break.
   t.type("\x13");
   t.type("\x1b[24~");
   ASSERT_TRUE(t.waitForText(6, pressAnyKey)) << t.dump();
-  EXPECT_EQ(t.rowText(5), std::string(questionCountPrompt) + "? *Break*");
+  EXPECT_EQ(t.rowText(5), std::string(questionCountPrompt) + "? 7*Break*");
   auto exit = pressKeysUntilExit(t);
   ASSERT_TRUE(exit.has_value()) << t.dump();
   EXPECT_EQ(exit->status, 0);
@@ -317,6 +323,7 @@ TEST(Settings, BadValuesEndAtOnceAndLeaveTheTerminalAlone) {
       {{"VORNA_UNIT_US=1e3"}, {}, "VORNA_UNIT_US"},
       {{"VORNA_UNIT_US="}, {}, "VORNA_UNIT_US"},
       {{"VORNA_AUDIO=speaker"}, {}, "VORNA_AUDIO"},
+      {{"VORNA_COLOUR=16"}, {}, "VORNA_COLOUR"},
       {{}, {"sh", "-c", "exec \"$0\" --fast"}, "usage"},
   };
   for (const auto& c : cases) {

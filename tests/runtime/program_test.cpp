@@ -45,14 +45,22 @@ TEST_F(ProgramTest, PendingBreakIsTakenOnceAtTheNextLine) {
   EXPECT_THROW(program.lineCheck(), ProgramBreak);
 }
 
+TEST_F(ProgramTest, CtrlQOutsideAPauseDoesNothing) {
+  keys.post(BreakKey::resume);
+  EXPECT_FALSE(keys.paused());
+  EXPECT_FALSE(keys.breakPending());
+  EXPECT_NO_THROW(program.lineCheck());
+}
+
 TEST_F(ProgramTest, PauseHoldsTheLineCheckUntilEnded) {
   struct Case {
     const char* name;
     BreakKey ending;
     bool breaks;
   };
-  // CTRL+C only ends a pause; STOP ends it and breaks.
-  for (const Case& c : {Case{"ctrl+c", BreakKey::ctrlC, false}, Case{"stop", BreakKey::stop, true}}) {
+  // CTRL+C and CTRL+Q only end a pause; STOP ends it and breaks.
+  for (const Case& c : {Case{"ctrl+c", BreakKey::ctrlC, false}, Case{"ctrl+q", BreakKey::resume, false},
+                        Case{"stop", BreakKey::stop, true}}) {
     keys.post(BreakKey::pause);
     std::atomic<bool> returned{false};
     auto check = std::async(std::launch::async, [&] {
