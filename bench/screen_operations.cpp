@@ -174,7 +174,8 @@ int main(int argc, char** argv) {
   const std::string notes = argc > 2 ? argv[2] : "3";
   const std::string answer = argc > 3 ? argv[3] : "C";
   // The colours the program picks for the terminal bench.sh gives it.
-  const ColourMode mode = colourModeFor(std::getenv("COLORTERM"));
+  const ColourMode mode =
+      colourModeFor({std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("TMUX") != nullptr});
 
   BreakKeys breakKeys;
   Program program{breakKeys};

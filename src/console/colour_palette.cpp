@@ -1,7 +1,6 @@
 #include "console/colour_palette.h"
 
 #include <array>
-#include <cstring>
 
 namespace vorna {
 namespace {
@@ -22,6 +21,14 @@ constexpr std::array<Rgb24, 8> palette{{
 // 6 cyan, 7 white.
 constexpr std::array<int, 8> ansi{{0, 4, 2, 6, 1, 5, 3, 7}};
 
+// The same colours in the 256-colour cube (16 + 36 r + 6 g + b, each 0..5).
+constexpr int cubeIndex(const Rgb24& c) { return 16 + 36 * (c.r / 51) + 6 * (c.g / 51) + c.b / 51; }
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
 void appendNumber(std::string& out, int n) { out += std::to_string(n); }
 
 void appendColour(std::string& out, int colour, ColourMode mode, char layer) {
@@ -35,6 +42,11 @@ void appendColour(std::string& out, int colour, ColourMode mode, char layer) {
     return;
   }
   const Rgb24 c = colourRgb(colour);
+  if (mode == ColourMode::ansi256) {
+    out += "8;5;";
+    appendNumber(out, cubeIndex(c));
+    return;
+  }
   out += "8;2;";
   appendNumber(out, c.r);
   out.push_back(';');
@@ -45,12 +57,24 @@ void appendColour(std::string& out, int colour, ColourMode mode, char layer) {
 
 }  // namespace
 
-ColourMode colourModeFor(const char* colorterm) {
-  if (colorterm == nullptr) return ColourMode::ansi8;
-  if (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0) {
-    return ColourMode::trueColour;
+ColourMode colourModeFor(const ColourEnvironment& environment) {
+  const std::string_view term = environment.term != nullptr ? environment.term : "";
+  if (term == "linux" || startsWith(term, "linux-")) return ColourMode::ansi8;
+  if (endsWith(term, "-direct")) return ColourMode::trueColour;
+  const bool screen = term == "screen" || startsWith(term, "screen.") || startsWith(term, "screen-");
+  if (screen && !environment.insideTmux) {
+    return term.find("256color") != std::string_view::npos ? ColourMode::ansi256 : ColourMode::ansi8;
   }
+  const std::string_view colorterm = environment.colorterm != nullptr ? environment.colorterm : "";
+  if (colorterm == "truecolor" || colorterm == "24bit") return ColourMode::trueColour;
   return ColourMode::ansi8;
+}
+
+std::optional<ColourMode> parseColourMode(std::string_view text) {
+  if (text == "8") return ColourMode::ansi8;
+  if (text == "256") return ColourMode::ansi256;
+  if (text == "24bit") return ColourMode::trueColour;
+  return std::nullopt;
 }
 
 Rgb24 colourRgb(int colour) { return palette[static_cast<std::size_t>(colour & 7)]; }

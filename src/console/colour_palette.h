@@ -2,6 +2,7 @@
 // The eight colours of the screen and how a terminal is told them.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,12 +10,31 @@ namespace vorna {
 
 enum class ColourMode : std::uint8_t {
   ansi8,       // SGR 30-37 / 40-47: the terminal's own palette
+  ansi256,     // SGR 38;5 / 48;5 with the 256-colour cube's exact colours
   trueColour,  // SGR 38;2 / 48;2 with the screen's exact colours
 };
 
-// The mode the COLORTERM value announces ("truecolor" or "24bit" give
-// trueColour); nullptr (unset) or anything else gives ansi8.
-ColourMode colourModeFor(const char* colorterm);
+// What the environment says about the terminal's colours.
+struct ColourEnvironment {
+  const char* term = nullptr;       // TERM; nullptr when unset
+  const char* colorterm = nullptr;  // COLORTERM; nullptr when unset
+  bool insideTmux = false;          // TMUX is set: a screen-like TERM is tmux's
+};
+
+// The mode for a terminal:
+// - TERM of the Linux console (linux, linux-*): ansi8, whatever COLORTERM says;
+// - TERM naming direct colour (*-direct): trueColour;
+// - TERM of GNU screen (screen, screen.*, screen-*) outside tmux: screen
+//   passes no direct colour, and COLORTERM comes from the terminal screen
+//   runs in, so it is not believed: ansi256 when TERM says 256color, else
+//   ansi8;
+// - otherwise COLORTERM "truecolor" or "24bit" gives trueColour, and
+//   anything else (unset included) ansi8.
+ColourMode colourModeFor(const ColourEnvironment& environment);
+
+// The values of the colour setting: "8", "256" or "24bit"; nullopt for
+// any other text.
+std::optional<ColourMode> parseColourMode(std::string_view text);
 
 struct Rgb24 {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -33,7 +53,8 @@ int ansiColourNumber(int colour);
 inline constexpr int defaultColour = 8;
 
 // Appends the SGR parameters (without ESC [ and m) that select colour as
-// the foreground or the background, e.g. "34", "48;2;0;0;255", "39".
+// the foreground or the background, e.g. "34", "48;5;21", "48;2;0;0;255",
+// "39".
 void appendForeground(std::string& out, int colour, ColourMode mode);
 void appendBackground(std::string& out, int colour, ColourMode mode);
 

@@ -146,8 +146,9 @@ void App::takeOverConsole() {
   terminal_->requestMinimumSize();
   TerminalSize size{ScreenRenderer::neededColumns, ScreenRenderer::neededRows};
   if (auto s = terminal_->size()) size = *s;
-  renderer_ = std::make_unique<ScreenRenderer>(*terminal_, colourModeFor(std::getenv("COLORTERM")), size.columns,
-                                               size.rows);
+  const ColourMode colours = settings_.colour.value_or(
+      colourModeFor({std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("TMUX") != nullptr}));
+  renderer_ = std::make_unique<ScreenRenderer>(*terminal_, colours, size.columns, size.rows);
   screen_.setObserver(renderer_.get());
   installFatalSignalHandlers(terminal_->screenFd(), ScreenRenderer::emergencyRestore(), terminal_->modeFd(),
                              terminal_->savedMode(), &audioAtFatalSignal);

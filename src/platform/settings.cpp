@@ -50,12 +50,19 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
   AudioSettingResult parsed = parseAudioSetting(audio ? std::optional<std::string_view>(*audio) : std::nullopt);
   if (!parsed.setting) return {std::nullopt, parsed.error};
   settings.audio = *parsed.setting;
+  if (std::optional<std::string> colour = environment("VORNA_COLOUR")) {
+    settings.colour = parseColourMode(*colour);
+    if (!settings.colour) {
+      return {std::nullopt, "vorna: VORNA_COLOUR=\"" + *colour +
+                                "\" is not allowed: give 8 (the terminal's own palette), 256 or 24bit"};
+    }
+  }
   return {settings, ""};
 }
 
 std::string usageLine() {
   return "usage: vorna (no arguments; settings: VORNA_UNIT_US=MICROSECONDS, "
-         "VORNA_AUDIO=alsa|alsa:DEVICE|null|wav:PATH)";
+         "VORNA_AUDIO=alsa|alsa:DEVICE|null|wav:PATH, VORNA_COLOUR=8|256|24bit)";
 }
 
 }  // namespace vorna

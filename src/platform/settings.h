@@ -1,5 +1,5 @@
 #pragma once
-// The program's two environment settings, read once at start, before the
+// The program's environment settings, read once at start, before the
 // console is taken over:
 //
 //   VORNA_UNIT_US  duration of one counted wait step in microseconds;
@@ -10,6 +10,10 @@
 //                  above one second per step.
 //   VORNA_AUDIO    the audio output: "alsa" (the default), "alsa:DEVICE",
 //                  "null" or "wav:PATH".
+//   VORNA_COLOUR   the colours sent to the terminal: "8" (its own
+//                  palette), "256" (the 256-colour cube) or "24bit"
+//                  (direct colour); unset, they are chosen from TERM and
+//                  COLORTERM (colourModeFor).
 //
 // Nothing else configures the program.
 
@@ -18,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/colour_palette.h"
 #include "platform/audio_setting.h"
 
 namespace vorna {
@@ -28,6 +33,7 @@ inline constexpr double maxUnitMicroseconds = 1'000'000.0;
 struct Settings {
   double unitMicroseconds = defaultUnitMicroseconds;
   AudioSetting audio{AudioSetting::Kind::alsa, "default"};
+  std::optional<ColourMode> colour;  // forced; nullopt: chosen from the terminal
 };
 
 // The value of a plain decimal number 0 .. maxUnitMicroseconds, or

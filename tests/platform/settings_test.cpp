@@ -60,6 +60,16 @@ TEST(ReadSettings, DefaultsWhenNothingIsSet) {
   EXPECT_EQ(result.settings->audio, (AudioSetting{AudioSetting::Kind::alsa, "default"}));
 }
 
+TEST(ReadSettings, ColourSettingForcesAMode) {
+  EXPECT_FALSE(readSettings(fakeEnvironment({})).settings->colour.has_value());
+  for (const auto& [text, mode] : std::vector<std::pair<std::string, ColourMode>>{
+           {"8", ColourMode::ansi8}, {"256", ColourMode::ansi256}, {"24bit", ColourMode::trueColour}}) {
+    SettingsResult result = readSettings(fakeEnvironment({{"VORNA_COLOUR", text}}));
+    ASSERT_TRUE(result.settings.has_value()) << text << ": " << result.error;
+    EXPECT_EQ(result.settings->colour, mode) << text;
+  }
+}
+
 TEST(ReadSettings, AcceptedAndRefusedValues) {
   struct Case {
     std::map<std::string, std::string> environment;
@@ -81,6 +91,8 @@ TEST(ReadSettings, AcceptedAndRefusedValues) {
       {{{"VORNA_AUDIO", "oss"}}, false, 0, {}, {"VORNA_AUDIO", "\"oss\"", "alsa", "null", "wav:PATH"}},
       {{{"VORNA_AUDIO", "wav:"}}, false, 0, {}, {"VORNA_AUDIO"}},
       {{{"VORNA_AUDIO", ""}}, false, 0, {}, {"VORNA_AUDIO"}},
+      {{{"VORNA_COLOUR", "16"}}, false, 0, {}, {"VORNA_COLOUR", "\"16\"", "8", "256", "24bit"}},
+      {{{"VORNA_COLOUR", ""}}, false, 0, {}, {"VORNA_COLOUR", "\"\""}},
   };
   for (const auto& c : cases) {
     SettingsResult result = readSettings(fakeEnvironment(c.environment));
