@@ -69,7 +69,7 @@ BENCHMARK(BM_StopTones);
 void BM_ToneTickCountingDown(benchmark::State& state) {
   Rig rig;
   for (int i = 0; i < 38; ++i) {
-    rig.queue.queueToneEntry({1, 60000, 440});
+    rig.queue.queueToneEntry({vorna::ToneEntry::Kind::soundingOrRest, 60000, 440});
   }
   rig.queue.startPlayback();
   for (auto _ : state) {
@@ -83,7 +83,7 @@ BENCHMARK(BM_ToneTickCountingDown);
 void BM_ToneTickTakingEntries(benchmark::State& state) {
   Rig rig;
   auto fill = [&] {
-    while (rig.queue.queueToneEntry({1, 1, 880})) {
+    while (rig.queue.queueToneEntry({vorna::ToneEntry::Kind::soundingOrRest, 1, 880})) {
     }
     rig.queue.startPlayback();
   };

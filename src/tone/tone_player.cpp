@@ -209,7 +209,7 @@ bool TonePlayer::runNote(int semitone, int octave, bool letterNote) {
 }
 
 bool TonePlayer::queueRest(std::uint32_t units) {
-  if (!queue_.queueToneEntry({1, unitsToTicks(units), silentPitch})) {
+  if (!queue_.queueToneEntry({ToneEntry::Kind::soundingOrRest, unitsToTicks(units), silentPitch})) {
     return false;
   }
   queuedThisCall_ = true;
@@ -219,13 +219,13 @@ bool TonePlayer::queueRest(std::uint32_t units) {
 bool TonePlayer::queueNote(std::uint32_t units, PitchSetting pitch) {
   const NoteParts parts = splitNote(units, settings_.articulation);
   if (!soundPartQueued_) {
-    if (!queue_.queueToneEntry({1, unitsToTicks(parts.soundingUnits), pitch})) {
+    if (!queue_.queueToneEntry({ToneEntry::Kind::soundingOrRest, unitsToTicks(parts.soundingUnits), pitch})) {
       return false;
     }
     queuedThisCall_ = true;
     soundPartQueued_ = true;
   }
-  if (parts.gapUnits > 0 && !queue_.queueToneEntry({0, unitsToTicks(parts.gapUnits), silentPitch})) {
+  if (parts.gapUnits > 0 && !queue_.queueToneEntry({ToneEntry::Kind::gap, unitsToTicks(parts.gapUnits), silentPitch})) {
     return false;
   }
   soundPartQueued_ = false;

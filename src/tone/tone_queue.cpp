@@ -34,7 +34,7 @@ bool ToneQueue::queueToneEntry(const ToneEntry& entry) {
     return false;
   }
   const std::uint8_t bytes[entryBytes] = {
-      entry.kind,
+      static_cast<std::uint8_t>(entry.kind),
       static_cast<std::uint8_t>(entry.ticks & 0xFF),
       static_cast<std::uint8_t>(entry.ticks >> 8),
       static_cast<std::uint8_t>(entry.pitch & 0xFF),
@@ -45,7 +45,7 @@ bool ToneQueue::queueToneEntry(const ToneEntry& entry) {
     ring_[(tail + i) % ringBytes] = bytes[i];
   }
   used_ += entryBytes;
-  if (entry.kind == 1) {
+  if (entry.kind == ToneEntry::Kind::soundingOrRest) {
     ++notesWaiting_;
   }
   return true;
@@ -65,7 +65,7 @@ void ToneQueue::startPlayback() {
 ToneEntry ToneQueue::entryAt(std::size_t offset) const {
   auto byte = [&](std::size_t i) -> std::uint16_t { return ring_[(offset + i) % ringBytes]; };
   ToneEntry entry;
-  entry.kind = static_cast<std::uint8_t>(byte(0));
+  entry.kind = static_cast<ToneEntry::Kind>(byte(0));
   entry.ticks = static_cast<std::uint16_t>(byte(1) | (byte(2) << 8));
   entry.pitch = static_cast<PitchSetting>(byte(3) | (byte(4) << 8));
   return entry;
@@ -90,7 +90,7 @@ void ToneQueue::toneTick() {
         const ToneEntry entry = entryAt(head_);
         head_ = (head_ + entryBytes) % ringBytes;
         used_ -= entryBytes;
-        if (entry.kind == 1) {
+        if (entry.kind == ToneEntry::Kind::soundingOrRest) {
           --notesWaiting_;
         }
         generator_.setTone(entry.pitch);

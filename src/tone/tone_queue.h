@@ -22,7 +22,12 @@
 namespace vorna {
 
 struct ToneEntry {
-  std::uint8_t kind = 0;     // 1: a note's sounding part or a rest; 0: a gap
+  // The byte each entry starts with in the ring.
+  enum class Kind : std::uint8_t {
+    gap = 0,             // an articulation gap; not counted in notesWaiting
+    soundingOrRest = 1,  // a note's sounding part, or a rest; counted
+  };
+  Kind kind = Kind::gap;
   std::uint16_t ticks = 1;   // at least 1
   PitchSetting pitch = silentPitch;
   friend bool operator==(const ToneEntry&, const ToneEntry&) = default;
@@ -43,8 +48,8 @@ class ToneQueue {
   // longer come.
   void setGeneratorAvailable(bool available);
 
-  // Appends the entry when at most 187 bytes are in use (an entry of kind 1
-  // counts in notesWaiting); false when the queue is full.
+  // Appends the entry when at most 187 bytes are in use (an entry of kind
+  // soundingOrRest counts in notesWaiting); false when the queue is full.
   bool queueToneEntry(const ToneEntry& entry);
   // Starts the tick if it is not running.
   void startPlayback();

@@ -110,9 +110,9 @@ void checkState(const Rig& rig) {
   FUZZ_REQUIRE(entries.size() * ToneQueue::entryBytes == rig.queue.bytesInUse());
   std::size_t notes = 0;
   for (const ToneEntry& entry : entries) {
-    FUZZ_REQUIRE(entry.kind <= 1);
+    FUZZ_REQUIRE(entry.kind == ToneEntry::Kind::gap || entry.kind == ToneEntry::Kind::soundingOrRest);
     FUZZ_REQUIRE(entry.ticks >= 1);
-    if (entry.kind == 1) {
+    if (entry.kind == ToneEntry::Kind::soundingOrRest) {
       ++notes;
       FUZZ_REQUIRE(entry.pitch == vorna::silentPitch || audiblePitch(entry.pitch));
     } else {

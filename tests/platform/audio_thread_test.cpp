@@ -55,7 +55,7 @@ struct Rig {
 TEST(AudioThread, StoppingMidNoteFadesToExactSilenceAndCloses) {
   Rig rig;
   ASSERT_TRUE(rig.thread.start().available);
-  rig.queue.queueToneEntry({1, 600, 1047});  // a second: still sounding at the stop
+  rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 600, 1047});  // a second: still sounding at the stop
   rig.queue.startPlayback();
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   rig.queue.stopTones();
@@ -163,7 +163,7 @@ TEST(AudioThread, SleepsWhileNothingSoundsAndWakesForTheNextNote) {
   EXPECT_EQ(output.reports.load(), 0) << "woke while nothing sounds";
   EXPECT_EQ(output.pauses.load(), 1);
 
-  queue.queueToneEntry({1, 60, 880});  // 0.1 s
+  queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 60, 880});  // 0.1 s
   queue.startPlayback();
   ASSERT_TRUE(eventually([&] { return output.pauses.load() > 1; })) << "did not pause after the note";
   EXPECT_EQ(output.reports.load(), 1) << "the sleep before the note is told once, on waking";
@@ -175,7 +175,7 @@ TEST(AudioThread, SleepsWhileNothingSoundsAndWakesForTheNextNote) {
   plain.connect(plainQueue);
   std::vector<std::int16_t> expected(240 * 10);
   plain.render(expected.data(), expected.size());
-  plainQueue.queueToneEntry({1, 60, 880});
+  plainQueue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 60, 880});
   plainQueue.startPlayback();
   expected.resize(expected.size() + 48000 / 5);
   plain.render(expected.data() + 2400, expected.size() - 2400);

@@ -92,8 +92,8 @@ TEST_F(WavOutputTest, AWholeRunWithItsSilenceInAValidFile) {
   // periods meanwhile.
   const WavFile early = readWav(path, Sizes::whileWriting);
   EXPECT_TRUE(early.valid) << early.problem;
-  queue.queueToneEntry({1, 60, 880});  // 0.1 s
-  queue.queueToneEntry({0, 6, silentPitch});
+  queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 60, 880});  // 0.1 s
+  queue.queueToneEntry({ToneEntry::Kind::gap, 6, silentPitch});
   queue.startPlayback();
   while (queue.playing()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -136,7 +136,7 @@ TEST_F(WavOutputTest, AnIdleStretchIsWrittenAsSilenceOfItsRealLength) {
   EXPECT_GE(thread.pauses(), 1u);
 
   const double noteAt = since();
-  queue.queueToneEntry({1, 60, 880});  // 0.1 s
+  queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 60, 880});  // 0.1 s
   queue.startPlayback();
   while (queue.playing()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(400));

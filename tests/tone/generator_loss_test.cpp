@@ -59,14 +59,14 @@ TEST(GeneratorLoss, AWaitAsleepOnTheTicksRaisesErrorFive) {
   const std::vector<Case> cases = {
       {"foreground wait, two notes queued",
        [](testing::QueueRig& rig) {
-         rig.queue.queueToneEntry({1, 262, 740});
-         rig.queue.queueToneEntry({1, 262, 740});
+         rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 262, 740});
+         rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 262, 740});
          rig.queue.startPlayback();
        },
        [](testing::QueueRig& rig, TonePlayer&) { rig.queue.waitWhileBusy([] {}); }},
       {"back-pressure wait, 38 entries queued",
        [](testing::QueueRig& rig) {
-         for (int i = 0; i < 38; ++i) rig.queue.queueToneEntry({1, 3, 440});
+         for (int i = 0; i < 38; ++i) rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 3, 440});
          rig.queue.startPlayback();
        },
        [](testing::QueueRig& rig, TonePlayer&) { rig.queue.waitForRoom(); }},

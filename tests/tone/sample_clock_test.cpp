@@ -101,9 +101,9 @@ TEST(SampleClockDurations, EntriesLastExactlyTheirTicksInSamples) {
     SCOPED_TRACE(rate);
     QueueRig rig(rate);
     renderBlocks(rig.driver, 333);
-    ASSERT_TRUE(rig.queue.queueToneEntry({1, 262, 740}));
-    ASSERT_TRUE(rig.queue.queueToneEntry({0, 37, silentPitch}));
-    ASSERT_TRUE(rig.queue.queueToneEntry({1, 262, 1976}));
+    ASSERT_TRUE(rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 262, 740}));
+    ASSERT_TRUE(rig.queue.queueToneEntry({ToneEntry::Kind::gap, 37, silentPitch}));
+    ASSERT_TRUE(rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 262, 1976}));
     rig.queue.startPlayback();
     const auto out = renderBlocks(rig.driver, rate * 2);
     ASSERT_EQ(rig.recorder.changes.size(), 3u);
@@ -147,8 +147,8 @@ TEST(SampleClockDurations, EntriesLastExactlyTheirTicksInSamples) {
 
 TEST(SampleClockDurations, TheNextEntryFollowsInTheSameSample) {
   QueueRig rig(48000);
-  ASSERT_TRUE(rig.queue.queueToneEntry({1, 262, 740}));
-  ASSERT_TRUE(rig.queue.queueToneEntry({1, 262, 1976}));
+  ASSERT_TRUE(rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 262, 740}));
+  ASSERT_TRUE(rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 262, 1976}));
   rig.queue.startPlayback();
   const auto out = renderBlocks(rig.driver, 48000);
   ASSERT_EQ(rig.recorder.changes.size(), 2u);
@@ -200,7 +200,7 @@ TEST(SampleClockControl, StoppingFromTheProgramThreadNeverBlocksTheTick) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int rounds = 0;
   for (; rounds < 2000 && std::chrono::steady_clock::now() < deadline; ++rounds) {
-    rig.queue.queueToneEntry({1, 2, static_cast<PitchSetting>(200 + rounds % 3000)});
+    rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 2, static_cast<PitchSetting>(200 + rounds % 3000)});
     rig.queue.startPlayback();
     // Every other round lets a tick run first, so stops land both before
     // and during the tick's taking of the entry.

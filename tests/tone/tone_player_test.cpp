@@ -17,9 +17,9 @@ namespace {
 using testing::GeneratorEvent;
 using testing::PlayerRig;
 
-ToneEntry sound(std::uint16_t ticks, PitchSetting hertz) { return {1, ticks, hertz}; }
-ToneEntry gap(std::uint16_t ticks) { return {0, ticks, silentPitch}; }
-ToneEntry rest(std::uint16_t ticks) { return {1, ticks, silentPitch}; }
+ToneEntry sound(std::uint16_t ticks, PitchSetting hertz) { return {ToneEntry::Kind::soundingOrRest, ticks, hertz}; }
+ToneEntry gap(std::uint16_t ticks) { return {ToneEntry::Kind::gap, ticks, silentPitch}; }
+ToneEntry rest(std::uint16_t ticks) { return {ToneEntry::Kind::soundingOrRest, ticks, silentPitch}; }
 
 // A quarter note at tempo 120, normal articulation: 175 + 25 units.
 std::vector<ToneEntry> quarter(PitchSetting hertz) { return {sound(262, hertz), gap(37)}; }

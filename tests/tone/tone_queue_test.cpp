@@ -16,6 +16,8 @@
 namespace vorna {
 namespace {
 
+using enum ToneEntry::Kind;
+
 using testing::GeneratorEvent;
 using testing::QueueRig;
 
@@ -31,34 +33,34 @@ class ToneQueueTest : public ::testing::Test {
 
 TEST_F(ToneQueueTest, HoldsThirtyEightEntriesThenHasRoomAgainAfterOneTick) {
   for (int i = 0; i < 38; ++i) {
-    ASSERT_TRUE(queue.queueToneEntry({1, 10, 440})) << "entry " << i + 1;
+    ASSERT_TRUE(queue.queueToneEntry({soundingOrRest, 10, 440})) << "entry " << i + 1;
   }
   EXPECT_EQ(queue.bytesInUse(), 190u);
-  EXPECT_FALSE(queue.queueToneEntry({1, 10, 440}));
+  EXPECT_FALSE(queue.queueToneEntry({soundingOrRest, 10, 440}));
   EXPECT_EQ(queue.notesWaiting(), 38) << "a refused entry is not counted";
   EXPECT_EQ(queue.bytesInUse(), 190u);
 
   queue.startPlayback();
   rig.tick();
   EXPECT_EQ(queue.bytesInUse(), 185u);
-  EXPECT_TRUE(queue.queueToneEntry({1, 10, 440}));
-  EXPECT_FALSE(queue.queueToneEntry({1, 10, 440}));
+  EXPECT_TRUE(queue.queueToneEntry({soundingOrRest, 10, 440}));
+  EXPECT_FALSE(queue.queueToneEntry({soundingOrRest, 10, 440}));
 }
 
 TEST_F(ToneQueueTest, RefusesOnlyPastOneHundredEightySevenBytes) {
   // 37 entries use 185 bytes: one more fits (190), then nothing.
   for (int i = 0; i < 37; ++i) {
-    ASSERT_TRUE(queue.queueToneEntry({0, 1, silentPitch}));
+    ASSERT_TRUE(queue.queueToneEntry({gap, 1, silentPitch}));
   }
   EXPECT_EQ(queue.bytesInUse(), 185u);
-  EXPECT_TRUE(queue.queueToneEntry({0, 1, silentPitch}));
-  EXPECT_FALSE(queue.queueToneEntry({0, 1, silentPitch}));
+  EXPECT_TRUE(queue.queueToneEntry({gap, 1, silentPitch}));
+  EXPECT_FALSE(queue.queueToneEntry({gap, 1, silentPitch}));
 }
 
 TEST_F(ToneQueueTest, OnlySoundingEntriesCountAsNotesWaiting) {
-  queue.queueToneEntry({1, 262, 740});
-  queue.queueToneEntry({0, 37, silentPitch});
-  queue.queueToneEntry({1, 300, silentPitch});
+  queue.queueToneEntry({soundingOrRest, 262, 740});
+  queue.queueToneEntry({gap, 37, silentPitch});
+  queue.queueToneEntry({soundingOrRest, 300, silentPitch});
   EXPECT_EQ(queue.notesWaiting(), 2);
   queue.startPlayback();
   rig.tick();  // takes the first sounding part
@@ -74,7 +76,7 @@ TEST_F(ToneQueueTest, EntriesComeOutInOrderWithTheirValuesAcrossTheRingsEnd) {
   // the end of the ring; 16-bit values test both bytes of each field.
   std::vector<ToneEntry> sent;
   for (int i = 0; i < 120; ++i) {
-    sent.push_back({static_cast<std::uint8_t>(i % 2), static_cast<std::uint16_t>(1 + i % 3),
+    sent.push_back({i % 2 ? soundingOrRest : gap, static_cast<std::uint16_t>(1 + i % 3),
                     static_cast<PitchSetting>(0x0101 * (i + 1) + 0x30)});
   }
   std::size_t next = 0;
@@ -103,8 +105,8 @@ TEST_F(ToneQueueTest, EntriesComeOutInOrderWithTheirValuesAcrossTheRingsEnd) {
 }
 
 TEST_F(ToneQueueTest, AnEntrySoundsExactlyItsTicksAndTheNextStartsInTheTickItEnds) {
-  queue.queueToneEntry({1, 262, 740});
-  queue.queueToneEntry({0, 37, silentPitch});
+  queue.queueToneEntry({soundingOrRest, 262, 740});
+  queue.queueToneEntry({gap, 37, silentPitch});
   queue.startPlayback();
   rig.tick(262);
   EXPECT_EQ(queue.ticksLeft(), 1) << "tick 262 is the sounding part's last";
@@ -120,7 +122,7 @@ TEST_F(ToneQueueTest, AnEntrySoundsExactlyItsTicksAndTheNextStartsInTheTickItEnd
 }
 
 TEST_F(ToneQueueTest, TicksDoNothingUntilPlaybackStartsAndStartingTwiceStartsOnce) {
-  queue.queueToneEntry({1, 5, 440});
+  queue.queueToneEntry({soundingOrRest, 5, 440});
   rig.tick(3);
   EXPECT_TRUE(rig.generator.events().empty());
   EXPECT_EQ(queue.tickCount(), 0u);
@@ -144,14 +146,14 @@ struct BusyCase {
 TEST_F(ToneQueueTest, BusyWhileTwoNotesWaitOrTwoTicksAreLeft) {
   const std::vector<BusyCase> cases = {
       {"empty", {}, 0, 0, 0, false},
-      {"one note waiting", {{1, 3, 440}}, 0, 1, 0, false},
-      {"a note and its gap waiting", {{1, 3, 440}, {0, 2, 0}}, 0, 1, 0, false},
-      {"two notes waiting", {{1, 3, 440}, {1, 3, 440}}, 0, 2, 0, true},
-      {"three ticks left", {{1, 3, 440}}, 1, 0, 3, true},
-      {"two ticks left", {{1, 3, 440}}, 2, 0, 2, true},
-      {"last tick", {{1, 3, 440}}, 3, 0, 1, false},
-      {"last tick, one note behind", {{1, 3, 440}, {1, 3, 440}}, 3, 1, 1, false},
-      {"two ticks left, one note behind", {{1, 3, 440}, {1, 3, 440}}, 2, 1, 2, true},
+      {"one note waiting", {{soundingOrRest, 3, 440}}, 0, 1, 0, false},
+      {"a note and its gap waiting", {{soundingOrRest, 3, 440}, {gap, 2, 0}}, 0, 1, 0, false},
+      {"two notes waiting", {{soundingOrRest, 3, 440}, {soundingOrRest, 3, 440}}, 0, 2, 0, true},
+      {"three ticks left", {{soundingOrRest, 3, 440}}, 1, 0, 3, true},
+      {"two ticks left", {{soundingOrRest, 3, 440}}, 2, 0, 2, true},
+      {"last tick", {{soundingOrRest, 3, 440}}, 3, 0, 1, false},
+      {"last tick, one note behind", {{soundingOrRest, 3, 440}, {soundingOrRest, 3, 440}}, 3, 1, 1, false},
+      {"two ticks left, one note behind", {{soundingOrRest, 3, 440}, {soundingOrRest, 3, 440}}, 2, 1, 2, true},
   };
   for (const auto& c : cases) {
     QueueRig fresh;
@@ -168,7 +170,7 @@ TEST_F(ToneQueueTest, BusyWhileTwoNotesWaitOrTwoTicksAreLeft) {
 
 TEST_F(ToneQueueTest, StopTonesSilencesEmptiesAndStopsTheTick) {
   for (int i = 0; i < 10; ++i) {
-    queue.queueToneEntry({1, 100, 880});
+    queue.queueToneEntry({soundingOrRest, 100, 880});
   }
   queue.startPlayback();
   rig.tick(5);
@@ -184,14 +186,14 @@ TEST_F(ToneQueueTest, StopTonesSilencesEmptiesAndStopsTheTick) {
   rig.tick(3);  // ticks still in flight after the stop change nothing
   EXPECT_EQ(rig.generator.events().size(), 2u);
   for (int i = 0; i < 38; ++i) {
-    EXPECT_TRUE(queue.queueToneEntry({1, 1, 440}));
+    EXPECT_TRUE(queue.queueToneEntry({soundingOrRest, 1, 440}));
   }
 }
 
 TEST_F(ToneQueueTest, WithoutAGeneratorEveryToneOperationIsErrorFive) {
   queue.setGeneratorAvailable(false);
   const std::vector<std::pair<std::string, std::function<void()>>> operations = {
-      {"queueToneEntry", [&] { queue.queueToneEntry({1, 10, 440}); }},
+      {"queueToneEntry", [&] { queue.queueToneEntry({soundingOrRest, 10, 440}); }},
       {"startPlayback", [&] { queue.startPlayback(); }},
       {"stopTones", [&] { queue.stopTones(); }},
       {"waitWhileBusy", [&] { queue.waitWhileBusy([] {}); }},
@@ -208,7 +210,7 @@ TEST_F(ToneQueueTest, WithoutAGeneratorEveryToneOperationIsErrorFive) {
 }
 
 TEST_F(ToneQueueTest, SilenceStopsLikeStopTonesWhenTheGeneratorIsThere) {
-  queue.queueToneEntry({1, 100, 880});
+  queue.queueToneEntry({soundingOrRest, 100, 880});
   queue.startPlayback();
   rig.tick();
   queue.silence();
@@ -218,10 +220,10 @@ TEST_F(ToneQueueTest, SilenceStopsLikeStopTonesWhenTheGeneratorIsThere) {
 }
 
 TEST_F(ToneQueueTest, ForegroundWaitEndsInTheTickBusyFirstTurnsFalseCheckingBeforeEveryTest) {
-  queue.queueToneEntry({1, 262, 740});
-  queue.queueToneEntry({0, 37, silentPitch});
-  queue.queueToneEntry({1, 262, 740});
-  queue.queueToneEntry({0, 37, silentPitch});
+  queue.queueToneEntry({soundingOrRest, 262, 740});
+  queue.queueToneEntry({gap, 37, silentPitch});
+  queue.queueToneEntry({soundingOrRest, 262, 740});
+  queue.queueToneEntry({gap, 37, silentPitch});
   queue.startPlayback();
   int checks = 0;
   const auto result = rig.runWithTicks([&] { queue.waitWhileBusy([&] { ++checks; }); });
@@ -231,8 +233,8 @@ TEST_F(ToneQueueTest, ForegroundWaitEndsInTheTickBusyFirstTurnsFalseCheckingBefo
 }
 
 TEST_F(ToneQueueTest, ForegroundWaitReturnsAtOnceWhenNotBusy) {
-  queue.queueToneEntry({1, 262, 740});
-  queue.queueToneEntry({0, 37, silentPitch});
+  queue.queueToneEntry({soundingOrRest, 262, 740});
+  queue.queueToneEntry({gap, 37, silentPitch});
   queue.startPlayback();
   int checks = 0;
   const auto result = rig.runWithTicks([&] { queue.waitWhileBusy([&] { ++checks; }); });
@@ -242,8 +244,8 @@ TEST_F(ToneQueueTest, ForegroundWaitReturnsAtOnceWhenNotBusy) {
 }
 
 TEST_F(ToneQueueTest, ABreakRaisedByTheCheckEndsTheForegroundWait) {
-  queue.queueToneEntry({1, 262, 740});
-  queue.queueToneEntry({1, 262, 740});
+  queue.queueToneEntry({soundingOrRest, 262, 740});
+  queue.queueToneEntry({soundingOrRest, 262, 740});
   queue.startPlayback();
   int checks = 0;
   struct Break {};
@@ -262,7 +264,7 @@ TEST_F(ToneQueueTest, ABreakRaisedByTheCheckEndsTheForegroundWait) {
 TEST_F(ToneQueueTest, WaitForRoomReturnsAtTheNextTickOrAtOnce) {
   EXPECT_NO_THROW(queue.waitForRoom()) << "room: returns at once";
   for (int i = 0; i < 38; ++i) {
-    queue.queueToneEntry({1, 3, 440});
+    queue.queueToneEntry({soundingOrRest, 3, 440});
   }
   queue.waitForRoom();  // full but no tick running: nothing to wait for
   queue.startPlayback();
@@ -284,7 +286,7 @@ TEST(ToneQueueConcurrency, AFreeRunningTickAndTheCallerShareTheQueue) {
   });
   constexpr int count = 600;
   for (int i = 1; i <= count; ++i) {
-    const ToneEntry entry{static_cast<std::uint8_t>(i % 2), 1, static_cast<PitchSetting>(i)};
+    const ToneEntry entry{i % 2 ? soundingOrRest : gap, 1, static_cast<PitchSetting>(i)};
     while (!rig.queue.queueToneEntry(entry)) {
       rig.queue.startPlayback();
       std::this_thread::yield();
