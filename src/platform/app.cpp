@@ -151,7 +151,7 @@ void App::takeOverConsole() {
   renderer_ = std::make_unique<ScreenRenderer>(*terminal_, colours, size.columns, size.rows);
   screen_.setObserver(renderer_.get());
   installFatalSignalHandlers(terminal_->screenFd(), ScreenRenderer::emergencyRestore(), terminal_->modeFd(),
-                             terminal_->savedMode(), &audioAtFatalSignal);
+                             terminal_->savedMode());
   quietStderr_ = std::make_unique<QuietStandardError>();
   signals_ = std::make_unique<SignalThread>(SignalActions{
       [this] { resized(); },

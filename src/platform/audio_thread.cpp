@@ -83,6 +83,4 @@ void AudioThread::stop() {
   thread_.join();
 }
 
-void audioAtFatalSignal() {}
-
 }  // namespace vorna

@@ -87,9 +87,4 @@ class AudioThread {
   std::thread thread_;
 };
 
-// For the fatal-signal handler; async-signal-safe. The outputs need nothing
-// at that moment (the WAV header is always up to date), so it does nothing
-// that could go wrong inside a handler.
-void audioAtFatalSignal();
-
 }  // namespace vorna

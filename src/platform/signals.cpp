@@ -34,14 +34,12 @@ struct FatalRestore {
   int keyboardFd = -1;
   termios mode{};
   bool haveMode = false;
-  void (*atFault)() = nullptr;
 };
 FatalRestore fatalRestore;
 
 void fatalHandler(int signal) {
   // Async-signal-safe calls only: write, tcsetattr, raise.
   int savedErrno = errno;
-  if (fatalRestore.atFault != nullptr) fatalRestore.atFault();
   if (fatalRestore.screenFd >= 0 && fatalRestore.length > 0) {
     ssize_t ignored = ::write(fatalRestore.screenFd, fatalRestore.bytes, fatalRestore.length);
     (void)ignored;
@@ -140,14 +138,13 @@ void SignalThread::run() {
 }
 
 void installFatalSignalHandlers(int screenFd, std::string_view restoreBytes, int keyboardFd,
-                                const termios* savedMode, void (*atFault)()) {
+                                const termios* savedMode) {
   fatalRestore.screenFd = screenFd;
   fatalRestore.length = std::min(restoreBytes.size(), sizeof fatalRestore.bytes - 1);
   std::memcpy(fatalRestore.bytes, restoreBytes.data(), fatalRestore.length);
   fatalRestore.keyboardFd = keyboardFd;
   fatalRestore.haveMode = keyboardFd >= 0 && savedMode != nullptr;
   if (fatalRestore.haveMode) fatalRestore.mode = *savedMode;
-  fatalRestore.atFault = atFault;
   struct sigaction action{};
   action.sa_handler = &fatalHandler;
   sigemptyset(&action.sa_mask);

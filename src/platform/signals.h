@@ -57,10 +57,8 @@ class SignalThread {
 
 // What the fatal-signal handler restores. The bytes are copied (at most
 // 255). keyboardFd < 0 or savedMode == nullptr: no mode to restore.
-// atFault: an extra async-signal-safe step (such as the audio output's),
-// or nullptr.
 void installFatalSignalHandlers(int screenFd, std::string_view restoreBytes, int keyboardFd,
-                                const termios* savedMode, void (*atFault)() = nullptr);
+                                const termios* savedMode);
 // Back to the default actions (at the end, once the terminal is handed back).
 void removeFatalSignalHandlers();
 
