@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/key_event.h"
 
@@ -19,10 +18,6 @@ struct LineBuffer {
   std::string text;         // the typed Shift-JIS bytes, never half a character
   std::size_t cursor = 0;   // byte index 0..length(), always on a character start
   bool insertMode = false;  // false: overwrite
-  // Byte indexes of the double-byte characters that begin a screen row
-  // because they did not fit into the last column of the row above. Set by
-  // the echo layout, which knows where the echo starts.
-  std::vector<std::size_t> wrapPads;
 
   std::size_t length() const { return text.size(); }
 };

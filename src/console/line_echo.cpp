@@ -50,11 +50,10 @@ void LineEcho::scrollOneRow() {
   --startRow_;
 }
 
-void LineEcho::show(LineBuffer& buffer, std::optional<std::size_t> firstChanged) {
+void LineEcho::show(const LineBuffer& buffer, std::optional<std::size_t> firstChanged) {
   ScreenBatch batch(screen_);
   const std::string_view text = buffer.text;
-  EchoLayout next = layoutEcho(text, startColumn_);
-  buffer.wrapPads = next.wrapPads;
+  const EchoLayout next = layoutEcho(text, startColumn_);
 
   // Rows below the window scroll it, as any output does; the row the cursor
   // comes to counts too (a text that fills its row puts it on the next).

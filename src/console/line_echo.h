@@ -46,8 +46,8 @@ class LineEcho {
   explicit LineEcho(TextScreen& screen);
 
   // Shows the buffer after a change from byte firstChanged on (nullopt:
-  // only the cursor moved) and sets the buffer's wrapPads.
-  void show(LineBuffer& buffer, std::optional<std::size_t> firstChanged);
+  // only the cursor moved).
+  void show(const LineBuffer& buffer, std::optional<std::size_t> firstChanged);
 
   ScreenPosition start() const { return {startRow_, startColumn_}; }
 

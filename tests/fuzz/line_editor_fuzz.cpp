@@ -84,9 +84,6 @@ void checkBuffer(const LineBuffer& buffer) {
   FUZZ_REQUIRE(buffer.cursor <= buffer.length());
   FUZZ_REQUIRE(onCharacterStart(buffer.text, buffer.cursor));
   FUZZ_REQUIRE(vorna::nextCharacterStart(buffer.text, buffer.cursor) <= buffer.length());
-  for (const std::size_t pad : buffer.wrapPads) {
-    FUZZ_REQUIRE(pad < buffer.length() && onCharacterStart(buffer.text, pad));
-  }
 }
 
 bool inWindow(int row) { return row >= TextScreen::windowTop && row <= TextScreen::windowBottom; }
@@ -94,6 +91,9 @@ bool inWindow(int row) { return row >= TextScreen::windowTop && row <= TextScree
 void checkScreen(const TextScreen& screen, const LineBuffer& buffer, const vorna::LineEcho& echo) {
   const std::string& text = buffer.text;
   const vorna::EchoLayout layout = vorna::layoutEcho(text, echo.start().column);
+  for (const std::size_t pad : layout.wrapPads) {
+    FUZZ_REQUIRE(pad < text.size() && onCharacterStart(text, pad));
+  }
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<std::uint8_t>(text[i]);
     const bool doubleByte = vorna::isLeadByte(lead);
