@@ -9,11 +9,14 @@
 namespace vorna {
 namespace {
 
+// What a converter reads, which tells how long a character that fails is.
+enum class InputEncoding { utf8, shiftJis };
+
 // iconv descriptors are not safe for concurrent use; each direction keeps
 // one descriptor behind a mutex.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+  Converter(const char* to, const char* from, InputEncoding input) : cd_(iconv_open(to, from)), input_(input) {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) {
       throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
     }
@@ -24,7 +27,7 @@ class Converter {
 
   // Converts in, skipping each input character that has no form in the
   // target; replacement (may be empty) stands in for it.
-  std::string convert(std::string_view in, std::string_view replacement, std::size_t unitOnError) {
+  std::string convert(std::string_view in, std::string_view replacement) {
     std::lock_guard lock(mutex_);
     std::string out;
     out.reserve(in.size() * 2);
@@ -40,7 +43,7 @@ class Converter {
       if (r != static_cast<std::size_t>(-1)) continue;
       if (errno == E2BIG) continue;
       // EILSEQ or EINVAL: skip one unit of the input and go on.
-      std::size_t skip = std::min(srcLeft, unitFor(src, srcLeft, unitOnError));
+      std::size_t skip = std::min(srcLeft, failedLength(src, srcLeft));
       src += skip;
       srcLeft -= skip;
       out += replacement;
@@ -52,9 +55,9 @@ class Converter {
  private:
   // The length of the character that failed: for UTF-8 input its sequence
   // length, for Shift-JIS input one or two bytes.
-  static std::size_t unitFor(const char* p, std::size_t left, std::size_t mode) {
+  std::size_t failedLength(const char* p, std::size_t left) const {
     auto b = static_cast<std::uint8_t>(*p);
-    if (mode == 8) {
+    if (input_ == InputEncoding::utf8) {
       std::size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
       for (std::size_t i = 1; i < n && i < left; ++i) {
         if ((static_cast<std::uint8_t>(p[i]) & 0xC0) != 0x80) return i;
@@ -65,25 +68,26 @@ class Converter {
   }
 
   iconv_t cd_;
+  InputEncoding input_;
   std::mutex mutex_;
 };
 
 Converter& toShiftJis() {
-  static Converter c("CP932", "UTF-8");
+  static Converter c("CP932", "UTF-8", InputEncoding::utf8);
   return c;
 }
 
 Converter& fromShiftJis() {
-  static Converter c("UTF-8", "CP932");
+  static Converter c("UTF-8", "CP932", InputEncoding::shiftJis);
   return c;
 }
 
 }  // namespace
 
-std::string sjis(std::string_view utf8) { return toShiftJis().convert(utf8, "", 8); }
+std::string sjis(std::string_view utf8) { return toShiftJis().convert(utf8, ""); }
 
 std::string toUtf8(std::string_view shiftJis) {
-  return fromShiftJis().convert(shiftJis, "\xEF\xBF\xBD", 2);
+  return fromShiftJis().convert(shiftJis, "\xEF\xBF\xBD");
 }
 
 std::string sjisFromCodePoint(char32_t cp) {
