@@ -37,7 +37,7 @@ EchoLayout layoutEcho(std::string_view text, int startColumn) {
 }
 
 LineEcho::LineEcho(TextScreen& screen) : screen_(screen) {
-  if (screen_.cursor().column > TextScreen::width) screen_.newLine();
+  if (screen_.wrapPending()) screen_.newLine();
   startRow_ = screen_.cursor().row;
   startColumn_ = screen_.cursor().column;
   layout_ = layoutEcho({}, startColumn_);

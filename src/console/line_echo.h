@@ -41,8 +41,8 @@ EchoLayout layoutEcho(std::string_view text, int startColumn);
 
 class LineEcho {
  public:
-  // The echo starts at the screen's cursor; a cursor past column 80 is
-  // first moved to column 1 of the next row.
+  // The echo starts at the screen's cursor; a pending wrap first moves it
+  // to column 1 of the next row.
   explicit LineEcho(TextScreen& screen);
 
   // Shows the buffer after a change from byte firstChanged on (nullopt:

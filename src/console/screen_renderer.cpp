@@ -77,6 +77,7 @@ void ScreenRenderer::screenChanged(const TextScreen& screen) {
     staleRows_.fill(true);
   }
   model_.cursor = screen.cursor();
+  model_.wrapPending = screen.wrapPending();
   model_.cursorShown = screen.cursorShown();
   model_.cursorShape = screen.cursorShape();
   model_.bellCount = screen.bellCount();
@@ -317,8 +318,7 @@ void ScreenRenderer::composeCursor(TerminalState& st, std::string& out) const {
     st.cursorVisible = 0;
     return;
   }
-  // A pending wrap shows the cursor on the last column.
-  moveTo(st, out, model_.cursor.row, std::min(model_.cursor.column, width));
+  moveTo(st, out, model_.cursor.row, model_.cursor.column);
   const int shape = model_.cursorShape == CursorShape::block ? 2 : 4;  // steady block, steady underline
   if (st.cursorShape != shape) {
     out += "\x1b[";
@@ -345,7 +345,7 @@ void ScreenRenderer::composeHandBack(TerminalState& st, std::string& out) const 
   }
   out += "\x1b[0m\x1b[r\x1b[0 q";
   const ScreenPosition cursor = model_.cursor;
-  if (cursor.column > width) {
+  if (model_.wrapPending) {
     appendCup(out, cursor.row, 1);
     out.push_back('\n');  // the next row, scrolling the terminal when there is none
   } else {

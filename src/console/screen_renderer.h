@@ -91,6 +91,7 @@ class ScreenRenderer : public ScreenObserver {
     std::array<Cell, cellCount> cells{};
     std::array<std::uint8_t, cellCount> plane{};
     ScreenPosition cursor{};
+    bool wrapPending = false;
     bool cursorShown = false;
     CursorShape cursorShape = CursorShape::block;
     std::uint32_t bellCount = 0;

@@ -63,6 +63,7 @@ void TextScreen::scrollWindow() {
 
 void TextScreen::advanceLine() {
   cursor_.column = 1;
+  wrapPending_ = false;
   if (cursor_.row >= windowBottom) {
     scrollWindow();
     cursor_.row = windowBottom;
@@ -74,7 +75,7 @@ void TextScreen::advanceLine() {
 // One character of width 1 (trail unused) or 2 at the cursor, moving to the
 // next row first when it does not fit into the rest of this one.
 void TextScreen::writeCharacter(std::uint8_t lead, std::uint8_t trail, int characterWidth) {
-  if (cursor_.column + characterWidth - 1 > width) advanceLine();
+  if (wrapPending_ || cursor_.column + characterWidth - 1 > width) advanceLine();
   const int row = cursor_.row;
   const int column = cursor_.column;
   if (characterWidth == 1) {
@@ -97,6 +98,10 @@ void TextScreen::writeCharacter(std::uint8_t lead, std::uint8_t trail, int chara
     writeCell(row, column + 1, right);
   }
   cursor_.column = column + characterWidth;
+  if (cursor_.column > width) {
+    cursor_.column = width;
+    wrapPending_ = true;
+  }
 }
 
 void TextScreen::writeByte(std::uint8_t byte) {
@@ -129,6 +134,7 @@ void TextScreen::clearScreen() {
   std::fill(plane_.begin(), plane_.end(), std::uint8_t{0});
   ++planeChanges_;
   cursor_ = ScreenPosition{1, 1};
+  wrapPending_ = false;
   notify();
 }
 
@@ -137,9 +143,10 @@ void TextScreen::positionCursor(std::optional<int> row, std::optional<int> colum
   if (row && (*row < 1 || *row > lastRow)) raiseError(errorNumber::argumentRange);
   if (column && (*column < 1 || *column > width)) raiseError(errorNumber::argumentRange);
   if (row) cursor_.row = *row;
-  // Keeping the column of a pending wrap keeps the cursor where it is seen:
-  // on the last column.
-  cursor_.column = column ? *column : std::min(cursor_.column, width);
+  if (column) cursor_.column = *column;
+  // A pending wrap ends; an omitted column keeps the cursor where it is
+  // seen, on the last column.
+  wrapPending_ = false;
   notify();
 }
 
@@ -150,14 +157,14 @@ void TextScreen::setColour(int code) {
 }
 
 void TextScreen::printText(std::string_view text, bool endLine) {
-  if (cursor_.column > width) advanceLine();
+  if (wrapPending_) advanceLine();
   writeBytes(text);
   if (endLine) advanceLine();
   notify();
 }
 
 void TextScreen::printNumber(Single value, bool endLine) {
-  if (cursor_.column > width) advanceLine();
+  if (wrapPending_) advanceLine();
   writeBytes(numberText(value));
   writeByte(' ');
   if (endLine) advanceLine();
@@ -252,6 +259,7 @@ void TextScreen::writeConsole(std::string_view bytes) {
     const auto b = static_cast<std::uint8_t>(ch);
     if (!heldLead_ && b == carriageReturn) {
       cursor_.column = 1;
+      wrapPending_ = false;
     } else if (!heldLead_ && b == lineFeed) {
       if (cursor_.row >= windowBottom) {
         scrollWindow();
@@ -316,9 +324,12 @@ void TextScreen::writeAt(ScreenPosition at, std::uint8_t lead, std::uint8_t trai
     return;
   }
   const ScreenPosition saved = cursor_;
+  const bool savedWrap = wrapPending_;
   cursor_ = at;
+  wrapPending_ = false;
   writeCharacter(lead, doubleByte ? trail : 0, characterWidth);
   cursor_ = saved;
+  wrapPending_ = savedWrap;
   notify();
 }
 

@@ -1,7 +1,13 @@
 #pragma once
 // The program's one character screen: 80 x 25 cells of Shift-JIS characters
 // with colour codes, a cursor with pending wrap, the scrolling window of rows
-// 1..24, and the graphics plane behind the text. The model is pure; every
+// 1..24, and the graphics plane behind the text.
+//
+// Pending wrap: a character written into column 80 leaves the cursor on
+// column 80 with wrapPending() set. Nothing moves yet; the next printable
+// character (or printed item) first goes to the start of the next row, and
+// a new line from this state advances one row only. Placing the cursor or a
+// carriage return clears it. The model is pure; every
 // public operation that changes it notifies the observer before returning,
 // which is what makes screen output immediate.
 
@@ -18,7 +24,7 @@ namespace vorna {
 
 struct ScreenPosition {
   int row = 1;     // 1..25
-  int column = 1;  // 1..81 (81: pending wrap)
+  int column = 1;  // 1..80
   friend bool operator==(const ScreenPosition&, const ScreenPosition&) = default;
 };
 
@@ -100,6 +106,7 @@ class TextScreen {
   // --- Queries ---------------------------------------------------------
   const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
   ScreenPosition cursor() const { return cursor_; }
+  bool wrapPending() const { return wrapPending_; }
   ColourCode colour() const { return colour_; }
   bool cursorShown() const { return cursorShown_; }
   CursorShape cursorShape() const { return cursorShape_; }
@@ -138,6 +145,7 @@ class TextScreen {
   std::vector<Cell> cells_;
   std::vector<std::uint8_t> plane_;
   ScreenPosition cursor_{};
+  bool wrapPending_ = false;  // see the top of this file
   int graphicsX_ = 0;  // the starting point of the next fill
   int graphicsY_ = 0;
   ColourCode colour_ = 7;

@@ -145,9 +145,9 @@ TEST_F(LineEditorTest, APadThatIsNoLongerNeededIsTakenBack) {
   EXPECT_EQ(screen.cell(4, 2).part, CellPart::single);
 }
 
-TEST_F(LineEditorTest, AnEchoStartingPastColumn80BeginsOnTheNextRow) {
+TEST_F(LineEditorTest, AnEchoStartingAtAPendingWrapBeginsOnTheNextRow) {
   write(2, 1, std::string(80, 'x'));
-  ASSERT_EQ(screen.cursor().column, 81);
+  ASSERT_TRUE(screen.wrapPending());
   edit({{ch('a'), enter}});
   EXPECT_EQ(screen.cell(3, 1).bytes[0], 'a');
   EXPECT_EQ(screen.rowText(2), std::string(80, 'x'));

@@ -53,6 +53,7 @@ struct PrintCase {
   std::string text;
   bool endLine;
   ScreenPosition expected;
+  bool expectedPending = false;  // the cursor waits to wrap
 };
 
 class PrintTextTest : public ::testing::TestWithParam<PrintCase> {};
@@ -64,12 +65,13 @@ TEST_P(PrintTextTest, LeavesTheCursorWhereTheRulesSay) {
   if (c.startPending) s.printText(repeat('p', 81 - c.start.column), false);
   s.printText(c.text, c.endLine);
   EXPECT_EQ(s.cursor(), c.expected);
+  EXPECT_EQ(s.wrapPending(), c.expectedPending);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrintTextTest,
     ::testing::Values(
-        PrintCase{"eightyColumnsWaitToWrap", {1, 1}, false, repeat('x', 80), false, {1, 81}},
+        PrintCase{"eightyColumnsWaitToWrap", {1, 1}, false, repeat('x', 80), false, {1, 80}, true},
         PrintCase{"eightyColumnsThenNewLineLeaveNoEmptyRow", {1, 1}, false, repeat('x', 80), true, {2, 1}},
         PrintCase{"eightyOneColumnsWrapOneCharacter", {1, 1}, false, repeat('x', 81), false, {2, 2}},
         PrintCase{"textLongerThanTheRestWrapsByCharacter", {5, 75}, false, "abcdefgh", false, {6, 3}},
@@ -171,7 +173,8 @@ TEST(TextScreenScroll, TallyLineEndsInColumn80WithSmallCountsAndScrollsWithLarge
     s.printText("  MISS:", false);
     s.printNumber(Single(c.wrong), false);
     if (!c.scrolls) {
-      EXPECT_EQ(s.cursor(), (ScreenPosition{23, 81}));
+      EXPECT_EQ(s.cursor(), (ScreenPosition{23, 80}));
+      EXPECT_TRUE(s.wrapPending());
       EXPECT_EQ(columns(s, 23, 65, 80), "OK: 3   MISS: 2 ");
     } else {
       EXPECT_EQ(s.cursor(), (ScreenPosition{24, 2})) << "the last blank wrapped onto row 24";
@@ -193,7 +196,8 @@ TEST(TextScreenDoubleByte, AtColumn79ItFillsTheRowAndWaitsToWrap) {
   EXPECT_EQ(s.cell(2, 79).part, CellPart::leftHalf);
   EXPECT_EQ(s.cell(2, 80).part, CellPart::rightHalf);
   EXPECT_EQ(s.cell(2, 79).bytes, (std::array<std::uint8_t, 2>{0x82, 0xA0}));
-  EXPECT_EQ(s.cursor(), (ScreenPosition{2, 81}));
+  EXPECT_EQ(s.cursor(), (ScreenPosition{2, 80}));
+  EXPECT_TRUE(s.wrapPending());
 }
 
 TEST(TextScreenDoubleByte, AtColumn80ItMovesToTheNextRowAndColumn80KeepsItsContent) {
@@ -321,9 +325,11 @@ TEST(TextScreenLimits, AnOmittedRowOrColumnKeepsItsValue) {
   EXPECT_EQ(s.cursor(), (ScreenPosition{9, 12}));
   s.positionCursor(4, std::nullopt);
   EXPECT_EQ(s.cursor(), (ScreenPosition{4, 12}));
-  s.printText(repeat('x', 69), false);  // to column 81
+  s.printText(repeat('x', 69), false);  // through column 80
+  ASSERT_TRUE(s.wrapPending());
   s.positionCursor(6, std::nullopt);
-  EXPECT_EQ(s.cursor(), (ScreenPosition{6, 80})) << "the pending wrap is cancelled";
+  EXPECT_EQ(s.cursor(), (ScreenPosition{6, 80}));
+  EXPECT_FALSE(s.wrapPending()) << "the pending wrap is cancelled";
 }
 
 TEST(TextScreenLimits, Row25IsRefusedWhileTheFunctionKeyRowIsShown) {
