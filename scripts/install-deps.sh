@@ -3,9 +3,10 @@
 # when some are missing. Usage: install-deps.sh run|test|fuzz
 set -euo pipefail
 
-run_packages=(build-essential cmake pkg-config libasound2-dev libasound2-plugins)
+run_packages=(build-essential cmake pkg-config libasound2-dev libasound2-plugins libncurses-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
-               pulseaudio pulseaudio-utils faketime sox)
+               pulseaudio pulseaudio-utils faketime sox
+               ncurses-term kitty-terminfo locales)
 # clang with libFuzzer and the sanitizer runtimes, for scripts/fuzz.sh.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 

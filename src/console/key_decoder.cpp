@@ -33,12 +33,7 @@ Modifiers fromParameter(int m) {
   return {(bits & 1) != 0, (bits & (2 | 8)) != 0, (bits & 4) != 0};
 }
 
-// The terminal's keys, before the key choices are applied.
-enum class TermKey : std::uint8_t {
-  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-  shiftF3, shiftF4, shiftF5, shiftF6, shiftF7, shiftF8, shiftF9, shiftF10,
-  up, down, right, left, home, end, insert, del, pageUp, pageDown,
-};
+using TermKey = TerminalKey;
 
 void emitTermKey(TermKey key, Modifiers mods, Out& out) {
   auto index = static_cast<int>(key);
@@ -359,8 +354,26 @@ std::size_t decodeSs3(std::string_view s, std::size_t start, bool alt, Out& out)
   return body.end;
 }
 
+// A key string of the terminal's description at the start of s: the bytes
+// taken, kIncomplete while s may still become one, 0 when it cannot.
+std::size_t decodeKeyString(std::string_view s, const std::vector<KeyString>& keyStrings, Out& out) {
+  // A longer string that s begins is waited for before a shorter one is
+  // taken, so the keys do not depend on how the bytes were split.
+  for (const KeyString& k : keyStrings) {
+    if (s.size() < k.bytes.size() && std::string_view(k.bytes).substr(0, s.size()) == s) return kIncomplete;
+  }
+  for (const KeyString& k : keyStrings) {  // longest first
+    if (s.substr(0, k.bytes.size()) == k.bytes) {
+      emitTermKey(k.key, {}, out);
+      return k.bytes.size();
+    }
+  }
+  return 0;
+}
+
 // An Escape at s[0] outside a paste.
-std::size_t decodeEscape(std::string_view s, bool& pasting, Out& out) {
+std::size_t decodeEscape(std::string_view s, const std::vector<KeyString>& keyStrings, bool& pasting, Out& out) {
+  if (std::size_t n = decodeKeyString(s, keyStrings, out); n != 0) return n;
   if (s.size() < 2) return kIncomplete;
   std::uint8_t b = byteAt(s, 1);
   if (b == '[') return decodeCsi(s, 2, false, pasting, out);
@@ -395,9 +408,9 @@ std::size_t decodePasted(std::string_view s, bool& pasting, Out& out) {
   return decodeUtf8(s, out);
 }
 
-std::size_t decodeOne(std::string_view s, bool& pasting, Out& out) {
+std::size_t decodeOne(std::string_view s, const std::vector<KeyString>& keyStrings, bool& pasting, Out& out) {
   if (pasting) return decodePasted(s, pasting, out);
-  if (byteAt(s, 0) == kEscape) return decodeEscape(s, pasting, out);
+  if (byteAt(s, 0) == kEscape) return decodeEscape(s, keyStrings, pasting, out);
   return decodeCharacter(s, false, out);
 }
 
@@ -419,6 +432,14 @@ KeyDecoder::Dropping overLongAtEnd(std::string_view s) {
 }
 
 }  // namespace
+
+KeyDecoder::KeyDecoder(std::vector<KeyString> keyStrings) {
+  for (KeyString& k : keyStrings) {
+    if (k.bytes.size() >= 2 && byteAt(k.bytes, 0) == kEscape) keyStrings_.push_back(std::move(k));
+  }
+  std::stable_sort(keyStrings_.begin(), keyStrings_.end(),
+                   [](const KeyString& a, const KeyString& b) { return a.bytes.size() > b.bytes.size(); });
+}
 
 std::vector<DecodedKey> KeyDecoder::feed(std::string_view bytes, TimePoint now) {
   std::vector<DecodedKey> out;
@@ -456,7 +477,7 @@ void KeyDecoder::decode(bool settle, std::vector<DecodedKey>& out) {
   while (pos < all.size()) {
     lastStep = pos;
     lastStepPasting = pasting_;
-    std::size_t n = decodeOne(all.substr(pos), pasting_, out);
+    std::size_t n = decodeOne(all.substr(pos), keyStrings_, pasting_, out);
     if (n == kIncomplete) {
       if (!settle || static_cast<std::uint8_t>(all[pos]) != kEscape) break;
       // Given up: the Escape is the Escape key (inside a paste, not text),

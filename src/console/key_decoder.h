@@ -63,6 +63,11 @@
 //   paste      CSI 200~ text CSI 201~
 // Alt sent as an ESC prefix in front of a sequence (ESC ESC [ A) counts as
 // the Alt modifier of that sequence.
+//
+// Key strings from the terminal's own description (its terminfo entry) come
+// before all of these: bytes that spell one are that key, unmodified, and
+// bytes that begin one wait for the rest as a sequence does. Only strings
+// that begin with Escape and go on after it are taken.
 
 #include <chrono>
 #include <cstdint>
@@ -80,6 +85,20 @@ namespace vorna {
 // One decoded item: a key for the keyboard queue, or a break key.
 using DecodedKey = std::variant<KeyEvent, BreakKey>;
 
+// The terminal's keys, before the table above turns them into the
+// program's keys.
+enum class TerminalKey : std::uint8_t {
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+  shiftF3, shiftF4, shiftF5, shiftF6, shiftF7, shiftF8, shiftF9, shiftF10,
+  up, down, right, left, home, end, insert, del, pageUp, pageDown,
+};
+
+// The bytes a terminal sends for one of its keys.
+struct KeyString {
+  std::string bytes;
+  TerminalKey key;
+};
+
 class KeyDecoder {
  public:
   using Clock = std::chrono::steady_clock;
@@ -90,6 +109,9 @@ class KeyDecoder {
   // Escape key and the bytes after it are decoded afresh. The time counts
   // from the feed that last added bytes.
   static constexpr Clock::duration escapeTimeout = std::chrono::milliseconds(50);
+
+  // keyStrings: the terminal's own strings for its keys (see above).
+  explicit KeyDecoder(std::vector<KeyString> keyStrings = {});
 
   // Decodes the bytes that arrived at `now`, in order. Bytes that do not
   // yet make a whole key (an Escape that may begin a sequence, part of a
@@ -111,6 +133,7 @@ class KeyDecoder {
   // incomplete sequence is given up instead of kept.
   void decode(bool settle, std::vector<DecodedKey>& out);
 
+  std::vector<KeyString> keyStrings_;  // longest first
   std::string pending_;
   TimePoint pendingSince_{};
   bool pasting_ = false;

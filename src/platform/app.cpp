@@ -15,6 +15,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "console/colour_palette.h"
 #include "console/keyboard_queue.h"
@@ -29,6 +30,7 @@
 #include "platform/signals.h"
 #include "platform/system_clock.h"
 #include "platform/terminal.h"
+#include "platform/terminfo_entry.h"
 #include "platform/wait_timer.h"
 #include "quiz/quiz_services.h"
 #include "runtime/break_keys.h"
@@ -129,6 +131,7 @@ class App {
   LineInput lineInput_;
 
   std::unique_ptr<Terminal> terminal_;
+  std::vector<KeyString> keyStrings_;  // from the terminal's terminfo entry
   std::unique_ptr<ScreenRenderer> renderer_;
   std::unique_ptr<QuietStandardError> quietStderr_;
   std::unique_ptr<SignalThread> signals_;
@@ -141,8 +144,15 @@ class App {
 
 void App::takeOverConsole() {
   terminal_ = Terminal::openConsole(flags_);
-  terminal_->enterRawMode();
-  terminal_->markPastes();
+  // The terminal's own description, where it has one; the key decoder's
+  // built-in sequences serve the others.
+  std::string keypadLocal;
+  if (std::optional<TerminfoEntry> entry = readTerminfoEntry(std::getenv("TERM"))) {
+    terminal_->setKeypadStrings(entry->keypadTransmit, entry->keypadLocal);
+    keypadLocal = entry->keypadLocal;
+    keyStrings_ = std::move(entry->keys);
+  }
+  terminal_->takeOver();
   terminal_->requestMinimumSize();
   TerminalSize size{ScreenRenderer::neededColumns, ScreenRenderer::neededRows};
   if (auto s = terminal_->size()) size = *s;
@@ -150,8 +160,8 @@ void App::takeOverConsole() {
       colourModeFor({std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("TMUX") != nullptr}));
   renderer_ = std::make_unique<ScreenRenderer>(*terminal_, colours, size.columns, size.rows);
   screen_.setObserver(renderer_.get());
-  installFatalSignalHandlers(terminal_->screenFd(), ScreenRenderer::emergencyRestore(), terminal_->modeFd(),
-                             terminal_->savedMode());
+  installFatalSignalHandlers(terminal_->screenFd(), keypadLocal + std::string(ScreenRenderer::emergencyRestore()),
+                             terminal_->modeFd(), terminal_->savedMode());
   quietStderr_ = std::make_unique<QuietStandardError>();
   signals_ = std::make_unique<SignalThread>(SignalActions{
       [this] { resized(); },
@@ -163,7 +173,7 @@ void App::takeOverConsole() {
 void App::startServices() {
   // A break or pause key wakes a line input or key poll that waits.
   breakKeys_.setListener([this] { keys_.wake(); });
-  reader_ = std::make_unique<KeyboardReader>(STDIN_FILENO, keys_, breakKeys_);
+  reader_ = std::make_unique<KeyboardReader>(STDIN_FILENO, keys_, breakKeys_, keyStrings_);
   driver_.connect(queue_);
   audioOutput_ = makeAudioOutput(settings_.audio);
   audio_ = std::make_unique<AudioThread>(driver_, *audioOutput_);

@@ -39,8 +39,8 @@ int millisecondsUntil(KeyDecoder::TimePoint due) {
 
 }  // namespace
 
-KeyboardReader::KeyboardReader(int fd, KeyboardQueue& queue, BreakKeys& breakKeys)
-    : fd_(fd), queue_(queue), breakKeys_(breakKeys) {
+KeyboardReader::KeyboardReader(int fd, KeyboardQueue& queue, BreakKeys& breakKeys, std::vector<KeyString> keyStrings)
+    : fd_(fd), queue_(queue), breakKeys_(breakKeys), keyStrings_(std::move(keyStrings)) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::system_error(errno, std::generic_category(), "keyboard reader: pipe2");
@@ -73,7 +73,7 @@ void KeyboardReader::run() {
 }
 
 void KeyboardReader::runTerminal() {
-  KeyDecoder decoder;
+  KeyDecoder decoder(keyStrings_);
   auto dispatch = [this](const std::vector<DecodedKey>& items) {
     for (const DecodedKey& item : items) {
       if (const auto* key = std::get_if<KeyEvent>(&item)) {

@@ -3,7 +3,7 @@
 // and feeds the keyboard queue and the break keys as keys are typed.
 //
 // At a terminal (the queue is not redirected) the bytes go through the
-// KeyDecoder: keys are pushed onto the queue, the break, pause and
+// KeyDecoder, with the terminal's own key strings: keys are pushed onto the queue, the break, pause and
 // printer-echo keys are posted to BreakKeys at once, ahead of the keys
 // still waiting. With redirected input every byte is a key (Shift-JIS pairs
 // make one), and the end of the input is passed on as queue.endOfInput().
@@ -13,6 +13,9 @@
 // its mode and does not own or close the descriptor.
 
 #include <thread>
+#include <vector>
+
+#include "console/key_decoder.h"
 
 #include "console/keyboard_queue.h"
 #include "runtime/break_keys.h"
@@ -23,7 +26,7 @@ class KeyboardReader {
  public:
   // Starts reading fd at once. queue.redirected() chooses the mode. The
   // queue, the break keys and fd must outlive the reader.
-  KeyboardReader(int fd, KeyboardQueue& queue, BreakKeys& breakKeys);
+  KeyboardReader(int fd, KeyboardQueue& queue, BreakKeys& breakKeys, std::vector<KeyString> keyStrings = {});
   // Stops the thread (stop()).
   ~KeyboardReader();
   KeyboardReader(const KeyboardReader&) = delete;
@@ -42,6 +45,7 @@ class KeyboardReader {
   const int fd_;
   KeyboardQueue& queue_;
   BreakKeys& breakKeys_;
+  std::vector<KeyString> keyStrings_;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::thread thread_;

@@ -77,20 +77,37 @@ bool Terminal::enterRawMode() {
   return true;
 }
 
-void Terminal::markPastes() {
+void Terminal::setKeypadStrings(std::string transmit, std::string local) {
+  std::lock_guard lock(modeMutex_);
+  keypadTransmit_ = std::move(transmit);
+  keypadLocal_ = std::move(local);
+}
+
+void Terminal::enterKeyboardModes() {
+  std::string on;
   {
     std::lock_guard lock(modeMutex_);
     if (!raw_ || restored_ || modeFd_ != keyboardFd_) return;
-    pasteMarks_ = true;
+    keyboardModes_ = true;
+    on = std::string(pasteMarksOn) + keypadTransmit_;
   }
-  write(pasteMarksOn);
+  write(on);
+}
+
+bool Terminal::takeOver() {
+  if (!enterRawMode()) return false;
+  enterKeyboardModes();
+  return true;
 }
 
 void Terminal::restoreMode() {
   std::lock_guard lock(modeMutex_);
   if (!raw_ || restored_) return;
   restored_ = true;
-  if (pasteMarks_) write(pasteMarksOff);
+  if (keyboardModes_) {
+    keyboardModes_ = false;
+    write(keypadLocal_ + std::string(pasteMarksOff));
+  }
   int r;
   do {
     r = ::tcsetattr(modeFd_, TCSADRAIN, &saved_);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/terminal_sink.h"
@@ -64,11 +65,19 @@ class Terminal final : public TerminalSink {
   // cannot be set.
   bool enterRawMode();
   bool rawMode() const { return raw_; }
-  // Switches bracketed paste on while the keyboard is this terminal in raw
-  // mode: the terminal marks pasted text, so the key decoder takes it as
-  // typed characters and never as editing or break keys. restoreMode
-  // switches it off again.
-  void markPastes();
+  // The strings that put the keypad in transmit mode and back (the
+  // terminfo entry's smkx and rmkx; empty: none). Set before takeOver.
+  void setKeypadStrings(std::string transmit, std::string local);
+  // While the keyboard is this terminal in raw mode: switches bracketed
+  // paste on (the terminal marks pasted text, so the key decoder takes it
+  // as typed characters and never as editing or break keys) and the keypad
+  // to transmit mode (its keys send the strings of the terminfo entry).
+  // restoreMode switches both back.
+  void enterKeyboardModes();
+  // Takes the terminal for the program: enterRawMode, then
+  // enterKeyboardModes. The one call for the start and for taking the
+  // terminal again after restoreMode. False when the mode cannot be set.
+  bool takeOver();
   // Puts the saved mode back (once; later calls do nothing). Thread-safe.
   void restoreMode();
   // For a fatal-signal handler: the saved mode, when raw mode was entered.
@@ -94,7 +103,9 @@ class Terminal final : public TerminalSink {
   int keyboardFd_;
   int modeFd_;
   termios saved_{};
-  bool pasteMarks_ = false;
+  std::string keypadTransmit_;
+  std::string keypadLocal_;
+  bool keyboardModes_ = false;
   bool raw_ = false;
   std::mutex modeMutex_;
   bool restored_ = false;

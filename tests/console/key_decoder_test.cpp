@@ -30,9 +30,9 @@ struct Case {
 
 // Feeds the bytes in one piece; everything must come out at once, with no
 // Escape left waiting for the timeout.
-void expectDecodes(const std::vector<Case>& cases) {
+void expectDecodes(const std::vector<Case>& cases, const std::vector<KeyString>& keyStrings = {}) {
   for (const Case& c : cases) {
-    KeyDecoder decoder;
+    KeyDecoder decoder(keyStrings);
     EXPECT_EQ(describeAll(decoder.feed(c.bytes, t0)), describeAll(c.expected)) << c.what;
     EXPECT_FALSE(decoder.deadline().has_value()) << c.what << ": bytes left pending";
   }
@@ -253,6 +253,46 @@ TEST(KeyDecoder, Utf8BecomesShiftJis) {
       {"beyond U+10FFFF", "\xf4\x90\x80\x80", {}},
       {"cut short by ASCII", "\xe3\x80" "A", {ch('A')}},
   });
+}
+
+// A terminal description whose strings the built-in sequences do not know
+// (CSI 91~ and up are no keys there), and one that names a built-in
+// sequence for another key.
+const std::vector<KeyString> describedKeys = {
+    {"\x1b[91~", TerminalKey::del},    {"\x1b[92~", TerminalKey::insert}, {"\x1b[93~", TerminalKey::home},
+    {"\x1b[94~", TerminalKey::end},    {"\x1b[95~", TerminalKey::pageUp}, {"\x1b[96~", TerminalKey::pageDown},
+    {"\x1b[97~", TerminalKey::f11},    {"\x1b[98~", TerminalKey::f12},    {"\x1bOw", TerminalKey::f1},
+    {"\x1b[9", TerminalKey::f2},       {"\x7f", TerminalKey::del},        {"\x1b", TerminalKey::f3},
+};
+
+TEST(KeyDecoder, KeyStringsOfTheTerminalsDescription) {
+  expectDecodes(
+      {
+          {"Delete", "\x1b[91~", {sp(SK::del)}},
+          {"Insert", "\x1b[92~", {sp(SK::insert)}},
+          {"Home", "\x1b[93~", {sp(SK::homeClear)}},
+          {"End", "\x1b[94~", {sp(SK::help)}},
+          {"Page Up", "\x1b[95~", {sp(SK::rollDown)}},
+          {"Page Down", "\x1b[96~", {sp(SK::rollUp)}},
+          {"F11 has no printer", "\x1b[97~", {}},
+          {"F12 is STOP", "\x1b[98~", {brk(BreakKey::stop)}},
+          {"before the built-in meaning (keypad 7)", "\x1bOw", {sp(SK::f1)}},
+          {"built-in sequences still work", "\x1b[3~\x1b[2~\x1b[24~", {sp(SK::del), sp(SK::insert), brk(BreakKey::stop)}},
+          {"among characters", "a\x1b[91~b", {ch('a'), sp(SK::del), ch('b')}},
+          // Strings that do not begin with Escape and go on are not taken.
+          {"127 stays Backspace", "\x7f", {ch(8)}},
+          {"inside a paste, text", "\x1b[200~\x1b[91~\x1b[201~", {ch('['), ch('9'), ch('1'), ch('~')}},
+      },
+      describedKeys);
+}
+
+TEST(KeyDecoder, KeyStringSplitAcrossFeedsWaitsForTheLongerString) {
+  KeyDecoder decoder(describedKeys);
+  EXPECT_TRUE(decoder.feed("\x1b[9", t0).empty()) << "may still become CSI 91~";
+  EXPECT_EQ(describeAll(decoder.feed("1~", t0 + 1ms)), describeAll(std::vector{sp(SK::del)}));
+  // Given no more, the shorter string is the key once the time is up.
+  EXPECT_TRUE(decoder.feed("\x1b[9", t0 + 2ms).empty());
+  EXPECT_EQ(describeAll(decoder.feed("x", t0 + 3ms)), describeAll(std::vector{sp(SK::f2), ch('x')}));
 }
 
 TEST(KeyDecoder, SequenceCompletedInLaterFeeds) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/pty_terminal.h"
+#include "support/terminfo_folder.h"
 
 namespace vorna::test {
 namespace {
@@ -15,6 +17,15 @@ namespace {
 using namespace std::chrono_literals;
 
 const char* const questionCountPrompt = "出題数は";
+const char* const pressAnyKey = "何かキーを押してください";
+
+std::optional<ExitResult> pressKeysUntilExit(PtyTerminal& t) {
+  for (int i = 0; i < 100; ++i) {
+    t.type("x");
+    if (auto exit = t.waitExit(100ms)) return exit;
+  }
+  return std::nullopt;
+}
 
 PtyTerminal::Options withEnvironment(std::vector<std::string> environment) {
   PtyTerminal::Options o;
@@ -50,6 +61,46 @@ TEST(ColourMode, ChosenFromTermAndColortermOrForcedBySetting) {
     const Rgb blue = c.plane == "44" ? t.paletteColour(4) : Rgb{0, 0, 255};
     EXPECT_EQ(cell.background, blue) << label;
   }
+}
+
+TEST(TerminalKeys, ReadFromTheTerminfoEntryWithTheKeypadInTransmitMode) {
+  test::TerminfoFolder folder;
+  PtyTerminal t(withEnvironment({"TERMINFO=" + folder.path(), std::string("TERM=") + test::testTerminalName}));
+  ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
+  const std::string transmit = "\x1b[?1h\x1b=";
+  const std::string local = "\x1b[?1l\x1b>";
+  EXPECT_NE(t.output().find(transmit), std::string::npos) << "keypad transmit mode at start";
+  // The entry's strings, none of which the built-in tables know: Home,
+  // Delete, Insert, End. Overwriting "123": Home, Delete leaves "23";
+  // Insert, "9" gives "923"; End, "4" gives "9234".
+  t.type("123");
+  t.type("\x1b[93~");
+  t.type("\x1b[91~");
+  t.type("\x1b[92~");
+  t.type("9");
+  t.type("\x1b[94~");
+  t.type("4");
+  ASSERT_TRUE(t.waitForText(5, std::string(questionCountPrompt) + "? 9234")) << t.dump();
+  t.type("\x1b[98~");  // F12: STOP
+  ASSERT_TRUE(t.waitForText(6, pressAnyKey)) << t.dump();
+  EXPECT_EQ(t.rowText(5), std::string(questionCountPrompt) + "? 9234*Break*");
+  auto exit = pressKeysUntilExit(t);
+  ASSERT_TRUE(exit.has_value()) << t.dump();
+  EXPECT_EQ(exit->status, 0);
+  // Back to local mode at the end, after the last switch to transmit.
+  const std::size_t lastTransmit = t.output().rfind(transmit);
+  const std::size_t lastLocal = t.output().rfind(local);
+  ASSERT_NE(lastLocal, std::string::npos) << "keypad local mode at the end";
+  EXPECT_GT(lastLocal, lastTransmit);
+}
+
+TEST(TerminalKeys, WithoutAnEntryTheBuiltInSequencesServeAndNoKeypadModeIsSent) {
+  PtyTerminal t(withEnvironment({"TERM=vorna-no-such-terminal"}));
+  ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
+  t.type("123\x1b[1~\x1b[3~\x1b[2~9\x1b[4~4");
+  ASSERT_TRUE(t.waitForText(5, std::string(questionCountPrompt) + "? 9234")) << t.dump();
+  EXPECT_EQ(t.output().find("\x1b="), std::string::npos);
+  EXPECT_EQ(t.output().find("\x1b[?1h"), std::string::npos);
 }
 
 }  // namespace

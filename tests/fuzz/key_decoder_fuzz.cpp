@@ -6,7 +6,9 @@
 //
 // Every key delivered must be one the keyboard queue can hold. And the
 // chunks must not matter: the same bytes fed in those chunks at one moment
-// give the same keys as fed all at once.
+// give the same keys as fed all at once. Both hold with the built-in
+// sequences alone and with a terminal description's key strings, some of
+// which begin others or built-in sequences.
 
 #include <chrono>
 #include <cstddef>
@@ -88,15 +90,19 @@ void lookForTimeout(KeyDecoder& decoder, KeyDecoder::TimePoint now, std::vector<
   if (due && now >= *due) FUZZ_REQUIRE(!decoder.deadline());
 }
 
-}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<Step> steps = readSteps(std::string_view(reinterpret_cast<const char*>(data), size));
+// Key strings as a terminfo entry might give them.
+const std::vector<vorna::KeyString> describedKeys = {
+    {"\x1b[91~", vorna::TerminalKey::del}, {"\x1b[9", vorna::TerminalKey::f2}, {"\x1bOw", vorna::TerminalKey::f1},
+    {"\x1b[1;5", vorna::TerminalKey::end}, {"\x1bx", vorna::TerminalKey::home}, {"\x1b[200~", vorna::TerminalKey::f12},
+};
+
+void checkDecoder(const std::vector<Step>& steps, const std::vector<vorna::KeyString>& keyStrings) {
   const KeyDecoder::TimePoint start{};
 
   // Chunks at moments apart.
   {
-    KeyDecoder decoder;
+    KeyDecoder decoder(keyStrings);
     std::vector<DecodedKey> keys;
     KeyDecoder::TimePoint now = start;
     for (const Step& step : steps) {
@@ -111,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The same chunks at one moment against all the bytes at once.
-  KeyDecoder chunked;
+  KeyDecoder chunked(keyStrings);
   std::vector<DecodedKey> fromChunks;
   std::string bytes;
   for (const Step& step : steps) {
@@ -120,10 +126,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   take(fromChunks, chunked.timeout(start + 1s));
 
-  KeyDecoder whole;
+  KeyDecoder whole(keyStrings);
   std::vector<DecodedKey> fromWhole;
   take(fromWhole, whole.feed(bytes, start));
   take(fromWhole, whole.timeout(start + 1s));
   FUZZ_REQUIRE(fromChunks == fromWhole);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<Step> steps = readSteps(std::string_view(reinterpret_cast<const char*>(data), size));
+  checkDecoder(steps, {});
+  checkDecoder(steps, describedKeys);
   return 0;
 }

@@ -144,8 +144,9 @@ TEST_F(PtyPair, AScreenOnlyTerminalStopsEchoingButKeepsTheInterruptKey) {
     EXPECT_EQ(mode.c_lflag & ICANON, 0u);
     EXPECT_NE(mode.c_lflag & ISIG, 0u);
     EXPECT_EQ(mode.c_cc[VINTR], original.c_cc[VINTR]);
-    // No paste marks: the keys are not read from this terminal.
-    terminal.markPastes();
+    // No paste marks and no keypad mode: the keys are not read from this terminal.
+    terminal.setKeypadStrings("\x1b=", "\x1b>");
+    terminal.enterKeyboardModes();
     EXPECT_EQ(readMaster(1, std::chrono::milliseconds(100)), "");
   }
   termios mode{};
@@ -158,10 +159,27 @@ TEST_F(PtyPair, AScreenOnlyTerminalStopsEchoingButKeepsTheInterruptKey) {
 TEST_F(PtyPair, PasteMarksAreSwitchedOnWithTheKeyboardAndOffAtTheRestore) {
   Terminal terminal(slave, false, slave);
   ASSERT_TRUE(terminal.enterRawMode());
-  terminal.markPastes();
+  terminal.enterKeyboardModes();
   EXPECT_EQ(readMaster(8), "\x1b[?2004h");
   terminal.restoreMode();
   EXPECT_EQ(readMaster(8), "\x1b[?2004l");
+}
+
+TEST_F(PtyPair, TakingOverSwitchesTheKeypadToTransmitAndTheRestoreBack) {
+  Terminal terminal(slave, false, slave);
+  terminal.setKeypadStrings("\x1b[?1h\x1b=", "\x1b[?1l\x1b>");
+  // Taken, handed back and taken again: each time the same modes.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(terminal.takeOver());
+    EXPECT_TRUE(terminal.rawMode());
+    EXPECT_EQ(readMaster(15), "\x1b[?2004h\x1b[?1h\x1b=");
+    terminal.restoreMode();
+    EXPECT_EQ(readMaster(15), "\x1b[?1l\x1b>\x1b[?2004l");
+    termios mode{};
+    ASSERT_EQ(::tcgetattr(slave, &mode), 0);
+    EXPECT_EQ(mode.c_lflag, original.c_lflag);
+  }
 }
 
 TEST_F(PtyPair, LargeWritesArriveWholeAndInOrder) {

@@ -1,0 +1,30 @@
+#pragma once
+// A terminfo entry compiled with tic into a fresh temporary folder, for a
+// test that runs a program (or the library) with TERMINFO pointing there.
+// Nothing is written anywhere else (tic alone would write to ~/.terminfo).
+
+#include <string>
+
+namespace vorna::test {
+
+// A terminal whose keys send strings the built-in tables do not know:
+// Delete CSI 91~, Insert 92~, Home 93~, End 94~, Page Up 95~, Page Down
+// 96~, F11 97~, F12 98~; keypad transmit and local as xterm's.
+inline constexpr const char* testTerminalName = "vorna-test";
+extern const char* const testTerminalSource;
+
+class TerminfoFolder {
+ public:
+  // Compiles source (terminfo source text); throws when tic fails.
+  explicit TerminfoFolder(const std::string& source = testTerminalSource);
+  ~TerminfoFolder();  // removes the folder
+  TerminfoFolder(const TerminfoFolder&) = delete;
+  TerminfoFolder& operator=(const TerminfoFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace vorna::test
