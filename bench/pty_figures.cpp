@@ -9,6 +9,8 @@
 //   quiz_*   a whole 5-question, 3-note quiz: bytes written to the terminal,
 //            peak resident memory, wall time
 //   rss_*    peak resident memory of `sleep 0` and of a trivial C++ program
+//   flood_*  peak resident memory with standard input /dev/zero for 10 s,
+//            and a 100 MB file of NUL bytes for 10 s (or to its end)
 //   start_*  exec to the first byte and to the first banner character,
 //            against exec to the first byte of /bin/echo (medians)
 // The program is the vorna of the same build (the harness's VORNA_BINARY).
@@ -215,6 +217,33 @@ void wholeQuiz() {
   print("quiz_peak_rss_kib", static_cast<double>(peak));
 }
 
+// Peak resident memory over `seconds` with standard input `input`.
+long peakWithInput(const std::string& input, double seconds) {
+  PtyTerminal::Options o = quizOptions("0");
+  o.stdinFile = input;
+  PtyTerminal t(o);
+  long peak = 0;
+  const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < until) {
+    peak = std::max(peak, peakRssKib(t.pid()));
+    if (t.waitExit(std::chrono::milliseconds(100))) break;
+  }
+  return peak;
+}
+
+void floodedInput() {
+  print("flood_zero_peak_rss_kib", static_cast<double>(peakWithInput("/dev/zero", 10.0)));
+  // Sparse: the NUL bytes take no room on the disk.
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("vorna_bench_nul_" + std::to_string(::getpid()))).string();
+  {
+    std::ofstream out(file, std::ios::binary);
+  }
+  std::filesystem::resize_file(file, 100'000'000);
+  print("flood_file_peak_rss_kib", static_cast<double>(peakWithInput(file, 10.0)));
+  std::filesystem::remove(file);
+}
+
 void memoryAnchors(const std::string& trivial) {
   print("rss_sleep0_kib", static_cast<double>(waitFor(spawn({"/bin/sleep", "0"})).ru_maxrss));
   print("rss_trivial_kib", static_cast<double>(waitFor(spawn({trivial})).ru_maxrss));
@@ -319,6 +348,7 @@ int main(int argc, char** argv) {
     duringCountedWait(seconds);
     busyPollAnchor(argv[1], seconds);
     wholeQuiz();
+    floodedInput();
     memoryAnchors(argv[2]);
     startUp(vorna, runs);
   } catch (const std::exception& e) {

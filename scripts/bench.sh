@@ -12,9 +12,11 @@
 #   5. peak resident memory for a whole quiz, against `sleep 0` and a
 #      trivial C++ program;
 #   6. the whole test suite's wall time (ctest -j JOBS over BUILD_DIR),
-#      against its sum of test times.
-# The program runs in a pseudo-terminal with VORNA_AUDIO=null. About a
-# minute and a half in all.
+#      against its sum of test times;
+#   7. peak resident memory with standard input /dev/zero for 10 s and a
+#      100 MB file of NUL bytes, against the whole quiz's peak.
+# The program runs in a pseudo-terminal with VORNA_AUDIO=null. About two
+# minutes in all, and the test suite's run.
 # Usage: scripts/bench.sh [BUILD_DIR]
 #   BENCH_SECONDS (default 20): length of each CPU window of figure 1
 #   BENCH_RUNS (default 20): start-ups timed for figure 4
@@ -38,7 +40,7 @@ read_figures() {
   done
 }
 
-echo "Measuring (about $((3 * seconds + 30)) s)..." >&2
+echo "Measuring (about $((3 * seconds + 50)) s)..." >&2
 # The renderer's colours follow COLORTERM; the pseudo-terminal runs have
 # none, so the in-process count goes without it too.
 read_figures < <(env -u COLORTERM "$build/bench/screen_operations" 5 3 C)
@@ -63,7 +65,7 @@ rm -f "$ctest_log"
 
 for key in idle_cpu_ms_per_min wait_cpu_ms_per_min poll_cpu_ms_per_min render_ms sox_ms quiz_bytes \
   operations full_repaint_bytes start_first_byte_ms start_banner_ms start_echo_ms quiz_peak_rss_kib rss_trivial_kib \
-  suite_wall_s suite_sum_s; do
+  suite_wall_s suite_sum_s flood_zero_peak_rss_kib flood_file_peak_rss_kib; do
   [[ -n "${f[$key]:-}" ]] || { echo "bench.sh: figure $key was not measured" >&2; exit 1; }
 done
 
@@ -102,6 +104,10 @@ row "Peak resident memory, whole quiz" "${f[quiz_peak_rss_kib]} KiB" \
   "trivial C++: ${f[rss_trivial_kib]} KiB" "$(ratio "${f[quiz_peak_rss_kib]}" "${f[rss_trivial_kib]}")"
 row "Whole test suite, wall time (${f[suite_tests]} tests)" "${f[suite_wall_s]} s" \
   "sum of its test times: ${f[suite_sum_s]} s" "$(ratio "${f[suite_wall_s]}" "${f[suite_sum_s]}")"
+row "Peak memory, stdin /dev/zero for 10 s" "${f[flood_zero_peak_rss_kib]} KiB" \
+  "whole quiz: ${f[quiz_peak_rss_kib]} KiB" "$(ratio "${f[flood_zero_peak_rss_kib]}" "${f[quiz_peak_rss_kib]}")"
+row "Peak memory, stdin a 100 MB NUL file" "${f[flood_file_peak_rss_kib]} KiB" \
+  "whole quiz: ${f[quiz_peak_rss_kib]} KiB" "$(ratio "${f[flood_file_peak_rss_kib]}" "${f[quiz_peak_rss_kib]}")"
 echo
 echo "Notes:"
 echo "- CPU windows: $(num "${f[idle_window_s]}" 1) s each, utime+stime of all threads from /proc/PID/stat;"

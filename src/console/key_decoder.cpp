@@ -388,6 +388,20 @@ std::size_t decodeEscape(std::string_view s, const std::vector<KeyString>& keySt
   return n == kIncomplete ? kIncomplete : n + 1;
 }
 
+// An Escape inside a paste that is not its end marker: F12 (any modifier,
+// any of its forms) is still the STOP key, so no paste can keep the break
+// from coming; any other Escape is dropped and what follows is text.
+std::size_t decodeStopInPaste(std::string_view s, Out& out) {
+  if (s.size() < 2) return kIncomplete;
+  if (byteAt(s, 1) != '[') return 1;
+  SequenceBody body;
+  if (scanSequence(s, 2, body) == kIncomplete) return kIncomplete;
+  const bool tildeFinal = body.final == '~' || body.final == '$' || body.final == '^' || body.final == '@';
+  if (!body.complete || !body.understood || !tildeFinal || body.params.empty() || body.params[0] != 24) return 1;
+  out.emplace_back(BreakKey::stop);
+  return body.end;
+}
+
 // Pasted text up to the end marker. Only text is delivered: the control
 // bytes of a paste other than Tab, LF and CR are dropped, so pasted bytes
 // never act as the break, pause or editing keys.
@@ -396,10 +410,12 @@ std::size_t decodePasted(std::string_view s, bool& pasting, Out& out) {
   std::uint8_t b = byteAt(s, 0);
   if (b == kEscape) {
     std::size_t n = std::min(s.size(), endMarker.size());
-    if (s.substr(0, n) != endMarker.substr(0, n)) return 1;  // a stray Escape
-    if (n < endMarker.size()) return kIncomplete;
-    pasting = false;
-    return n;
+    if (s.substr(0, n) == endMarker.substr(0, n)) {
+      if (n < endMarker.size()) return kIncomplete;
+      pasting = false;
+      return n;
+    }
+    return decodeStopInPaste(s, out);
   }
   if (b < 0x80) {
     if (b == 9 || b == 10 || b == 13 || (b >= 0x20 && b <= 0x7E)) out.emplace_back(KeyEvent::character(b));
@@ -443,7 +459,7 @@ KeyDecoder::KeyDecoder(std::vector<KeyString> keyStrings) {
 
 std::vector<DecodedKey> KeyDecoder::feed(std::string_view bytes, TimePoint now) {
   std::vector<DecodedKey> out;
-  if (expired(now)) decode(true, out);
+  settleDue(now, out);
   if (bytes.empty()) return out;
   // An over-long sequence goes on only while its bytes come without a pause.
   if (dropping_ != Dropping::none && now >= pendingSince_ + escapeTimeout) dropping_ = Dropping::none;
@@ -455,18 +471,28 @@ std::vector<DecodedKey> KeyDecoder::feed(std::string_view bytes, TimePoint now) 
 
 std::vector<DecodedKey> KeyDecoder::timeout(TimePoint now) {
   std::vector<DecodedKey> out;
-  if (expired(now)) decode(true, out);
+  settleDue(now, out);
   return out;
 }
 
-std::optional<KeyDecoder::TimePoint> KeyDecoder::deadline() const {
+void KeyDecoder::settleDue(TimePoint now, std::vector<DecodedKey>& out) {
+  if (escapeDue() && now >= *escapeDue()) decode(true, out);
+  if (pasting_ && now >= pasteBegan_ + pasteTimeout) {
+    // A paste whose end never came: what follows is typed again.
+    pasting_ = false;
+    decode(false, out);
+  }
+}
+
+std::optional<KeyDecoder::TimePoint> KeyDecoder::escapeDue() const {
   if (pending_.empty() || static_cast<std::uint8_t>(pending_[0]) != kEscape) return std::nullopt;
   return pendingSince_ + escapeTimeout;
 }
 
-bool KeyDecoder::expired(TimePoint now) const {
-  auto due = deadline();
-  return due && now >= *due;
+std::optional<KeyDecoder::TimePoint> KeyDecoder::deadline() const {
+  std::optional<TimePoint> due = escapeDue();
+  if (pasting_ && (!due || pasteBegan_ + pasteTimeout < *due)) due = pasteBegan_ + pasteTimeout;
+  return due;
 }
 
 void KeyDecoder::decode(bool settle, std::vector<DecodedKey>& out) {
@@ -478,6 +504,7 @@ void KeyDecoder::decode(bool settle, std::vector<DecodedKey>& out) {
     lastStep = pos;
     lastStepPasting = pasting_;
     std::size_t n = decodeOne(all.substr(pos), keyStrings_, pasting_, out);
+    if (pasting_ && !lastStepPasting) pasteBegan_ = pendingSince_;
     if (n == kIncomplete) {
       if (!settle || static_cast<std::uint8_t>(all[pos]) != kEscape) break;
       // Given up: the Escape is the Escape key (inside a paste, not text),

@@ -109,6 +109,11 @@ class KeyDecoder {
   // Escape key and the bytes after it are decoded afresh. The time counts
   // from the feed that last added bytes.
   static constexpr Clock::duration escapeTimeout = std::chrono::milliseconds(50);
+  // A paste whose end marker has not come this long after its start marker
+  // is over: the bytes after that are keys again, so the break and editing
+  // keys work whatever a terminal sent. F12 is the STOP key even inside a
+  // paste.
+  static constexpr Clock::duration pasteTimeout = std::chrono::seconds(2);
 
   // keyStrings: the terminal's own strings for its keys (see above).
   explicit KeyDecoder(std::vector<KeyString> keyStrings = {});
@@ -123,12 +128,17 @@ class KeyDecoder {
   // and when no Escape is pending, returns nothing.
   std::vector<DecodedKey> timeout(TimePoint now);
 
-  // When timeout() will settle the pending Escape; nullopt when no Escape
-  // waits (part of a UTF-8 character waits for the next feed without one).
+  // When timeout() will next settle something: the pending Escape, or the
+  // end of a paste that has not ended; nullopt when neither waits (part of
+  // a UTF-8 character waits for the next feed without one).
   std::optional<TimePoint> deadline() const;
+  // Inside a paste (between its start and end markers).
+  bool pasting() const { return pasting_; }
 
  private:
-  bool expired(TimePoint now) const;
+  std::optional<TimePoint> escapeDue() const;
+  // Settles what is due at now: a pending Escape, then a paste over time.
+  void settleDue(TimePoint now, std::vector<DecodedKey>& out);
   // Decodes pending_ as far as it goes; with settle, a leading Escape of an
   // incomplete sequence is given up instead of kept.
   void decode(bool settle, std::vector<DecodedKey>& out);
@@ -137,6 +147,7 @@ class KeyDecoder {
   std::string pending_;
   TimePoint pendingSince_{};
   bool pasting_ = false;
+  TimePoint pasteBegan_{};
 
  public:
   // Where the bytes of an over-long sequence, dropped up to the end of an

@@ -4,10 +4,24 @@ namespace vorna {
 
 void KeyboardQueue::push(const KeyEvent& key) {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (redirected_) {
+      room_.wait(lock, [this] { return keys_.size() < redirectedCapacity || closed_; });
+    } else if (keys_.size() >= terminalCapacity) {
+      return;
+    }
+    if (closed_) return;
     keys_.push_back(key);
   }
   changed_.notify_all();
+}
+
+void KeyboardQueue::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  room_.notify_all();
 }
 
 void KeyboardQueue::endOfInput() {
@@ -36,12 +50,14 @@ std::optional<KeyEvent> KeyboardQueue::takeKey() {
   if (keys_.empty()) return std::nullopt;
   KeyEvent key = keys_.front();
   keys_.pop_front();
+  room_.notify_all();
   return key;
 }
 
 void KeyboardQueue::discardAll() {
   std::lock_guard lock(mutex_);
   keys_.clear();
+  room_.notify_all();
 }
 
 bool KeyboardQueue::inputEnded() const {

@@ -2,8 +2,15 @@
 // The keyboard queue: keys in the order typed, kept while the program is
 // busy, shared by the line input and the key poll. The keyboard reader
 // thread pushes; the flow of control takes. Thread-safe.
+//
+// The queue is bounded, so no input can make it grow without limit. Keys
+// typed at a terminal beyond terminalCapacity are dropped, as a keyboard
+// buffer drops them when full (the reader must go on reading, for the break
+// keys). Redirected input is read only as fast as the program takes it: a
+// push waits while redirectedCapacity keys are waiting.
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -18,10 +25,19 @@ class KeyboardQueue {
   // redirected: standard input is a file or a pipe, whose bytes are the keys.
   explicit KeyboardQueue(bool redirected = false) : redirected_(redirected) {}
 
+  static constexpr std::size_t terminalCapacity = 65536;
+  static constexpr std::size_t redirectedCapacity = 256;
+
   bool redirected() const { return redirected_; }
 
   // --- The reader's side -------------------------------------------------
+  // Redirected: waits while the queue is full, until a key is taken or
+  // the queue is closed (then the key is dropped). At a terminal: never
+  // waits; a key that finds the queue full is dropped.
   void push(const KeyEvent& key);
+  // Lets a push that waits return, and every later push drop its key: the
+  // reader is stopping.
+  void close();
   // No more keys will come (the end of redirected input).
   void endOfInput();
   // Wakes a waitForKey without a key (for instance a break was posted).
@@ -44,9 +60,11 @@ class KeyboardQueue {
   const bool redirected_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
+  std::condition_variable room_;
   std::deque<KeyEvent> keys_;
   bool ended_ = false;
   bool woken_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace vorna

@@ -25,7 +25,7 @@ std::uint8_t pollCode(SpecialKey key) {
   }
 }
 
-std::string pollKey(KeyboardQueue& keys) {
+std::string pollKey(KeyboardQueue& keys, const std::function<void()>& whileWaiting) {
   for (;;) {
     if (keys.redirected()) {
       // Redirected input is never "nothing waiting": wait for the next byte
@@ -33,6 +33,7 @@ std::string pollKey(KeyboardQueue& keys) {
       while (!keys.keyWaiting()) {
         if (keys.inputEnded()) throw ProgramEnd{};
         keys.waitForKey();
+        if (whileWaiting && !keys.keyWaiting()) whileWaiting();
       }
     }
     std::optional<KeyEvent> key = keys.takeKey();

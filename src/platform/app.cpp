@@ -28,6 +28,7 @@
 #include "platform/keyboard_reader.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
+#include "platform/standard_streams.h"
 #include "platform/system_clock.h"
 #include "platform/terminal.h"
 #include "platform/terminfo_entry.h"
@@ -303,6 +304,9 @@ int App::run() {
 
 int runApp(int argc, char** argv) {
   (void)argv;
+  // Before anything is opened: a closed standard stream must not become the
+  // terminal or the sound file.
+  if (!openClosedStandardStreams()) return exitStatusOf(ProgramEnding::lowLevel);
   if (argc > 1) {
     std::fprintf(stderr, "%s\n", usageLine().c_str());
     return statusBadUse;

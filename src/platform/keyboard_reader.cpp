@@ -58,6 +58,8 @@ KeyboardReader::~KeyboardReader() {
 
 void KeyboardReader::stop() {
   if (!thread_.joinable()) return;
+  // A reader waiting for room in the queue stops waiting.
+  queue_.close();
   char byte = 1;
   while (::write(wakeWrite_, &byte, 1) < 0 && errno == EINTR) {
   }

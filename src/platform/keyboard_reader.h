@@ -33,8 +33,9 @@ class KeyboardReader {
   KeyboardReader& operator=(const KeyboardReader&) = delete;
 
   // Ends the thread and waits for it; returns promptly even while a read
-  // would block. Keys not yet whole (a pending Escape) are dropped.
-  // Idempotent.
+  // would block or a push waits for room. Keys not yet whole (a pending
+  // Escape) are dropped, and so is every key pushed after the stop (the
+  // queue is closed). Idempotent.
   void stop();
 
  private:

@@ -65,7 +65,7 @@ void opening(QuizServices& s, QuizState& state) {
       printTitleBanner(s);
     }
     program.line(37);
-    const std::string key = pollKey(s.keys);
+    const std::string key = pollKey(s.keys, [&] { program.lineCheck(); });
     if (numericValue(key) != 0.0) {
       program.line(40);
       picked = pickPace(state, key);
@@ -152,7 +152,7 @@ void questionLoop(QuizServices& s, QuizState& state) {
   std::string key;
   for (;;) {
     program.line(690);
-    key = pollKey(s.keys);
+    key = pollKey(s.keys, [&] { program.lineCheck(); });
     if (!key.empty()) break;
     // A terminal whose input has gone away can deliver no further key.
     if (s.keys.inputEnded()) program.endProgram();

@@ -370,6 +370,41 @@ TEST(KeyDecoder, PasteEndMarkerSplitAcrossFeeds) {
   EXPECT_EQ(describeAll(decoder.feed("1~\x03", t0 + 1ms)), describeAll(std::vector{brk(BreakKey::ctrlC)}));
 }
 
+TEST(KeyDecoder, StopKeyIsTakenEvenInsideAPaste) {
+  expectDecodes({
+      {"xterm F12", "\x1b[200~ab\x1b[24~cd\x1b[201~", {ch('a'), ch('b'), brk(BreakKey::stop), ch('c'), ch('d')}},
+      {"CTRL+F12", "\x1b[200~\x1b[24;5~\x1b[201~", {brk(BreakKey::stop)}},
+      {"rxvt SHIFT+F12", "\x1b[200~\x1b[24$\x1b[201~", {brk(BreakKey::stop)}},
+      {"F11 stays text", "\x1b[200~\x1b[23~\x1b[201~", {ch('['), ch('2'), ch('3'), ch('~')}},
+  });
+}
+
+TEST(KeyDecoder, APasteWithoutItsEndIsOverAfterTheTimeout) {
+  struct PasteCase {
+    const char* what;
+    bool lookForTimeout;  // the reader's wait ran out, or the next bytes came late
+  };
+  for (const PasteCase& c : {PasteCase{"looked at", true}, PasteCase{"next feed", false}}) {
+    KeyDecoder decoder;
+    EXPECT_EQ(describeAll(decoder.feed("\x1b[200~ab", t0)), describeAll(std::vector{ch('a'), ch('b')})) << c.what;
+    ASSERT_TRUE(decoder.deadline().has_value()) << c.what;
+    EXPECT_EQ(*decoder.deadline(), t0 + KeyDecoder::pasteTimeout) << c.what;
+    // Typed during the paste, CTRL+C is pasted text (dropped), and typing
+    // does not make the paste last longer.
+    EXPECT_TRUE(decoder.feed("\x03", t0 + 1s).empty()) << c.what;
+    EXPECT_EQ(*decoder.deadline(), t0 + KeyDecoder::pasteTimeout) << c.what;
+    const auto over = t0 + KeyDecoder::pasteTimeout;
+    std::vector<DecodedKey> got;
+    if (c.lookForTimeout) {
+      EXPECT_TRUE(decoder.timeout(over).empty()) << c.what;
+      EXPECT_FALSE(decoder.pasting()) << c.what;
+      EXPECT_FALSE(decoder.deadline().has_value()) << c.what;
+    }
+    got = decoder.feed("\x03\x7f", over);
+    EXPECT_EQ(describeAll(got), describeAll(std::vector{brk(BreakKey::ctrlC), ch(8)})) << c.what;
+  }
+}
+
 TEST(KeyDecoder, TenThousandCharacterPaste) {
   std::string text;
   std::vector<DecodedKey> expected;

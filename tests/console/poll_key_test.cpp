@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
@@ -125,6 +126,24 @@ TEST(PollKey, RedirectedInputWaitsForTheNextByte) {
   keys.push(KeyEvent::character('x'));
   ASSERT_EQ(poll.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(poll.get(), "x");
+}
+
+TEST(PollKey, ABreakEndsTheWaitForRedirectedInput) {
+  KeyboardQueue keys(true);
+  std::atomic<bool> breakPending{false};
+  auto poll = std::async(std::launch::async, [&] {
+    return pollKey(keys, [&] {
+      if (breakPending) throw ProgramBreak{};
+    });
+  });
+  // A wake without a break goes on waiting; the break check after a wake
+  // with a break pending ends the poll.
+  keys.wake();
+  EXPECT_EQ(poll.wait_for(20ms), std::future_status::timeout);
+  breakPending = true;
+  keys.wake();
+  ASSERT_EQ(poll.wait_for(10s), std::future_status::ready);
+  EXPECT_THROW(poll.get(), ProgramBreak);
 }
 
 TEST(PollKey, RedirectedInputEndingWhileThePollWaits) {

@@ -83,11 +83,11 @@ std::vector<Step> readSteps(std::string_view input) {
   return steps;
 }
 
-// After a look at or past the deadline the Escape is settled.
+// A look at or past the deadline settles everything that was due then.
 void lookForTimeout(KeyDecoder& decoder, KeyDecoder::TimePoint now, std::vector<DecodedKey>& all) {
-  const auto due = decoder.deadline();
   take(all, decoder.timeout(now));
-  if (due && now >= *due) FUZZ_REQUIRE(!decoder.deadline());
+  const auto due = decoder.deadline();
+  FUZZ_REQUIRE(!due || *due > now);
 }
 
 
@@ -109,9 +109,13 @@ void checkDecoder(const std::vector<Step>& steps, const std::vector<vorna::KeySt
       now += step.advance;
       if (step.lookFirst) lookForTimeout(decoder, now, keys);
       take(keys, decoder.feed(step.chunk, now));
-      // The timeout counts from the feed that last added bytes.
+      // An Escape's timeout counts from the feed that last added bytes; a
+      // paste ends no later than its own timeout after this feed.
       const auto due = decoder.deadline();
-      if (due && !step.chunk.empty()) FUZZ_REQUIRE(*due == now + KeyDecoder::escapeTimeout);
+      if (due && !step.chunk.empty()) {
+        FUZZ_REQUIRE(*due == now + KeyDecoder::escapeTimeout ||
+                     (decoder.pasting() && *due > now && *due <= now + KeyDecoder::pasteTimeout));
+      }
     }
     lookForTimeout(decoder, now + 1s, keys);
   }

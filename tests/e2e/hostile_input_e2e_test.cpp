@@ -1,0 +1,183 @@
+// Input the program must survive: endless or huge redirected input, closed
+// standard streams, a paste that never ends, and a silent pipe on standard
+// input while the break key is pressed at the terminal.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/e2e_steps.h"
+#include "support/pty_terminal.h"
+
+namespace vorna::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string questionCountPrompt = "出題数は";
+const std::string continuePrompt = "つづけますか？";
+const std::string overflow = "計算結果がオーバーフローしました(ERR=6)";
+
+// A FIFO that the test keeps open for writing, so that the program's
+// standard input stays open and silent until the test writes to it.
+class SilentPipe {
+ public:
+  explicit SilentPipe(const std::string& name) : path_(tempPath("hostile", name)) {
+    ::unlink(path_.c_str());
+    if (::mkfifo(path_.c_str(), 0600) == 0) fd_ = ::open(path_.c_str(), O_RDWR);
+  }
+  ~SilentPipe() {
+    if (fd_ >= 0) ::close(fd_);
+    ::unlink(path_.c_str());
+  }
+  bool ok() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+  void write(const std::string& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+TEST(RedirectedInput, EndlessOrHugeInputKeepsMemoryBounded) {
+  if (sanitizedBuild) GTEST_SKIP() << "a sanitizer's shadow memory does not fit under a data limit";
+  // A sparse file: 100 MB of NUL bytes that take no room on the disk.
+  const std::string hundredMegabytes = tempPath("hostile", "nul.bin");
+  {
+    int fd = ::open(hundredMegabytes.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 100 * 1000 * 1000), 0);
+    ::close(fd);
+  }
+  for (const std::string& input : {std::string("/dev/zero"), hundredMegabytes}) {
+    PtyTerminal::Options o;
+    o.stdinFile = input;
+    // 128 MiB of data: what was read ahead of the program once grew past it
+    // within a second (and malloc's failure aborted the program).
+    o.wrapper = {"sh", "-c", "ulimit -c 0; ulimit -d 131072; exec \"$0\""};
+    PtyTerminal t(o);
+    ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn")) << input << "\n" << t.dump();
+    std::optional<ExitResult> exit = t.waitExit(3s);
+    if (!exit) {
+      t.sendSignal(SIGTERM);
+      exit = t.waitExit(10s);
+      ASSERT_TRUE(exit.has_value()) << input;
+      EXPECT_FALSE(exit->exited) << input;
+      EXPECT_EQ(exit->signal, SIGTERM) << input << ": still running until told to end";
+    } else {
+      EXPECT_TRUE(exit->exited) << input << ": killed by signal " << exit->signal;
+      EXPECT_EQ(exit->status, 0) << input;
+    }
+    EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode())) << input;
+  }
+  ::unlink(hundredMegabytes.c_str());
+}
+
+TEST(ClosedStreams, AClosedStreamIsEmptyOrDiscardsAndNeverBecomesTheTerminal) {
+  struct Case {
+    const char* redirections;
+    bool inputClosed;
+  };
+  const std::vector<Case> cases = {
+      {">&-", false},
+      {"<&- >&-", true},
+      {"<&- >&- 2>&-", true},
+  };
+  for (const Case& c : cases) {
+    PtyTerminal::Options o;
+    o.wrapper = {"sh", "-c", std::string("exec \"$0\" ") + c.redirections};
+    PtyTerminal t(o);
+    ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn")) << c.redirections << "\n" << t.dump();
+    if (!c.inputClosed) {
+      // The keys come from the terminal; the report meant for standard
+      // output is discarded, never drawn on the screen.
+      ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << c.redirections << "\n" << t.dump();
+      t.type("1E39\r");
+    }
+    // A closed standard input is an empty one: the opening's key poll
+    // finds its end and the program ends normally.
+    auto exit = t.waitExit(10s);
+    ASSERT_TRUE(exit.has_value()) << c.redirections << "\n" << t.dump();
+    EXPECT_TRUE(exit->exited) << c.redirections << ": signal " << exit->signal;
+    EXPECT_EQ(exit->status, 0) << c.redirections;
+    EXPECT_EQ(screenText(t).find(overflow), std::string::npos) << c.redirections << "\n" << t.dump();
+    EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode())) << c.redirections;
+  }
+}
+
+TEST(BreakKey, AnUnendedPasteNeverKeepsTheBreakFromComing) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::chrono::milliseconds before;  // waited between the paste and the key
+  };
+  const std::vector<Case> cases = {
+      {"STOP inside the paste", "\x1b[24~", 0ms},
+      {"CTRL+C once the paste is over", "\x03", 2500ms},
+  };
+  for (const Case& c : cases) {
+    PtyTerminal t;
+    ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
+    t.type("\x1b[200~abc");
+    ASSERT_TRUE(t.waitForText(5, "abc")) << c.what << "\n" << t.dump();
+    t.waitFor([] { return false; }, c.before);
+    t.type(c.typed);
+    ASSERT_TRUE(t.waitForText(5, "*Break*", 10s)) << c.what << "\n" << t.dump();
+    auto exit = pressKeysUntilExit(t);
+    ASSERT_TRUE(exit.has_value()) << c.what;
+    EXPECT_EQ(exit->status, 0) << c.what;
+  }
+}
+
+TEST(BreakKey, EndsTheKeyPollsWaitingForASilentPipe) {
+  // The opening's poll: at 0 us a step the opening reaches it at once and
+  // waits there for standard input's next byte.
+  {
+    SilentPipe pipe("opening.fifo");
+    ASSERT_TRUE(pipe.ok());
+    PtyTerminal::Options o;
+    o.stdinFile = pipe.path();
+    PtyTerminal t(o);
+    ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn")) << t.dump();
+    t.waitFor([] { return false; }, 300ms);
+    t.type("\x03");  // the terminal's interrupt key
+    auto exit = t.waitExit(10s);
+    ASSERT_TRUE(exit.has_value()) << t.dump();
+    EXPECT_EQ(exit->status, 0);
+    EXPECT_EQ(t.rowText(4), "*Break*") << t.dump();
+  }
+  // The continue prompt's poll, after a whole quiz read from the pipe.
+  {
+    SilentPipe pipe("continue.fifo");
+    ASSERT_TRUE(pipe.ok());
+    PtyTerminal::Options o;
+    o.stdinFile = pipe.path();
+    PtyTerminal t(o);
+    ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn")) << t.dump();
+    pipe.write("1");  // picks the pace at the opening's poll
+    pipe.write("5\r2\rC\rC\rC\rC\rC\r");
+    ASSERT_TRUE(t.waitFor([&] { return screenText(t).find(continuePrompt) != std::string::npos; }, 60s)) << t.dump();
+    t.waitFor([] { return false; }, 300ms);
+    t.type("\x03");
+    auto exit = t.waitExit(10s);
+    ASSERT_TRUE(exit.has_value()) << t.dump();
+    EXPECT_EQ(exit->status, 0);
+    int promptRow = 0;
+    for (int row = 1; row <= 25 && promptRow == 0; ++row)
+      if (t.rowText(row).find(continuePrompt) != std::string::npos) promptRow = row;
+    ASSERT_GT(promptRow, 0) << t.dump();
+    // The prompt ends its row; the break's text stands at the cursor below.
+    EXPECT_EQ(t.rowText(promptRow + 1), "*Break*") << t.dump();
+  }
+}
+
+}  // namespace
+}  // namespace vorna::test
