@@ -40,7 +40,9 @@ class SilentPipe {
   }
   bool ok() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
-  void write(const std::string& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void write(const std::string& bytes) {
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
 
  private:
   std::string path_;
@@ -138,44 +140,38 @@ TEST(BreakKey, AnUnendedPasteNeverKeepsTheBreakFromComing) {
 }
 
 TEST(BreakKey, EndsTheKeyPollsWaitingForASilentPipe) {
-  // The opening's poll: at 0 us a step the opening reaches it at once and
-  // waits there for standard input's next byte.
-  {
-    SilentPipe pipe("opening.fifo");
+  struct Case {
+    const char* what;
+    std::string fed;    // written into the pipe, then it falls silent
+    std::string above;  // shown on the row above the break's text
+  };
+  const std::vector<Case> cases = {
+      // At 0 us a step the opening reaches its poll at once and waits there
+      // for standard input's next byte; the banner leaves the cursor below.
+      {"the opening's poll", "", "VER 0.8 Zarn"},
+      // A pace at the opening, then a whole quiz.
+      {"the continue prompt's poll", "15\r2\rC\rC\rC\rC\rC\r", continuePrompt},
+  };
+  for (const Case& c : cases) {
+    SilentPipe pipe("stdin.fifo");
     ASSERT_TRUE(pipe.ok());
     PtyTerminal::Options o;
     o.stdinFile = pipe.path();
     PtyTerminal t(o);
-    ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn")) << t.dump();
+    pipe.write(c.fed);
+    int aboveRow = 0;
+    auto shown = [&] {
+      for (int row = 1; row <= 25; ++row)
+        if (t.rowText(row).find(c.above) != std::string::npos) aboveRow = row;
+      return aboveRow > 0;
+    };
+    ASSERT_TRUE(t.waitFor(shown, 60s)) << c.what << "\n" << t.dump();
     t.waitFor([] { return false; }, 300ms);
     t.type("\x03");  // the terminal's interrupt key
     auto exit = t.waitExit(10s);
-    ASSERT_TRUE(exit.has_value()) << t.dump();
-    EXPECT_EQ(exit->status, 0);
-    EXPECT_EQ(t.rowText(4), "*Break*") << t.dump();
-  }
-  // The continue prompt's poll, after a whole quiz read from the pipe.
-  {
-    SilentPipe pipe("continue.fifo");
-    ASSERT_TRUE(pipe.ok());
-    PtyTerminal::Options o;
-    o.stdinFile = pipe.path();
-    PtyTerminal t(o);
-    ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn")) << t.dump();
-    pipe.write("1");  // picks the pace at the opening's poll
-    pipe.write("5\r2\rC\rC\rC\rC\rC\r");
-    ASSERT_TRUE(t.waitFor([&] { return screenText(t).find(continuePrompt) != std::string::npos; }, 60s)) << t.dump();
-    t.waitFor([] { return false; }, 300ms);
-    t.type("\x03");
-    auto exit = t.waitExit(10s);
-    ASSERT_TRUE(exit.has_value()) << t.dump();
-    EXPECT_EQ(exit->status, 0);
-    int promptRow = 0;
-    for (int row = 1; row <= 25 && promptRow == 0; ++row)
-      if (t.rowText(row).find(continuePrompt) != std::string::npos) promptRow = row;
-    ASSERT_GT(promptRow, 0) << t.dump();
-    // The prompt ends its row; the break's text stands at the cursor below.
-    EXPECT_EQ(t.rowText(promptRow + 1), "*Break*") << t.dump();
+    ASSERT_TRUE(exit.has_value()) << c.what << "\n" << t.dump();
+    EXPECT_EQ(exit->status, 0) << c.what;
+    EXPECT_EQ(t.rowText(aboveRow + 1), "*Break*") << c.what << "\n" << t.dump();
   }
 }
 
