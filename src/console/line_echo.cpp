@@ -40,14 +40,17 @@ LineEcho::LineEcho(TextScreen& screen) : screen_(screen) {
   if (screen_.wrapPending()) screen_.newLine();
   startRow_ = screen_.cursor().row;
   startColumn_ = screen_.cursor().column;
+  nextRow_ = std::min(startRow_ + 1, TextScreen::windowBottom + 1);
   layout_ = layoutEcho({}, startColumn_);
 }
 
-// The window moves up by a row, and the echo with it.
+// The window moves up by a row, and the echo's rows in it with it; a first
+// row on row 25 stays there.
 void LineEcho::scrollOneRow() {
   screen_.positionCursor(TextScreen::windowBottom, 1);
   screen_.newLine();
-  --startRow_;
+  if (startRow_ <= TextScreen::windowBottom) --startRow_;
+  --nextRow_;
 }
 
 void LineEcho::show(const LineBuffer& buffer, std::optional<std::size_t> firstChanged) {
@@ -57,14 +60,15 @@ void LineEcho::show(const LineBuffer& buffer, std::optional<std::size_t> firstCh
 
   // Rows below the window scroll it, as any output does; the row the cursor
   // comes to counts too (a text that fills its row puts it on the next).
+  // The echo's first row in the window is never scrolled away.
   const int lowestRow = std::max(next.lastRow, next.places[buffer.cursor].row);
-  while (startRow_ <= TextScreen::windowBottom && startRow_ + lowestRow > TextScreen::windowBottom &&
-         startRow_ > TextScreen::windowTop) {
+  const auto topInWindow = [&] { return startRow_ <= TextScreen::windowBottom ? startRow_ : nextRow_; };
+  while (lowestRow > 0 && screenRow(lowestRow) > TextScreen::windowBottom && topInWindow() > TextScreen::windowTop) {
     scrollOneRow();
   }
 
   if (firstChanged) {
-    const auto row = [&](const EchoPlace& p) { return startRow_ + p.row; };
+    const auto row = [&](const EchoPlace& p) { return screenRow(p.row); };
     std::size_t i = std::min(*firstChanged, text.size());
     if (i < text.size()) i = previousCharacterStart(text, i + 1);  // the start of its character
     std::size_t pad = 0;
@@ -72,7 +76,7 @@ void LineEcho::show(const LineBuffer& buffer, std::optional<std::size_t> firstCh
     while (i < text.size()) {
       const EchoPlace p = next.places[i];
       if (pad < next.wrapPads.size() && next.wrapPads[pad] == i) {
-        screen_.writeAt({row(p) - 1, width}, ' ', 0);
+        screen_.writeAt({screenRow(p.row - 1), width}, ' ', 0);
         ++pad;
       }
       const auto lead = static_cast<std::uint8_t>(text[i]);
@@ -84,7 +88,7 @@ void LineEcho::show(const LineBuffer& buffer, std::optional<std::size_t> firstCh
     }
     // Blanks over what the text covered before and covers no longer.
     for (int cell = next.coveredEnd; cell < layout_.coveredEnd; ++cell) {
-      const int r = startRow_ + cell / width;
+      const int r = screenRow(cell / width);
       if (r >= 1 && r <= TextScreen::rows) screen_.writeAt({r, cell % width + 1}, ' ', 0);
     }
   }
@@ -95,7 +99,7 @@ void LineEcho::show(const LineBuffer& buffer, std::optional<std::size_t> firstCh
 void LineEcho::placeCursor(const LineBuffer& buffer) {
   const EchoPlace p = layout_.places[std::min(buffer.cursor, buffer.text.size())];
   const int lastRow = screen_.functionKeyRow() ? TextScreen::windowBottom : TextScreen::rows;
-  screen_.positionCursor(std::clamp(startRow_ + p.row, 1, lastRow), p.column);
+  screen_.positionCursor(std::clamp(screenRow(p.row), 1, lastRow), p.column);
 }
 
 }  // namespace vorna

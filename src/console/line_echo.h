@@ -50,6 +50,11 @@ class LineEcho {
   void show(const LineBuffer& buffer, std::optional<std::size_t> firstChanged);
 
   ScreenPosition start() const { return {startRow_, startColumn_}; }
+  // The screen row that row echoRow of the layout stands on now. The rows
+  // after the first follow it, except that an echo starting on row 25
+  // (below the window) goes on in the window: its next row comes in at
+  // row 24 with a scroll, as a new line from row 25 does.
+  int screenRow(int echoRow) const { return echoRow == 0 ? startRow_ : nextRow_ + echoRow - 1; }
 
  private:
   void scrollOneRow();
@@ -58,6 +63,9 @@ class LineEcho {
   TextScreen& screen_;
   int startRow_;
   int startColumn_;
+  // Where the echo's second row goes before any further scroll; row 25
+  // (below the window) means it needs one.
+  int nextRow_;
   EchoLayout layout_;
 };
 

@@ -171,6 +171,49 @@ TEST_F(LineEditorTest, TextRunningBelowTheWindowScrollsIt) {
   EXPECT_EQ(screen.cursor(), (ScreenPosition{24, 6}));
 }
 
+// Row 25 lies below the window: a text typed there goes on at column 1 of
+// the next row as output does, which scrolls the window and puts it on
+// row 24, while row 25 keeps its first 80 characters.
+TEST_F(LineEditorTest, TextTypedOnRow25GoesOnInTheWindowScrollingIt) {
+  struct Case {
+    std::size_t length;
+    std::uint32_t scrolls;
+    std::string row23, row24, row25;  // the first characters expected there
+    ScreenPosition cursor;
+  };
+  const std::string a80(80, 'a');
+  const std::vector<Case> cases = {
+      {5, 0, "", "top", "aaaaa ", {25, 6}},
+      {80, 1, "top", "   ", a80, {24, 1}},  // filled exactly: the cursor goes on at once
+      {85, 1, "top", "aaaaa ", a80, {24, 6}},
+      {165, 2, a80, "aaaaa ", a80, {24, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    screen.clearScreen();
+    waits.clear();
+    next = 0;
+    write(24, 1, "top");
+    const std::uint32_t before = screen.scrollCount();
+    screen.positionCursor(25, 1);
+    edit({typed(std::string(c.length, 'a')), {enter}});
+    ASSERT_FALSE(waits.empty());
+    EXPECT_EQ(screen.scrollCount() - before, c.scrolls);
+    EXPECT_EQ(rowStart(25, c.row25.size()), c.row25);
+    EXPECT_EQ(rowStart(23, c.row23.size()), c.row23);
+    EXPECT_EQ(rowStart(24, c.row24.size()), c.row24);
+    EXPECT_EQ(waits.back().cursor, c.cursor);
+  }
+}
+
+TEST_F(LineEditorTest, ErasingATextFromRow25BlanksEveryRowItCovered) {
+  screen.positionCursor(25, 1);
+  edit({typed(std::string(85, 'a')), {ch(27)}, {enter}});
+  EXPECT_EQ(screen.rowText(25), std::string(80, ' '));
+  EXPECT_EQ(screen.rowText(24), std::string(80, ' '));
+  EXPECT_EQ(waits.back().cursor, (ScreenPosition{25, 1}));
+}
+
 TEST_F(LineEditorTest, ACursorPastColumn80MovesToTheNextRowAtOnce) {
   screen.positionCursor(24, 1);
   edit({typed(std::string(80, 'c')), {enter}});

@@ -9,7 +9,7 @@
 //                      0x81..0x9F and a trail byte from the next two bytes
 // Typed keys arriving together are put in as one group of up to 16 bytes,
 // as the editor does. Enter and CTRL+C end the line; the next one starts at
-// the screen's cursor.
+// the screen's cursor, after CTRL+C on row 25 below the window.
 //
 // After every key or group: the buffer holds whole characters only, at
 // most 255 bytes, with the cursor on a character start; and the screen
@@ -86,9 +86,13 @@ void checkBuffer(const LineBuffer& buffer) {
   FUZZ_REQUIRE(vorna::nextCharacterStart(buffer.text, buffer.cursor) <= buffer.length());
 }
 
-bool inWindow(int row) { return row >= TextScreen::windowTop && row <= TextScreen::windowBottom; }
+// Row 25 is checked too, unless the function-key row has been drawn over it
+// since the line began.
+bool checked(int row, bool functionKeyRowDrawn) {
+  return row >= TextScreen::windowTop && (row <= TextScreen::windowBottom || (row == TextScreen::rows && !functionKeyRowDrawn));
+}
 
-void checkScreen(const TextScreen& screen, const LineBuffer& buffer, const vorna::LineEcho& echo) {
+void checkScreen(const TextScreen& screen, const LineBuffer& buffer, const vorna::LineEcho& echo, bool functionKeyRowDrawn) {
   const std::string& text = buffer.text;
   const vorna::EchoLayout layout = vorna::layoutEcho(text, echo.start().column);
   for (const std::size_t pad : layout.wrapPads) {
@@ -99,8 +103,8 @@ void checkScreen(const TextScreen& screen, const LineBuffer& buffer, const vorna
     const bool doubleByte = vorna::isLeadByte(lead);
     const vorna::EchoPlace place = layout.places[i];
     FUZZ_REQUIRE(place.column >= 1 && place.column + (doubleByte ? 1 : 0) <= TextScreen::width);
-    const int row = echo.start().row + place.row;
-    if (inWindow(row)) {
+    const int row = echo.screenRow(place.row);
+    if (checked(row, functionKeyRowDrawn)) {
       const vorna::Cell& cell = screen.cell(row, place.column);
       if (doubleByte) {
         FUZZ_REQUIRE(cell.part == vorna::CellPart::leftHalf);
@@ -113,8 +117,8 @@ void checkScreen(const TextScreen& screen, const LineBuffer& buffer, const vorna
     i += doubleByte ? 2 : 1;
   }
   const vorna::EchoPlace cursor = layout.places[buffer.cursor];
-  const int cursorRow = echo.start().row + cursor.row;
-  if (inWindow(cursorRow)) {
+  const int cursorRow = echo.screenRow(cursor.row);
+  if (checked(cursorRow, functionKeyRowDrawn)) {
     FUZZ_REQUIRE((screen.cursor() == vorna::ScreenPosition{cursorRow, cursor.column}));
   }
 }
@@ -133,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   echo.emplace(screen);
   echo->show(buffer, std::nullopt);
 
+  bool functionKeyRowDrawn = false;
   std::optional<KeyEvent> held;
   while (held || !keys.done()) {
     std::optional<KeyEvent> key = held ? std::exchange(held, std::nullopt) : keys.next();
@@ -154,13 +159,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       effects = vorna::applyKey(buffer, *key);
     }
-    if (effects.toggleFunctionKeyRow) screen.setFunctionKeyRow(!screen.functionKeyRow());
+    if (effects.toggleFunctionKeyRow) {
+      screen.setFunctionKeyRow(!screen.functionKeyRow());
+      functionKeyRowDrawn = true;
+    }
     echo->show(buffer, effects.firstChanged);
     checkBuffer(buffer);
-    checkScreen(screen, buffer, *echo);
+    checkScreen(screen, buffer, *echo, functionKeyRowDrawn);
     if (effects.ended || effects.breakRequested) {
       buffer = LineBuffer{};
       screen.newLine();
+      if (effects.breakRequested && !screen.functionKeyRow()) screen.positionCursor(TextScreen::rows, std::nullopt);
+      functionKeyRowDrawn = false;
       echo.emplace(screen);
       echo->show(buffer, std::nullopt);
     }
