@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "console/size_notice.h"
+#include "runtime/shift_jis.h"
+
 namespace vorna {
 namespace {
 
@@ -80,6 +83,7 @@ void ScreenRenderer::screenChanged(const TextScreen& screen) {
   model_.wrapPending = screen.wrapPending();
   model_.cursorShown = screen.cursorShown();
   model_.cursorShape = screen.cursorShape();
+  model_.functionKeyRow = screen.functionKeyRow();
   model_.bellCount = screen.bellCount();
   model_.scrollCount = screen.scrollCount();
   if (!haveModel_) {
@@ -130,9 +134,10 @@ std::string ScreenRenderer::handBackBytes() const {
 
 void ScreenRenderer::renderLocked(std::uint32_t bells, std::uint32_t scrolls) {
   out_.clear();
-  if (terminalTooSmall()) {
-    if (!noticeShown_) composeNotice(out_);
+  if (showsNotice()) {
+    composeNotice(out_);
   } else {
+    noticeShown_ = false;
     if (fullRepaintPending_) {
       composeFullClear(state_, out_);
       fullRepaintPending_ = false;
@@ -141,7 +146,7 @@ void ScreenRenderer::renderLocked(std::uint32_t bells, std::uint32_t scrolls) {
       composeScroll(state_, out_, scrolls);
       std::fill(staleRows_.begin() + 1, staleRows_.begin() + windowBottom + 1, true);
     }
-    composeCells(state_, out_, Background::plane, TextScreen::rows, &staleRows_);
+    composeCells(state_, out_, Background::plane, shownRows(), &staleRows_);
     staleRows_.fill(false);
     composeCursor(state_, out_);
   }
@@ -149,21 +154,108 @@ void ScreenRenderer::renderLocked(std::uint32_t bells, std::uint32_t scrolls) {
   if (!out_.empty()) sink_.write(out_);
 }
 
-void ScreenRenderer::composeNotice(std::string& out) {
-  state_ = TerminalState{};
-  out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
-  const std::string lines[] = {
-      "Vorna needs a terminal of at least " + std::to_string(neededColumns) + " x " + std::to_string(neededRows) + ".",
-      "This one is " + std::to_string(columns_) + " x " + std::to_string(rows_) + ": please enlarge it.",
-  };
-  int row = 1;
-  for (const std::string& line : lines) {
-    if (row > rows_) break;
-    appendCup(out, row++, 1);
-    out.append(line, 0, static_cast<std::size_t>(std::max(columns_, 0)));
+bool ScreenRenderer::row25InUse() const {
+  const int row = TextScreen::rows;
+  if (model_.cursorShown && model_.cursor.row == row) return true;
+  for (int column = 1; column <= width; ++column) {
+    const Cell& c = model_.cells[at(row, column)];
+    if (c.part != CellPart::single || glyphOf(c).text() != " " || (c.colour & 8) != 0) return true;
   }
-  noticeShown_ = true;
-  fullRepaintPending_ = true;
+  return false;
+}
+
+std::string ScreenRenderer::rowText(int row, int columns) const {
+  const int end = std::min(columns, width);
+  int last = 0;
+  for (int column = 1; column <= end; ++column) {
+    const Cell& c = model_.cells[at(row, column)];
+    if (c.part != CellPart::single || c.bytes[0] != ' ') last = column;
+  }
+  std::string text;
+  for (int column = 1; column <= last; ++column) {
+    const Cell& c = model_.cells[at(row, column)];
+    if (c.part == CellPart::single) {
+      text += glyphOf(c).text();
+    } else if (c.part == CellPart::leftHalf && column < end && model_.cells[at(row, column + 1)].part == CellPart::rightHalf) {
+      text += glyphOf(c).text();
+      ++column;
+    } else {
+      text.push_back(' ');  // a half without its partner, or cut off at the edge
+    }
+  }
+  return text;
+}
+
+// Only the rows whose bytes changed are written again, each erased first
+// (an erase after a character in the last column would take that
+// character with it).
+void ScreenRenderer::composeNotice(std::string& out) {
+  if (!noticeShown_) {
+    state_ = TerminalState{};
+    out += "\x1b[0m\x1b[r\x1b[?25l\x1b[H\x1b[2J";
+    noticeRows_.clear();
+    noticeCursor_.clear();
+    noticeShown_ = true;
+    fullRepaintPending_ = true;
+  }
+  std::vector<std::string> rows;
+  const SizeNoticeFacts facts{neededColumns, neededRows, columns_, rows_, fitsWindow() && row25InUse(), model_.functionKeyRow};
+  for (const std::string& line : sizeNoticeLines(facts)) {
+    std::string shown;
+    for (std::size_t i = 0; i < line.size();) {
+      const auto lead = static_cast<std::uint8_t>(line[i]);
+      const bool twoBytes = isLeadByte(lead) && i + 1 < line.size();
+      shown += twoBytes ? glyphs_.doubleByte(lead, static_cast<std::uint8_t>(line[i + 1])).text() : glyphs_.single(lead).text();
+      i += twoBytes ? 2 : 1;
+    }
+    rows.push_back(std::move(shown));
+  }
+  // Below an empty row, the screen's last rows up to the cursor.
+  std::string cursor = "\x1b[?25l";
+  const int room = rows_ - static_cast<int>(rows.size()) - 1;
+  if (room > 0) {
+    rows.emplace_back();
+    const int last = std::clamp(model_.cursor.row, 1, TextScreen::rows);
+    const int first = std::max(1, last - room + 1);
+    const int top = static_cast<int>(rows.size()) + 1;  // the terminal row of the first
+    for (int row = first; row <= last; ++row) rows.push_back(rowText(row, columns_));
+    const int column = model_.cursor.column;
+    if (model_.cursorShown && model_.cursor.row >= first && column <= columns_) {
+      cursor.clear();
+      appendCup(cursor, top + model_.cursor.row - first, column);
+      cursor += model_.cursorShape == CursorShape::block ? "\x1b[2 q" : "\x1b[4 q";
+      cursor += "\x1b[?25h";
+    }
+  }
+  rows.resize(std::min(rows.size(), static_cast<std::size_t>(std::max(rows_, 0))));
+  bool changed = false;
+  for (std::size_t i = 0; i < std::max(rows.size(), noticeRows_.size()); ++i) {
+    const std::string* now = i < rows.size() ? &rows[i] : nullptr;
+    if (i < noticeRows_.size() && now != nullptr && noticeRows_[i] == *now) continue;
+    appendCup(out, static_cast<int>(i) + 1, 1);
+    out += "\x1b[K";
+    if (now != nullptr) out += *now;
+    changed = true;
+  }
+  if (changed || cursor != noticeCursor_) out += cursor;
+  noticeRows_ = std::move(rows);
+  noticeCursor_ = std::move(cursor);
+}
+
+// The text of rows 1..24 as lines, from the first row that holds any to
+// the last.
+void ScreenRenderer::composeTextLines(std::string& out) const {
+  int first = 0;
+  int last = 0;
+  for (int row = 1; row <= windowBottom; ++row) {
+    if (rowText(row, width).empty()) continue;
+    if (first == 0) first = row;
+    last = row;
+  }
+  for (int row = first; first != 0 && row <= last; ++row) {
+    out += rowText(row, width);
+    out += "\r\n";
+  }
 }
 
 // Everything the terminal shows is cleared to its default background,
@@ -331,25 +423,36 @@ void ScreenRenderer::composeCursor(TerminalState& st, std::string& out) const {
 }
 
 void ScreenRenderer::composeHandBack(TerminalState& st, std::string& out) const {
-  if (terminalTooSmall() || !haveModel_) {
-    if (noticeShown_) out += "\x1b[0m\x1b[H\x1b[2J";
+  if (!haveModel_) {
     out += emergencyRestore();
     return;
   }
-  if (fullRepaintPending_) composeFullClear(st, out);
-  composeCells(st, out, Background::terminalDefault, windowBottom, nullptr);
-  // Row 25 goes blank rather than keeping what the program put there.
-  for (int column = 1; column <= width; ++column) {
-    const Shown blank{' ', terminalDefaults};
-    if (st.front[at(TextScreen::rows, column)] != blank) drawSingle(st, out, TextScreen::rows, column, blank, glyphs_.single(' '));
+  const bool inPlace = fitsWindow();
+  if (inPlace) {
+    if (fullRepaintPending_) composeFullClear(st, out);
+    composeCells(st, out, Background::terminalDefault, windowBottom, nullptr);
+    // Row 25 goes blank rather than keeping what the program put there.
+    for (int column = 1; rows_ >= neededRows && column <= width; ++column) {
+      const Shown blank{' ', terminalDefaults};
+      if (st.front[at(TextScreen::rows, column)] != blank) drawSingle(st, out, TextScreen::rows, column, blank, glyphs_.single(' '));
+    }
   }
   out += "\x1b[0m\x1b[r\x1b[0 q";
-  const ScreenPosition cursor = model_.cursor;
-  if (model_.wrapPending) {
-    appendCup(out, cursor.row, 1);
-    out.push_back('\n');  // the next row, scrolling the terminal when there is none
+  if (!inPlace) {
+    // Resetting the region has homed the cursor.
+    out += "\x1b[2J";
+    composeTextLines(out);
   } else {
-    appendCup(out, cursor.row, cursor.column);
+    const ScreenPosition cursor = model_.cursor;
+    if (cursor.row > rows_) {
+      appendCup(out, rows_, 1);
+      out.push_back('\n');
+    } else if (model_.wrapPending) {
+      appendCup(out, cursor.row, 1);
+      out.push_back('\n');  // the next row, scrolling the terminal when there is none
+    } else {
+      appendCup(out, cursor.row, cursor.column);
+    }
   }
   out += "\x1b[?25h";
 }

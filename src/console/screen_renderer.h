@@ -12,6 +12,7 @@
 // keeps its own copy of the model, so it never reads the model outside
 // screenChanged.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -36,17 +37,22 @@ class ScreenRenderer : public ScreenObserver {
 
   void screenChanged(const TextScreen& screen) override;
 
-  // The terminal has a new size. Smaller than 80 x 25, it shows a notice
-  // naming the size needed and the size found instead of the screen; large
-  // enough again, the whole screen is drawn at once.
+  // The terminal has a new size. A terminal of 80 x 24 shows rows 1..24 as
+  // long as row 25 shows nothing (no character, no reverse cell, not the
+  // cursor). Otherwise, smaller than 80 x 25, it shows a notice instead of
+  // the screen (size_notice.h) and below it, as far as there is room, the
+  // screen's rows up to the cursor row in plain text, so that whatever the
+  // program writes meanwhile is seen. Large enough again, the whole screen
+  // is drawn at once.
   void setTerminalSize(int columns, int rows);
 
   // Leaves the terminal to the shell: rows 1..24 keep their text and
   // foreground colours on the terminal's default background, row 25 is
   // blanked, colours, scroll region and cursor shape are reset, and the
   // cursor is shown where the program's cursor stands (at the start of the
-  // next row when a wrap is pending). Later changes of the model are no
-  // longer shown.
+  // next row when a wrap is pending). A terminal that cannot hold rows 1..24
+  // gets the notice cleared and those rows' text as lines from its top,
+  // the shell below them. Later changes of the model are no longer shown.
   void handBack();
 
   // The bytes handBack would write now, without writing them or changing
@@ -72,6 +78,7 @@ class ScreenRenderer : public ScreenObserver {
   };
   static constexpr std::uint32_t unknownGlyph = 0xFFFFFFFFu;
   static constexpr std::size_t cellCount = static_cast<std::size_t>(neededColumns) * neededRows;
+  static constexpr int windowRows = TextScreen::windowBottom;
 
   // What the terminal is in, as far as the renderer knows.
   struct TerminalState {
@@ -94,15 +101,24 @@ class ScreenRenderer : public ScreenObserver {
     bool wrapPending = false;
     bool cursorShown = false;
     CursorShape cursorShape = CursorShape::block;
+    bool functionKeyRow = false;
     std::uint32_t bellCount = 0;
     std::uint32_t scrollCount = 0;
   };
 
   enum class Background : std::uint8_t { plane, terminalDefault };
 
-  bool terminalTooSmall() const { return columns_ < neededColumns || rows_ < neededRows; }
+  // Rows 1..24 fit; row 25 may still not.
+  bool fitsWindow() const { return columns_ >= neededColumns && rows_ >= windowRows; }
+  bool row25InUse() const;
+  bool showsNotice() const { return !fitsWindow() || (rows_ < neededRows && row25InUse()); }
+  int shownRows() const { return std::min(rows_, neededRows); }
   void renderLocked(std::uint32_t bells, std::uint32_t scrolls);
   void composeNotice(std::string& out);
+  // The text of a row of the model, trailing blanks left off, at most
+  // `columns` columns of it.
+  std::string rowText(int row, int columns) const;
+  void composeTextLines(std::string& out) const;
   void composeFullClear(TerminalState& st, std::string& out) const;
   void composeScroll(TerminalState& st, std::string& out, std::uint32_t scrolls) const;
   // rows: which rows to compare (nullptr: all of rows 1..lastRow).
@@ -128,6 +144,9 @@ class ScreenRenderer : public ScreenObserver {
   bool haveModel_ = false;
   bool fullRepaintPending_ = true;
   bool noticeShown_ = false;
+  // What the notice shows: the bytes of each terminal row, and the cursor.
+  std::vector<std::string> noticeRows_;
+  std::string noticeCursor_;
   bool handedBack_ = false;
   std::uint32_t seenBells_ = 0;
   std::uint32_t seenScrolls_ = 0;

@@ -5,6 +5,7 @@
 #include <array>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -139,6 +140,30 @@ class RendererTest : public ::testing::Test {
 
   void randomOperations();
 
+  static bool startsWith(const std::string& row, const std::string& text) { return row.compare(0, text.size(), text) == 0; }
+  bool shows(const std::string& utf8) const { return rowShowing(utf8) > 0; }
+  // Whether row 25 of the model shows anything: a character, a reverse
+  // cell, the cursor.
+  bool row25Visible() const {
+    if (screen_.cursorShown() && screen_.cursor().row == 25) return true;
+    for (int column = 1; column <= 80; ++column) {
+      const Cell& c = screen_.cell(25, column);
+      if (c.part != CellPart::single || c.bytes[0] != ' ' || (c.colour & 8) != 0) return true;
+    }
+    return false;
+  }
+  // The first terminal row that holds the text, or 0.
+  int rowShowing(const std::string& utf8) const {
+    for (int row = 1; row <= term_.rows(); ++row)
+      if (term_.rowText(row).find(utf8) != std::string::npos) return row;
+    return 0;
+  }
+  std::string noticeDump() const {
+    std::string out;
+    for (int row = 1; row <= term_.rows(); ++row) out += term_.rowText(row) + "|\n";
+    return out;
+  }
+
   // Beyond column 80 and row 25 the terminal shows only its own blanks.
   void expectOutsideIsDefault() {
     for (int row = 1; row <= term_.rows(); ++row) {
@@ -158,6 +183,11 @@ class RendererTest : public ::testing::Test {
   VTermView term_;
   TextScreen screen_;
   std::size_t fed_ = 0;
+};
+
+class TwentyFourRowsTest : public RendererTest {
+ protected:
+  TwentyFourRowsTest() : RendererTest(ColourMode::trueColour, 24, 80) {}
 };
 
 TEST_F(RendererTest, TheFirstUpdateDrawsTheWholeScreen) {
@@ -342,17 +372,138 @@ TEST_F(RendererTest, ASmallTerminalShowsANoticeAndTheScreenReturnsWhenItGrows) {
   quizScreen();
   pump();
   renderer_.setTerminalSize(60, 20);
-  const std::string notice = pump();
-  EXPECT_NE(term_.rowText(1).find("80 x 25"), std::string::npos) << term_.rowText(1);
-  EXPECT_NE(term_.rowText(2).find("60 x 20"), std::string::npos) << term_.rowText(2);
-  // The quiz goes on meanwhile, and nothing is drawn over the notice.
-  screen_.positionCursor(5, 1);
-  screen_.printText("while small", false);
-  screen_.positionCursor(24, 1);
-  screen_.newLine();
-  EXPECT_EQ(pump(), "");
+  pump();
+  EXPECT_TRUE(startsWith(term_.rowText(1), "この端末は 60 x 20 です。")) << noticeDump();
+  EXPECT_TRUE(shows("This terminal is 60 x 20; Vorna needs 80 x 25.")) << noticeDump();
+  EXPECT_TRUE(shows("tmux set status off")) << noticeDump();
+  EXPECT_TRUE(shows("To quit, press CTRL+C, then any key.")) << noticeDump();
+  EXPECT_FALSE(shows("CTRL+T")) << "row 25 is not what is missing";
+  EXPECT_FALSE(term_.cursorVisible());
   renderer_.setTerminalSize(80, 25);
   expectMatches();
+}
+
+// Below the notice the screen's last rows up to the cursor stay in view:
+// what the program writes while the terminal is small (a typed answer, a
+// break and the closing prompt) is seen as it happens.
+TEST_F(RendererTest, TheNoticeShowsTheRowsUpToTheCursorAsTheyChange) {
+  quizScreen();
+  renderer_.setTerminalSize(60, 20);
+  screen_.positionCursor(13, 2);
+  screen_.printText(sjis("音階は ? "), false);
+  screen_.setCursorShown(true);
+  pump();
+  const int promptRow = rowShowing(" 音階は ?");
+  ASSERT_GT(promptRow, 0) << noticeDump();
+  EXPECT_TRUE(term_.cursorVisible());
+  EXPECT_EQ(term_.cursorRow(), promptRow);
+  EXPECT_EQ(term_.cursorColumn(), 11);
+  // One typed character rewrites its row only.
+  screen_.putChar('c');
+  const std::string bytes = pump();
+  EXPECT_LT(bytes.size(), 120u) << bytes;
+  EXPECT_TRUE(startsWith(term_.rowText(promptRow), " 音階は ? c")) << noticeDump();
+  // Nothing changes that the notice shows: nothing is written.
+  screen_.setColour(3);
+  screen_.setGraphicsPoint(0, 0);
+  screen_.fillArea(1, std::nullopt);
+  EXPECT_EQ(pump(), "");
+  screen_.setCursorShown(false);
+  screen_.writeConsole(sjis("*Break*\r\n何かキーを押してください"));
+  pump();
+  EXPECT_FALSE(term_.cursorVisible());
+  EXPECT_TRUE(startsWith(term_.rowText(20), "何かキーを押してください")) << noticeDump();
+  EXPECT_TRUE(startsWith(term_.rowText(19), " 音階は ? c*Break*")) << noticeDump();
+}
+
+// On 80 x 24 the screen shows rows 1..24 while row 25 is blank; the
+// function-key row (or anything else there) brings the notice, which says
+// so, and hiding it brings the screen back.
+TEST_F(TwentyFourRowsTest, RowsOneToTwentyFourUntilRowTwentyFiveIsUsed) {
+  quizScreen();
+  expectMatches(false, 24);
+  EXPECT_FALSE(shows("80 x 24"));
+  screen_.setColour(7);
+  screen_.setFunctionKeyRow(true);
+  pump();
+  EXPECT_TRUE(shows("この端末は 80 x 24 です。Vorna には 80 x 25 が必要です。")) << noticeDump();
+  EXPECT_TRUE(shows("25 行目にファンクションキーの行が出ています。CTRL+T で消せます。")) << noticeDump();
+  EXPECT_TRUE(shows("Row 25 holds the function-key row; CTRL+T hides it.")) << noticeDump();
+  screen_.setFunctionKeyRow(false);
+  expectMatches(false, 24);
+  // Text, a reverse blank and the cursor on row 25 are seen too.
+  struct Case {
+    const char* what;
+    std::function<void()> use, clear;
+  };
+  const std::vector<Case> cases = {
+      {"text", [&] { screen_.writeAt({25, 40}, 'x', 0); }, [&] { screen_.writeAt({25, 40}, ' ', 0); }},
+      {"reverse blank",
+       [&] {
+         screen_.setColour(8 + 2);
+         screen_.writeAt({25, 1}, ' ', 0);
+         screen_.setColour(7);
+       },
+       [&] { screen_.writeAt({25, 1}, ' ', 0); }},
+      {"cursor",
+       [&] {
+         screen_.positionCursor(25, 3);
+         screen_.setCursorShown(true);
+       },
+       [&] { screen_.setCursorShown(false); }},
+  };
+  for (const Case& c : cases) {
+    c.use();
+    pump();
+    EXPECT_TRUE(shows("Row 25 is in use.")) << c.what << "\n" << noticeDump();
+    c.clear();
+    expectMatches(false, 24);
+  }
+  // Scrolling on a terminal whose scroll region is all of it.
+  screen_.positionCursor(24, 1);
+  for (int n = 0; n < 30; ++n) screen_.printText("line " + std::to_string(n), true);
+  expectMatches(false, 24);
+}
+
+TEST_F(TwentyFourRowsTest, HandBackFromTheNoticeLeavesRowsOneToTwentyFourInPlace) {
+  quizScreen();
+  screen_.positionCursor(6, 3);
+  screen_.printText("end", false);
+  screen_.setFunctionKeyRow(true);
+  pump();
+  ASSERT_TRUE(shows("CTRL+T"));
+  renderer_.handBack();
+  expectMatches(/*handedBack=*/true, /*lastRow=*/24);
+  EXPECT_TRUE(term_.cursorVisible());
+  EXPECT_EQ(term_.cursorRow(), 6);
+  EXPECT_EQ(term_.cursorColumn(), 6);
+}
+
+TEST_F(RendererTest, HandBackOnATooSmallTerminalLeavesTheTextAsLines) {
+  quizScreen();
+  screen_.positionCursor(13, 2);
+  screen_.printText(sjis("音階は ? c"), true);
+  screen_.writeConsole(sjis("*Break*\r\n何かキーを押してください\r\n"));
+  renderer_.setTerminalSize(60, 20);
+  pump();
+  renderer_.handBack();
+  // The emulator is wider than the terminal the program was told of; the
+  // lines are what counts.
+  pump();
+  EXPECT_FALSE(shows("80 x 25")) << "the notice is gone";
+  EXPECT_TRUE(startsWith(term_.rowText(1), "      ＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊")) << noticeDump();
+  const std::vector<std::pair<int, std::string>> lines = {
+      {2, "      ＊ 　       　絶 対 音 階 ト レ ー ニ ン グ     　  ＊"},
+      {3, "出題数は"},
+      {13, " 音階は ? c"},
+      {14, "*Break*"},
+      {15, "何かキーを押してください"},
+      {23, std::string(64, ' ') + "OK: 3   MISS: 2"},
+  };
+  for (const auto& [row, text] : lines) EXPECT_TRUE(startsWith(term_.rowText(row), text)) << row << "\n" << noticeDump();
+  EXPECT_EQ(term_.cursorRow(), 24);
+  EXPECT_EQ(term_.cursorColumn(), 1);
+  EXPECT_TRUE(term_.cursorVisible());
 }
 
 TEST_F(RendererTest, TheSameSizeAgainRepaintsWhatTheTerminalMayHaveLost) {
@@ -454,7 +605,12 @@ void RendererTest::randomOperations() {
       "a", "Zq", " ", sjis("あ"), sjis("漢字"), sjis("○"), sjis("×→"), sjis("ｱｲ"), sjis("＊＊"), "OK: 3 ", "\r",
   };
   quizScreen();
+  const bool twentyFourRows = term_.rows() < 25;
   for (int step = 0; step < 1500; ++step) {
+    if (twentyFourRows && pick(0, 9) == 0) {
+      ScreenBatch batch(screen_);
+      for (int column = 1; column <= 80; ++column) screen_.writeAt({25, column}, ' ', 0);
+    }
     const int what = pick(0, 99);
     if (what < 30) {
       screen_.positionCursor(pick(1, 25), pick(1, 80));
@@ -486,7 +642,14 @@ void RendererTest::randomOperations() {
       renderer_.setTerminalSize(term_.columns(), term_.rows());
     }
     pump();
-    const auto diffs = differences(term_, screen_, mode_);
+    if (twentyFourRows && row25Visible()) {
+      if (!shows("Vorna needs 80 x 25")) {
+        ADD_FAILURE() << "step " << step << ": no notice\n" << noticeDump();
+        return;
+      }
+      continue;
+    }
+    const auto diffs = differences(term_, screen_, mode_, false, std::min(25, term_.rows()));
     if (!diffs.empty()) {
       for (const auto& d : diffs) ADD_FAILURE() << "step " << step << ": " << d;
       return;
@@ -500,6 +663,8 @@ void RendererTest::randomOperations() {
 }
 
 TEST_F(RendererTest, RandomOperationsKeepTheTerminalEqualToTheModel) { randomOperations(); }
+
+TEST_F(TwentyFourRowsTest, RandomOperationsShowRowsOneToTwentyFourOrTheNotice) { randomOperations(); }
 
 class AnsiRendererTest : public RendererTest {
  protected:
