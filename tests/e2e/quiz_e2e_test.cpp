@@ -2,7 +2,9 @@
 // clock fixed at 12:00:30 so that the draws are known, the waits made
 // instant and the tones written to a WAV file: the verdicts, the tally
 // line, the results screen, the grade, the end, and every note's pitch and
-// length in the sound.
+// length in the sound. Each runs on a terminal of 80 x 25 and on one of
+// 80 x 24, which shows the same rows 1..24 since the quiz leaves row 25
+// blank.
 
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,8 +64,39 @@ std::string tempPath(const std::string& name) {
       .string();
 }
 
-PtyTerminal::Options quizOptions(const std::string& wav) {
+const std::string stars = [] {
+  std::string s;
+  for (int i = 0; i < 27; ++i) s += "＊";
+  return s;
+}();
+const std::vector<std::string> banner = {
+    "      " + stars,
+    "      ＊ 　       　絶 対 音 階 ト レ ー ニ ン グ     　  ＊",
+    "      " + stars + "  VER 0.8 Zarn",
+};
+
+// Rows 1..24 as expected: the given rows (by number) hold their text, the
+// others are empty.
+void expectScreen(const PtyTerminal& t, const std::map<int, std::string>& rows, const std::string& when) {
+  for (int r = 1; r <= 24; ++r) {
+    const auto it = rows.find(r);
+    EXPECT_EQ(t.rowText(r), it == rows.end() ? "" : it->second) << when << ", row " << r;
+  }
+}
+
+// The terminal's rows, the parameter of each whole quiz.
+class QuizEndToEnd : public ::testing::TestWithParam<int> {
+ protected:
+  // The notice never came up.
+  void expectNoNotice(const PtyTerminal& t) { EXPECT_EQ(t.output().find("Vorna needs"), std::string::npos); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Terminal, QuizEndToEnd, ::testing::Values(25, 24),
+                         [](const ::testing::TestParamInfo<int>& info) { return "80x" + std::to_string(info.param); });
+
+PtyTerminal::Options quizOptions(const std::string& wav, int rows) {
   PtyTerminal::Options o;
+  o.rows = rows;
   o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav};
   const auto clock = test::fakedClockEnvironment("@2026-01-01 12:00:30");
   if (clock) o.environment.insert(o.environment.end(), clock->begin(), clock->end());
@@ -186,19 +220,22 @@ void expectSounds(const std::string& wav, const std::vector<ExpectedSound>& expe
 // The clock's seconds 30 with three notes in play give the questions C 5,
 // C 4, C 2, F 3 and F 4 (the hand computation is in the quiz area's driver
 // tests); this quiz answers them right, wrong, right, right, wrong.
-TEST(QuizEndToEnd, AWholeQuizOfFiveQuestionsAndThreeNotes) {
-  const std::string wav = tempPath("five.wav");
+TEST_P(QuizEndToEnd, AWholeQuizOfFiveQuestionsAndThreeNotes) {
+  const std::string wav = tempPath("five_" + std::to_string(GetParam()) + ".wav");
   std::vector<drawmodel::Note> blips;
   drawmodel::Draws draws = drawsAfterOpening(&blips);
   std::vector<ExpectedSound> sounds;
   for (const drawmodel::Note& b : blips) sounds.push_back({b.hz(), 15, 1});
 
   {
-    PtyTerminal t(quizOptions(wav));
+    PtyTerminal t(quizOptions(wav, GetParam()));
     ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
+    expectScreen(t, {{1, banner[0]}, {2, banner[1]}, {3, banner[2]}, {5, "出題数は?"}}, "the count prompt");
     t.type("5\r");
     ASSERT_TRUE(t.waitForText(6, "出音数(2 から 12まで)は?")) << t.dump();
     t.type("3\r");
+    std::map<int, std::string> screen = {{1, banner[0]}, {2, banner[1]}, {3, banner[2]}, {5, "出題数は? 5"},
+                                         {6, "出音数(2 から 12まで)は? 3"}, {7, "　出題     C    A    F"}};
 
     const bool plan[5] = {true, false, true, true, false};
     int ok = 0, miss = 0;
@@ -218,8 +255,9 @@ TEST(QuizEndToEnd, AWholeQuizOfFiveQuestionsAndThreeNotes) {
       if (q < 4) {
         ASSERT_TRUE(t.waitFor([&] { return t.rowText(23) == tallyRow(ok, miss); })) << "question " << q + 1 << "\n"
                                                                                      << t.dump();
-        EXPECT_EQ(t.rowText(13), answeredRow(typed, plan[q])) << "question " << q + 1;
-        EXPECT_EQ(t.rowText(7), "　出題     C    A    F");
+        screen[13] = answeredRow(typed, plan[q]);
+        screen[23] = tallyRow(ok, miss);
+        expectScreen(t, screen, "question " + std::to_string(q + 1));
       }
 
       sounds.push_back({note.hz(), 262, 37});
@@ -271,6 +309,7 @@ TEST(QuizEndToEnd, AWholeQuizOfFiveQuestionsAndThreeNotes) {
     EXPECT_EQ(exit->status, 0);
     // The results stay on the screen.
     expectResults();
+    expectNoNotice(t);
   }
   expectSounds(wav, sounds);
   std::filesystem::remove(wav);
@@ -281,10 +320,10 @@ TEST(QuizEndToEnd, AWholeQuizOfFiveQuestionsAndThreeNotes) {
 // window, so the answered question rows drift up while the prompt stays on
 // row 13. The questions for the seconds 30: C 5, C 4, C 2, A 3, A 4, A 4,
 // A 2, C 2, C 2, C 5, C 3, C 5 (C eight times, A four times).
-TEST(QuizEndToEnd, TalliesOfTenScrollTheQuestionRowsUp) {
-  const std::string wav = tempPath("twelve.wav");
+TEST_P(QuizEndToEnd, TalliesOfTenScrollTheQuestionRowsUp) {
+  const std::string wav = tempPath("twelve_" + std::to_string(GetParam()) + ".wav");
   drawmodel::Draws draws = drawsAfterOpening(nullptr);
-  PtyTerminal t(quizOptions(wav));
+  PtyTerminal t(quizOptions(wav, GetParam()));
   ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
   t.type("12\r");
   ASSERT_TRUE(t.waitForText(6, "出音数(2 から 12まで)は?")) << t.dump();
@@ -340,6 +379,7 @@ TEST(QuizEndToEnd, TalliesOfTenScrollTheQuestionRowsUp) {
   const auto exit = t.waitExit();
   ASSERT_TRUE(exit && exit->exited) << t.dump();
   EXPECT_EQ(exit->status, 0);
+  expectNoNotice(t);
   std::filesystem::remove(wav);
 }
 

@@ -1,0 +1,146 @@
+// Terminals smaller than the screen: 80 x 24 runs the quiz until row 25 is
+// needed, and the notice shown then (or on anything smaller) keeps the keys
+// working and lets nothing happen unseen: the typed line, a break, an error
+// report and the closing prompt show below it, and stay readable after the
+// end.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "support/pty_terminal.h"
+
+namespace vorna::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string countPrompt = "出題数は?";
+const std::string pressAnyKey = "何かキーを押してください";
+const std::string functionKeyLine = "25 行目にファンクションキーの行が出ています。CTRL+T で消せます。";
+
+PtyTerminal::Options sized(int rows, int columns) {
+  PtyTerminal::Options o;
+  o.rows = rows;
+  o.columns = columns;
+  return o;
+}
+
+// The first row holding the text, or 0.
+int rowShowing(const PtyTerminal& t, const std::string& text) {
+  for (int row = 1; row <= 25; ++row)
+    if (t.rowText(row).find(text) != std::string::npos) return row;
+  return 0;
+}
+
+// The first row that begins with the text, or 0.
+int rowStarting(const PtyTerminal& t, const std::string& text) {
+  for (int row = 1; row <= 25; ++row)
+    if (t.rowText(row).rfind(text, 0) == 0) return row;
+  return 0;
+}
+
+bool waitForShowing(PtyTerminal& t, const std::string& text) {
+  return t.waitFor([&] { return rowShowing(t, text) > 0; });
+}
+
+// The closing prompt (the notice's own text holds it too, within a row).
+bool waitForClosingPrompt(PtyTerminal& t) {
+  return t.waitFor([&] { return rowStarting(t, pressAnyKey) > 0; });
+}
+
+std::optional<ExitResult> pressKeysUntilExit(PtyTerminal& t) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    t.type("x");
+    if (auto r = t.waitExit(300ms)) return r;
+  }
+  return std::nullopt;
+}
+
+TEST(TwentyFourRows, TheFunctionKeyRowBringsTheNoticeWhileTheKeysGoOnWorking) {
+  PtyTerminal t(sized(24, 80));
+  ASSERT_TRUE(t.waitForText(5, countPrompt)) << t.dump();
+  t.type("\x14");  // CTRL+T: the function-key row on row 25
+  ASSERT_TRUE(waitForShowing(t, functionKeyLine)) << t.dump();
+  EXPECT_EQ(t.rowText(1), "この端末は 80 x 24 です。Vorna には 80 x 25 が必要です。") << t.dump();
+  EXPECT_EQ(t.rowText(2), "This terminal is 80 x 24; Vorna needs 80 x 25.");
+  EXPECT_GT(rowShowing(t, "Row 25 holds the function-key row; CTRL+T hides it."), 0) << t.dump();
+  EXPECT_GT(rowShowing(t, "「tmux set status off」"), 0) << t.dump();
+  EXPECT_GT(rowShowing(t, "To quit, press CTRL+C, then any key."), 0) << t.dump();
+  // The line input goes on below the notice, with its cursor.
+  t.type("5");
+  ASSERT_TRUE(waitForShowing(t, countPrompt + " 5")) << t.dump();
+  // (The cursor is hidden while the key is handled.)
+  EXPECT_TRUE(t.waitFor([&] { return t.cursorVisible(); })) << t.dump();
+  EXPECT_EQ(t.cursorRow(), rowShowing(t, countPrompt + " 5"));
+  EXPECT_EQ(t.cursorColumn(), 12);
+  // Hidden again, the screen is back as it stands.
+  t.type("\x14");
+  ASSERT_TRUE(t.waitForText(5, countPrompt + " 5")) << t.dump();
+  EXPECT_EQ(rowShowing(t, "CTRL+T"), 0) << t.dump();
+  EXPECT_NE(t.rowText(3).find("VER 0.8 Zarn"), std::string::npos) << t.dump();
+  t.type("\r");
+  EXPECT_TRUE(t.waitForText(6, "出音数(2 から 12まで)は?")) << t.dump();
+}
+
+// A break while the notice is up: "*Break*" and the closing prompt show
+// on the notice, a key ends the program, and the hand-back on 80 x 24 puts
+// rows 1..24 back in place with the cursor below the prompt.
+TEST(TwentyFourRows, ABreakAtTheNoticeIsSeenAndStaysAfterTheEnd) {
+  PtyTerminal t(sized(24, 80));
+  ASSERT_TRUE(t.waitForText(5, countPrompt)) << t.dump();
+  t.type("\x14");
+  ASSERT_TRUE(waitForShowing(t, functionKeyLine)) << t.dump();
+  t.type("\x03");
+  ASSERT_TRUE(waitForClosingPrompt(t)) << t.dump();
+  EXPECT_GT(rowShowing(t, functionKeyLine), 0) << "still the notice\n" << t.dump();
+  const int breakRow = rowStarting(t, countPrompt + " *Break*");
+  EXPECT_GT(breakRow, 0) << t.dump();
+  EXPECT_EQ(rowStarting(t, pressAnyKey), breakRow + 1) << t.dump();
+  EXPECT_FALSE(t.waitExit(500ms).has_value()) << "the prompt waits for a key";
+  const auto exit = pressKeysUntilExit(t);
+  ASSERT_TRUE(exit && exit->exited) << t.dump();
+  EXPECT_EQ(exit->status, 0);
+  EXPECT_EQ(rowShowing(t, "CTRL+T"), 0) << t.dump();
+  EXPECT_EQ(t.rowText(5), countPrompt + " *Break*") << t.dump();
+  EXPECT_EQ(t.rowText(6), pressAnyKey);
+  EXPECT_TRUE(t.cursorVisible());
+  EXPECT_EQ(t.cursorRow(), 7);
+  EXPECT_EQ(t.cursorColumn(), 1);
+  EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
+}
+
+// On a terminal too small even for rows 1..24 the quiz runs behind the
+// notice: an error report and the closing prompt show below it, and after
+// the end the screen's text is left as lines.
+TEST(SmallTerminal, AnErrorReportAtTheNoticeIsSeenAndLeftAsText) {
+  PtyTerminal t(sized(20, 60));
+  ASSERT_TRUE(waitForShowing(t, "This terminal is 60 x 20; Vorna needs 80 x 25.")) << t.dump();
+  ASSERT_TRUE(waitForShowing(t, countPrompt)) << t.dump();
+  t.type("1E39\r");
+  ASSERT_TRUE(waitForClosingPrompt(t)) << t.dump();
+  const int message = rowShowing(t, "計算結果がオーバーフローしました(ERR=6)");
+  ASSERT_GT(message, 0) << t.dump();
+  EXPECT_EQ(t.rowText(message + 1).rfind("line=85  module=VORNA", 0), 0u) << t.dump();
+  EXPECT_GT(rowShowing(t, "Vorna needs 80 x 25"), 0) << "still the notice\n" << t.dump();
+  const auto exit = pressKeysUntilExit(t);
+  ASSERT_TRUE(exit && exit->exited) << t.dump();
+  EXPECT_EQ(exit->status, 0);
+  EXPECT_EQ(rowShowing(t, "Vorna needs"), 0) << "the notice is gone\n" << t.dump();
+  // The report's rows, in order, the shell below them.
+  const int typed = rowShowing(t, countPrompt + " 1E39");
+  ASSERT_GT(typed, 0) << t.dump();
+  EXPECT_EQ(rowShowing(t, "計算結果がオーバーフローしました(ERR=6)"), typed + 2) << t.dump();
+  EXPECT_EQ(t.rowText(typed + 3).rfind("line=85  module=VORNA", 0), 0u) << t.dump();
+  EXPECT_EQ(rowStarting(t, pressAnyKey), typed + 5) << t.dump();
+  EXPECT_TRUE(t.cursorVisible());
+  EXPECT_EQ(t.cursorRow(), typed + 6);
+  EXPECT_EQ(t.cursorColumn(), 1);
+  EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
+}
+
+}  // namespace
+}  // namespace vorna::test
