@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_common.h"
 #include "support/pulse_server.h"
 #include "support/pty_terminal.h"
 
@@ -29,17 +30,6 @@ using namespace std::chrono_literals;
 
 const std::string pressAnyKey = "何かキーを押してください";
 const std::string argumentRange = "引数が許される範囲ではありません(ERR=5)";
-
-// Types a key every so often until the program ends: the closing prompt
-// discards the keys typed before its pause is over.
-std::optional<ExitResult> pressKeysUntilExit(PtyTerminal& t, std::chrono::seconds timeout = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    t.type("x");
-    if (auto r = t.waitExit(300ms)) return r;
-  }
-  return std::nullopt;
-}
 
 // Whether the text shows anywhere on the screen, also wrapped onto the next
 // row.

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/e2e_common.h"
 #include "support/pty_terminal.h"
 
 namespace vorna::test {
@@ -78,18 +79,6 @@ std::string tempPath(const std::string& name) {
       .string();
 }
 
-// Types a key every so often until the program ends: the closing prompt
-// discards keys typed before its pause is over, so one key typed the moment
-// the prompt shows could be lost.
-std::optional<ExitResult> pressKeysUntilExit(PtyTerminal& t, std::chrono::seconds timeout = 20s) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    t.type("x");
-    if (auto r = t.waitExit(300ms)) return r;
-  }
-  return std::nullopt;
-}
-
 PtyTerminal::Options withUnit(const char* unit) {
   PtyTerminal::Options o;
   o.environment = {std::string("VORNA_UNIT_US=") + unit};
@@ -99,16 +88,7 @@ PtyTerminal::Options withUnit(const char* unit) {
 TEST(Opening, BannerSettlesInGreenOnTheBlueBackground) {
   PtyTerminal t;
   ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
-  const std::string stars = [] {
-    std::string s;
-    for (int i = 0; i < 27; ++i) s += "＊";
-    return s;
-  }();
-  const std::vector<std::string> banner = {
-      "      " + stars,
-      "      ＊ 　       　絶 対 音 階 ト レ ー ニ ン グ     　  ＊",
-      "      " + stars + "  VER 0.8 Zarn",
-  };
+  const std::vector<std::string>& banner = bannerRows();
   const int widths[] = {60, 60, 74};
   for (int row = 1; row <= 3; ++row) {
     int column = 1;

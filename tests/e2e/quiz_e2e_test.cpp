@@ -25,6 +25,7 @@
 
 #include "quiz/draw_model.h"
 #include "support/audio_analysis.h"
+#include "e2e/e2e_common.h"
 #include "support/pty_terminal.h"
 
 namespace vorna::test {
@@ -63,17 +64,6 @@ std::string tempPath(const std::string& name) {
   return (std::filesystem::temp_directory_path() / ("vorna_quiz_e2e_" + std::to_string(::getpid()) + "_" + name))
       .string();
 }
-
-const std::string stars = [] {
-  std::string s;
-  for (int i = 0; i < 27; ++i) s += "＊";
-  return s;
-}();
-const std::vector<std::string> banner = {
-    "      " + stars,
-    "      ＊ 　       　絶 対 音 階 ト レ ー ニ ン グ     　  ＊",
-    "      " + stars + "  VER 0.8 Zarn",
-};
 
 // Rows 1..24 as expected: the given rows (by number) hold their text, the
 // others are empty.
@@ -230,11 +220,11 @@ TEST_P(QuizEndToEnd, AWholeQuizOfFiveQuestionsAndThreeNotes) {
   {
     PtyTerminal t(quizOptions(wav, GetParam()));
     ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
-    expectScreen(t, {{1, banner[0]}, {2, banner[1]}, {3, banner[2]}, {5, "出題数は?"}}, "the count prompt");
+    expectScreen(t, {{1, bannerRows()[0]}, {2, bannerRows()[1]}, {3, bannerRows()[2]}, {5, "出題数は?"}}, "the count prompt");
     t.type("5\r");
     ASSERT_TRUE(t.waitForText(6, "出音数(2 から 12まで)は?")) << t.dump();
     t.type("3\r");
-    std::map<int, std::string> screen = {{1, banner[0]}, {2, banner[1]}, {3, banner[2]}, {5, "出題数は? 5"},
+    std::map<int, std::string> screen = {{1, bannerRows()[0]}, {2, bannerRows()[1]}, {3, bannerRows()[2]}, {5, "出題数は? 5"},
                                          {6, "出音数(2 から 12まで)は? 3"}, {7, "　出題     C    A    F"}};
 
     const bool plan[5] = {true, false, true, true, false};

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "e2e/e2e_common.h"
 #include "support/pty_terminal.h"
 
 namespace vorna::test {
@@ -49,15 +50,6 @@ bool waitForShowing(PtyTerminal& t, const std::string& text) {
 // The closing prompt (the notice's own text holds it too, within a row).
 bool waitForClosingPrompt(PtyTerminal& t) {
   return t.waitFor([&] { return rowStarting(t, pressAnyKey) > 0; });
-}
-
-std::optional<ExitResult> pressKeysUntilExit(PtyTerminal& t) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    t.type("x");
-    if (auto r = t.waitExit(300ms)) return r;
-  }
-  return std::nullopt;
 }
 
 TEST(TwentyFourRows, TheFunctionKeyRowBringsTheNoticeWhileTheKeysGoOnWorking) {
