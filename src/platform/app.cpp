@@ -25,6 +25,7 @@
 #include "platform/audio_output.h"
 #include "platform/audio_setting.h"
 #include "platform/audio_thread.h"
+#include "platform/fd_io.h"
 #include "platform/keyboard_reader.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
@@ -55,17 +56,6 @@ constexpr int statusBadUse = 2;
 
 // Wait steps of the closing prompt's pause: 0.2 s at the default unit.
 constexpr std::uint32_t closingPauseSteps = 2000;
-
-void writeFd(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 // While the console is taken over, a standard error that is the terminal
 // points at /dev/null, so no library message lands on the screen. It comes
@@ -209,7 +199,7 @@ void App::consoleOut(std::string_view shiftJis) {
   if (flags_.stdoutIsConsole) {
     screen_.writeConsole(shiftJis);
   } else {
-    writeFd(STDOUT_FILENO, toUtf8(shiftJis));
+    writeAll(STDOUT_FILENO, toUtf8(shiftJis));
   }
 }
 
@@ -275,7 +265,7 @@ int App::run() {
     // A service could not be started (a thread, a pipe, a signal source):
     // the start-up failure, reported by its message alone.
     handBack();
-    writeFd(STDOUT_FILENO, toUtf8(runtimeErrorReport(errorGroup::startup | 0x01, 0, program_.lines())));
+    writeAll(STDOUT_FILENO, toUtf8(runtimeErrorReport(errorGroup::startup | 0x01, 0, program_.lines())));
     return exitStatusOf(ProgramEnding::startupFailure);
   }
   ProgramEnding ending = ProgramEnding::lowLevel;
@@ -296,7 +286,7 @@ int App::run() {
   handBack();
   if (!audioFailure_ && audio_ && !audio_->failure().empty()) audioFailure_ = audio_->failure();
   if (audioFailure_) std::fprintf(stderr, "%s\n", audioUnavailableMessage(*audioFailure_).c_str());
-  if (ending == ProgramEnding::lowLevel) writeFd(STDOUT_FILENO, lowLevelFaultReport(lowLevelFaultOf(escaped)));
+  if (ending == ProgramEnding::lowLevel) writeAll(STDOUT_FILENO, lowLevelFaultReport(lowLevelFaultOf(escaped)));
   return exitStatusOf(ending);
 }
 
@@ -328,7 +318,7 @@ int runApp(int argc, char** argv) {
   } catch (...) {
     // Nothing of the console is taken over yet when the program's parts
     // cannot even be made.
-    writeFd(STDOUT_FILENO, lowLevelFaultReport(lowLevelFaultOf(std::current_exception())));
+    writeAll(STDOUT_FILENO, lowLevelFaultReport(lowLevelFaultOf(std::current_exception())));
     return exitStatusOf(ProgramEnding::lowLevel);
   }
 }

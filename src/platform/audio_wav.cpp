@@ -6,24 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/fd_io.h"
+
 namespace vorna {
 namespace {
 
 void putLittle(std::uint8_t* at, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// Writes all of data at offset; false on a failure.
-bool writeAllAt(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, data, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
 }
 
 // The largest data chunk whose RIFF size still fits in 32 bits.

@@ -13,6 +13,7 @@
 
 #include "console/key_decoder.h"
 #include "console/redirected_key_decoder.h"
+#include "platform/fd_io.h"
 
 namespace vorna {
 namespace {
@@ -60,9 +61,7 @@ void KeyboardReader::stop() {
   if (!thread_.joinable()) return;
   // A reader waiting for room in the queue stops waiting.
   queue_.close();
-  char byte = 1;
-  while (::write(wakeWrite_, &byte, 1) < 0 && errno == EINTR) {
-  }
+  writeAll(wakeWrite_, std::string_view("\1", 1));
   thread_.join();
 }
 

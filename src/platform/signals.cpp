@@ -12,6 +12,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/fd_io.h"
+
 namespace vorna {
 
 namespace {
@@ -97,22 +99,14 @@ SignalThread::~SignalThread() {
 
 void SignalThread::stop() {
   if (!thread_.joinable()) return;
-  char byte = 0;
-  ssize_t ignored;
-  do {
-    ignored = ::write(stopPipe_[1], &byte, 1);
-  } while (ignored < 0 && errno == EINTR);
+  writeAll(stopPipe_[1], std::string_view("\0", 1));
   thread_.join();
 }
 
 void SignalThread::run() {
   pollfd fds[2] = {{signalFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
   for (;;) {
-    int ready = ::poll(fds, 2, -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
+    if (retryOnInterrupt([&] { return ::poll(fds, 2, -1); }) < 0) return;
     if (fds[1].revents != 0) return;
     if ((fds[0].revents & POLLIN) == 0) continue;
     signalfd_siginfo info{};

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "platform/fd_io.h"
+
 namespace vorna {
 
 ConsoleFlags readConsoleFlags() { return {::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1}; }
@@ -66,11 +68,7 @@ bool Terminal::enterRawMode() {
   if (::tcgetattr(modeFd_, &saved_) != 0) return false;
   const bool keyboardHere = modeFd_ == keyboardFd_;
   termios raw = keyboardHere ? rawModeOf(saved_) : quietModeOf(saved_);
-  int r;
-  do {
-    r = ::tcsetattr(modeFd_, TCSADRAIN, &raw);
-  } while (r != 0 && errno == EINTR);
-  if (r != 0) return false;
+  if (retryOnInterrupt([&] { return ::tcsetattr(modeFd_, TCSADRAIN, &raw); }) != 0) return false;
   std::lock_guard lock(modeMutex_);
   raw_ = true;
   restored_ = false;
@@ -108,10 +106,7 @@ void Terminal::restoreMode() {
     keyboardModes_ = false;
     write(keypadLocal_ + std::string(pasteMarksOff));
   }
-  int r;
-  do {
-    r = ::tcsetattr(modeFd_, TCSADRAIN, &saved_);
-  } while (r != 0 && errno == EINTR);
+  retryOnInterrupt([&] { return ::tcsetattr(modeFd_, TCSADRAIN, &saved_); });
 }
 
 std::optional<TerminalSize> Terminal::size() const {
@@ -133,13 +128,12 @@ void Terminal::write(std::string_view bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    ssize_t n = ::write(screenFd_, p, left);
+    const ssize_t n = retryOnInterrupt([&] { return ::write(screenFd_, p, left); });
     if (n >= 0) {
       p += n;
       left -= static_cast<std::size_t>(n);
       continue;
     }
-    if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       pollfd wait{screenFd_, POLLOUT, 0};
       ::poll(&wait, 1, 100);
