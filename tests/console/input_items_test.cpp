@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
 
 TEST(NumberItem, BeyondTheSingleRangeRaisesOverflow) {
-  EXPECT_EQ(vorna::testing::raisedError([] { readItems("1E39", oneNumber); }), errorNumber::overflow);
+  EXPECT_EQ(vorna::test::raisedError([] { readItems("1E39", oneNumber); }), errorNumber::overflow);
 }
 
 struct SeveralCase {

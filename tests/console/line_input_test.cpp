@@ -191,7 +191,7 @@ TEST_F(RedirectedLineInputTest, TheEndOfTheInputRaisesError62) {
   pushBytes("ab");
   keys.endOfInput();
   std::string text = "old";
-  EXPECT_EQ(vorna::testing::raisedError([&] { input.inputText("T", text); }), errorNumber::endOfFile);
+  EXPECT_EQ(vorna::test::raisedError([&] { input.inputText("T", text); }), errorNumber::endOfFile);
   EXPECT_EQ(text, "old");
 }
 

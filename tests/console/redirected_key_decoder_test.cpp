@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_description.h"
+#include "support/key_description.h"
 
 namespace vorna {
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/vterm_view.h"
+#include "support/vterm_view.h"
 #include "runtime/shift_jis.h"
 
 namespace vorna {

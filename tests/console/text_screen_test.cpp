@@ -19,7 +19,7 @@ const std::string i = sjis("い");
 const std::string u = sjis("う");
 
 void expectError5(const std::function<void()>& operation) {
-  EXPECT_EQ(vorna::testing::raisedError(operation), errorNumber::argumentRange);
+  EXPECT_EQ(vorna::test::raisedError(operation), errorNumber::argumentRange);
 }
 
 std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }

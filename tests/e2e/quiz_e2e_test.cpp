@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "quiz/draw_model.h"
+#include "support/draw_model.h"
 #include "support/audio_analysis.h"
 #include "e2e/e2e_common.h"
 #include "support/pty_terminal.h"
@@ -96,10 +96,10 @@ PtyTerminal::Options quizOptions(const std::string& wav, int rows) {
 // The draws of a fresh program: the state at load is 0x050000, whose low
 // byte 0 survives the reseed from the seconds 30. No key is typed during
 // the opening, so its seven passes each play a blip.
-drawmodel::Draws drawsAfterOpening(std::vector<drawmodel::Note>* blips) {
-  drawmodel::Draws draws(drawmodel::Draws::seededFromSeconds(30, 0));
+test::Draws drawsAfterOpening(std::vector<test::Note>* blips) {
+  test::Draws draws(test::Draws::seededFromSeconds(30, 0));
   for (int i = 0; i < 7; ++i) {
-    const drawmodel::Note b = draws.blip();
+    const test::Note b = draws.blip();
     if (blips) blips->push_back(b);
   }
   return draws;
@@ -212,10 +212,10 @@ void expectSounds(const std::string& wav, const std::vector<ExpectedSound>& expe
 // tests); this quiz answers them right, wrong, right, right, wrong.
 TEST_P(QuizEndToEnd, AWholeQuizOfFiveQuestionsAndThreeNotes) {
   const std::string wav = tempPath("five_" + std::to_string(GetParam()) + ".wav");
-  std::vector<drawmodel::Note> blips;
-  drawmodel::Draws draws = drawsAfterOpening(&blips);
+  std::vector<test::Note> blips;
+  test::Draws draws = drawsAfterOpening(&blips);
   std::vector<ExpectedSound> sounds;
-  for (const drawmodel::Note& b : blips) sounds.push_back({b.hz(), 15, 1});
+  for (const test::Note& b : blips) sounds.push_back({b.hz(), 15, 1});
 
   {
     PtyTerminal t(quizOptions(wav, GetParam()));
@@ -230,7 +230,7 @@ TEST_P(QuizEndToEnd, AWholeQuizOfFiveQuestionsAndThreeNotes) {
     const bool plan[5] = {true, false, true, true, false};
     int ok = 0, miss = 0;
     for (int q = 0; q < 5; ++q) {
-      const drawmodel::Note note = draws.question(3.0f);
+      const test::Note note = draws.question(3.0f);
       // A wrong answer names another note in play; a right one is typed in
       // lower case, which the quiz folds.
       std::string typed = note.name();
@@ -312,7 +312,7 @@ TEST_P(QuizEndToEnd, AWholeQuizOfFiveQuestionsAndThreeNotes) {
 // A 2, C 2, C 2, C 5, C 3, C 5 (C eight times, A four times).
 TEST_P(QuizEndToEnd, TalliesOfTenScrollTheQuestionRowsUp) {
   const std::string wav = tempPath("twelve_" + std::to_string(GetParam()) + ".wav");
-  drawmodel::Draws draws = drawsAfterOpening(nullptr);
+  test::Draws draws = drawsAfterOpening(nullptr);
   PtyTerminal t(quizOptions(wav, GetParam()));
   ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
   t.type("12\r");

@@ -69,12 +69,12 @@ TEST(AudioFailure, TheThreadMakesTheGeneratorUnavailableAndTheForegroundWaitRais
   ASSERT_TRUE(thread.start().available);
 
   // Four whole notes in the foreground: 8 s if nothing broke.
-  auto call = std::async(std::launch::async, [&] { return vorna::testing::raisedError([&] { player.playTones("MFL1CCCC"); }); });
+  auto call = std::async(std::launch::async, [&] { return vorna::test::raisedError([&] { player.playTones("MFL1CCCC"); }); });
   const bool ended = call.wait_for(5s) == std::future_status::ready;
   if (!ended) queue.silence();  // wake it, so the test can report
   EXPECT_TRUE(ended) << "the foreground wait still sleeps";
   EXPECT_EQ(call.get(), errorNumber::argumentRange);
-  EXPECT_EQ(vorna::testing::raisedError([&] { player.playTones("MBC"); }), errorNumber::argumentRange)
+  EXPECT_EQ(vorna::test::raisedError([&] { player.playTones("MBC"); }), errorNumber::argumentRange)
       << "every later tone operation";
 
   thread.stop();

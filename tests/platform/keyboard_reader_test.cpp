@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/key_description.h"
+#include "support/key_description.h"
 #include "console/poll_key.h"
 #include "runtime/program_control.h"
 

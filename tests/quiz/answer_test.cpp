@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "quiz/answer.h"
-#include "quiz_rig.h"
+#include "support/quiz_rig.h"
 #include "runtime/shift_jis.h"
 
-namespace vorna::quiztest {
+namespace vorna::test {
 namespace {
 
 // Display columns of a UTF-8 text as the quiz's screen shows it: every
@@ -168,4 +168,4 @@ INSTANTIATE_TEST_SUITE_P(Tallies, TallyLine, ::testing::ValuesIn(tallyCases), []
 });
 
 }  // namespace
-}  // namespace vorna::quiztest
+}  // namespace vorna::test

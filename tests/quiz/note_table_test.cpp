@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "quiz/note_table.h"
-#include "draw_model.h"
-#include "quiz_rig.h"
+#include "support/draw_model.h"
+#include "support/quiz_rig.h"
 
-namespace vorna::quiztest {
+namespace vorna::test {
 namespace {
 
 TEST(NoteTable, FillsTheTwelveNamesInTeachingOrderAndAgainAfterAClear) {
@@ -40,7 +40,7 @@ TEST(NoteTable, OctaveTextsCarryTheNumbersLeadingBlank) {
 TEST(NoteTable, AnIndexOutsideTheTableIsError9) {
   const QuizState state = readyState(12);
   EXPECT_EQ(noteNameAt(state, Single(15)), "");
-  EXPECT_EQ(vorna::testing::raisedError([&] { noteNameAt(state, Single(16)); }), errorNumber::subscript);
+  EXPECT_EQ(vorna::test::raisedError([&] { noteNameAt(state, Single(16)); }), errorNumber::subscript);
 }
 
 struct Drawn {
@@ -104,7 +104,7 @@ const std::vector<DrawCase> drawCases = {
 
 int hertzOf(const Drawn& note) {
   for (int i = 1; i <= 12; ++i)
-    if (note.name == drawmodel::noteOrder[i]) return drawmodel::noteHz[i][note.octave - 1];
+    if (note.name == test::noteOrder[i]) return test::noteHz[i][note.octave - 1];
   ADD_FAILURE() << "no such note " << note.name;
   return 0;
 }
@@ -180,4 +180,4 @@ TEST(OpeningBlip, DrawsFromAllTwelveWithTheOneAddedBeforeTheFloor) {
 }
 
 }  // namespace
-}  // namespace vorna::quiztest
+}  // namespace vorna::test

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "quiz/pace.h"
-#include "quiz_rig.h"
+#include "support/quiz_rig.h"
 
-namespace vorna::quiztest {
+namespace vorna::test {
 namespace {
 
 TEST(Waits, ALimitTakesItsFloorInStepsAndNoneBelowOne) {
@@ -115,4 +115,4 @@ INSTANTIATE_TEST_SUITE_P(Keys, PaceKeys, ::testing::ValuesIn(paceCases), [](cons
 });
 
 }  // namespace
-}  // namespace vorna::quiztest
+}  // namespace vorna::test

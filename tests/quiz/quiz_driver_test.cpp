@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "draw_model.h"
+#include "support/draw_model.h"
 #include "quiz/question_count.h"
-#include "quiz_rig.h"
+#include "support/quiz_rig.h"
 #include "runtime/shift_jis.h"
 
-namespace vorna::quiztest {
+namespace vorna::test {
 namespace {
 
 // With redirected keys every opening pass polls one byte; a byte whose
@@ -33,7 +33,7 @@ std::vector<Sound> soundsOf(const std::vector<Played>& notes) {
   for (const Played& p : notes) {
     int hz = 0;
     for (int i = 1; i <= 12; ++i)
-      if (std::string(p.name) == drawmodel::noteOrder[i]) hz = drawmodel::noteHz[i][p.octave - 1];
+      if (std::string(p.name) == test::noteOrder[i]) hz = test::noteHz[i][p.octave - 1];
     out.push_back({static_cast<PitchSetting>(hz), p.ticks});
     out.push_back({silentPitch, p.ticks == 15 ? 1u : 37u});
   }
@@ -233,14 +233,14 @@ INSTANTIATE_TEST_SUITE_P(Keys, ContinuePrompt,
 TEST(Restart, TheSecondQuizStartsFromFreshTallies) {
   QuizRig rig;
   rig.type(noPaceKey7 + "5\r2\r" + "C\rC\rC\rC\rC\r" + "Y");
-  drawmodel::Draws first(drawmodel::Draws::seededFromSeconds(30, 0));
+  test::Draws first(test::Draws::seededFromSeconds(30, 0));
   for (int i = 0; i < 7; ++i) first.blip();
   for (int q = 0; q < 5; ++q) {
     first.question(2.0f);
     if (q < 4)
       for (int k = 0; k < 4; ++k) first.interference();
   }
-  drawmodel::Draws second(drawmodel::Draws::seededFromSeconds(30, first.state()));
+  test::Draws second(test::Draws::seededFromSeconds(30, first.state()));
   for (int i = 0; i < 7; ++i) second.blip();
   std::string answers;
   for (int q = 0; q < 5; ++q) {
@@ -304,7 +304,7 @@ TEST(BreakKey, ABreakDuringAWaitIsTakenAtTheNextLine) {
     EXPECT_EQ(rig.waits.steps().size(), c.afterWait);
     if (c.line == 180) {
       // Seven blips drew seven times; the question drew nothing.
-      drawmodel::Draws model(drawmodel::Draws::seededFromSeconds(30, seedBefore));
+      test::Draws model(test::Draws::seededFromSeconds(30, seedBefore));
       for (int i = 0; i < 7; ++i) model.blip();
       EXPECT_EQ(rig.random.randomSeed, model.state());
     }
@@ -391,4 +391,4 @@ TEST(ContinuePromptAtATerminal, SleepsUntilAKeyOrABreakArrives) {
 }
 
 }  // namespace
-}  // namespace vorna::quiztest
+}  // namespace vorna::test

@@ -7,10 +7,10 @@
 
 #include "quiz/answer.h"
 #include "quiz/results.h"
-#include "quiz_rig.h"
+#include "support/quiz_rig.h"
 #include "runtime/shift_jis.h"
 
-namespace vorna::quiztest {
+namespace vorna::test {
 namespace {
 
 TEST(ResultsArithmetic, OverallRateIsFlooredAfterEachSingleStep) {
@@ -167,4 +167,4 @@ TEST(NotesInPlayRow, EndsEachNameAtTheRightEdgeOfItsField) {
 }
 
 }  // namespace
-}  // namespace vorna::quiztest
+}  // namespace vorna::test

@@ -14,7 +14,7 @@
 namespace vorna {
 namespace {
 
-using testing::raisedError;
+using test::raisedError;
 
 struct ValueCase {
   const char* utf8;

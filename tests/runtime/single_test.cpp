@@ -10,7 +10,7 @@
 namespace vorna {
 namespace {
 
-using testing::raisedError;
+using test::raisedError;
 
 Single s(float f) { return Single::exactly(f); }
 

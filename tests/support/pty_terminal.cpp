@@ -7,7 +7,6 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,25 +18,6 @@ extern char** environ;
 namespace vorna::test {
 
 namespace {
-
-// Appends one code point as UTF-8.
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 std::string nameOf(const std::string& assignment) {
   auto eq = assignment.find('=');
@@ -73,31 +53,14 @@ struct PtyTerminal::Impl {
   int slave = -1;
   pid_t child = -1;
   termios initial{};
-  VTerm* vt = nullptr;
-  VTermScreen* screen = nullptr;
-  VTermState* state = nullptr;
-  bool cursorVisible = true;
+  std::unique_ptr<VTermView> view;
   std::string output;
   std::optional<ExitResult> exit;
-
-  static void outputCallback(const char* s, std::size_t len, void* user) {
-    // The emulator's answers to queries (cursor position, device
-    // attributes) go back to the program as terminal input.
-    auto* self = static_cast<Impl*>(user);
-    if (self->master >= 0) writeAll(self->master, s, len);
-  }
-
-  static int setTermProp(VTermProp prop, VTermValue* val, void* user) {
-    auto* self = static_cast<Impl*>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible = val->boolean != 0;
-    return 1;
-  }
 
   void start();
   void reap(bool block);
   // Reads what the program wrote, for at most `wait` when nothing is there.
   void pump(std::chrono::milliseconds wait);
-  VTermScreenCell rawCell(int row, int column) const;
 };
 
 void PtyTerminal::Impl::start() {
@@ -114,16 +77,12 @@ void PtyTerminal::Impl::start() {
   ::fcntl(slave, F_SETFD, FD_CLOEXEC);
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
 
-  vt = vterm_new(options.rows, options.columns);
-  vterm_set_utf8(vt, 1);
-  vterm_output_set_callback(vt, &Impl::outputCallback, this);
-  state = vterm_obtain_state(vt);
-  screen = vterm_obtain_screen(vt);
-  static const VTermScreenCallbacks callbacks = {
-      nullptr, nullptr, nullptr, &Impl::setTermProp, nullptr, nullptr, nullptr, nullptr,
-  };
-  vterm_screen_set_callbacks(screen, &callbacks, this);
-  vterm_screen_reset(screen, 1);
+  view = std::make_unique<VTermView>(options.rows, options.columns);
+  // The emulator's answers to queries go back to the program as terminal
+  // input.
+  view->onReply([this](std::string_view reply) {
+    if (master >= 0) writeAll(master, reply.data(), reply.size());
+  });
 
   // Everything the child needs is prepared before fork.
   std::vector<std::string> env;
@@ -228,18 +187,9 @@ void PtyTerminal::Impl::pump(std::chrono::milliseconds wait) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     output.append(buffer, static_cast<std::size_t>(n));
-    vterm_input_write(vt, buffer, static_cast<std::size_t>(n));
+    view->feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     timeout = 0;  // take whatever else is there, then return
   }
-  vterm_screen_flush_damage(screen);
-}
-
-VTermScreenCell PtyTerminal::Impl::rawCell(int row, int column) const {
-  VTermScreenCell c{};
-  VTermPos pos{row - 1, column - 1};
-  if (row < 1 || row > options.rows || column < 1 || column > options.columns) return c;
-  vterm_screen_get_cell(screen, pos, &c);
-  return c;
 }
 
 PtyTerminal::PtyTerminal(Options options) : impl_(std::make_unique<Impl>()) {
@@ -257,7 +207,6 @@ PtyTerminal::~PtyTerminal() {
   }
   if (impl_->master >= 0) ::close(impl_->master);
   if (impl_->slave >= 0) ::close(impl_->slave);
-  if (impl_->vt != nullptr) vterm_free(impl_->vt);
 }
 
 void PtyTerminal::type(std::string_view bytes) {
@@ -301,12 +250,8 @@ bool PtyTerminal::waitForText(int row, std::string_view text, std::chrono::milli
 std::string PtyTerminal::rowText(int row) const {
   std::string text;
   for (int column = 1; column <= impl_->options.columns;) {
-    VTermScreenCell c = impl_->rawCell(row, column);
-    if (c.chars[0] == 0 || c.chars[0] == static_cast<std::uint32_t>(-1)) {
-      text += ' ';
-    } else {
-      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) appendUtf8(text, c.chars[i]);
-    }
+    const ViewCell c = impl_->view->cell(row, column);
+    text += c.text.empty() ? std::string(" ") : c.text;
     column += c.width >= 2 ? c.width : 1;
   }
   auto end = text.find_last_not_of(' ');
@@ -316,54 +261,29 @@ std::string PtyTerminal::rowText(int row) const {
 
 TerminalCell PtyTerminal::cell(int row, int column) const {
   TerminalCell result;
-  VTermScreenCell c = impl_->rawCell(row, column);
-  bool rightHalf = false;
-  if (column > 1) {
-    VTermScreenCell left = impl_->rawCell(row, column - 1);
-    rightHalf = left.width == 2;
-  }
+  const ViewCell c = impl_->view->cell(row, column);
+  const bool rightHalf = column > 1 && impl_->view->cell(row, column - 1).width == 2;
   if (rightHalf) {
     result.text = "";
     result.width = 1;
   } else {
-    if (c.chars[0] == 0 || c.chars[0] == static_cast<std::uint32_t>(-1)) {
-      result.text = " ";
-    } else {
-      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) appendUtf8(result.text, c.chars[i]);
-    }
+    result.text = c.text.empty() ? std::string(" ") : c.text;
     result.width = c.width >= 2 ? 2 : 1;
   }
-  result.defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&c.bg) && !c.attrs.reverse;
-  VTermColor fg = c.fg;
-  VTermColor bg = c.bg;
-  vterm_state_convert_color_to_rgb(impl_->state, &fg);
-  vterm_state_convert_color_to_rgb(impl_->state, &bg);
-  if (c.attrs.reverse) std::swap(fg, bg);  // shown as the user sees it
-  result.foreground = {fg.rgb.red, fg.rgb.green, fg.rgb.blue};
-  result.background = {bg.rgb.red, bg.rgb.green, bg.rgb.blue};
+  result.defaultBackground = c.defaultBackground && !c.reverse;
+  // Shown as the user sees it.
+  result.foreground = c.reverse ? c.background : c.foreground;
+  result.background = c.reverse ? c.foreground : c.background;
   return result;
 }
 
-int PtyTerminal::cursorRow() const {
-  VTermPos pos;
-  vterm_state_get_cursorpos(impl_->state, &pos);
-  return pos.row + 1;
-}
+int PtyTerminal::cursorRow() const { return impl_->view->cursorRow(); }
 
-int PtyTerminal::cursorColumn() const {
-  VTermPos pos;
-  vterm_state_get_cursorpos(impl_->state, &pos);
-  return pos.col + 1;
-}
+int PtyTerminal::cursorColumn() const { return impl_->view->cursorColumn(); }
 
-bool PtyTerminal::cursorVisible() const { return impl_->cursorVisible; }
+bool PtyTerminal::cursorVisible() const { return impl_->view->cursorVisible(); }
 
-Rgb PtyTerminal::paletteColour(int index) const {
-  VTermColor c;
-  vterm_state_get_palette_color(impl_->state, index, &c);
-  vterm_state_convert_color_to_rgb(impl_->state, &c);
-  return {c.rgb.red, c.rgb.green, c.rgb.blue};
-}
+Rgb PtyTerminal::paletteColour(int index) const { return impl_->view->paletteColour(index); }
 
 termios PtyTerminal::currentMode() const {
   termios mode{};
@@ -377,7 +297,7 @@ void PtyTerminal::resize(int rows, int columns) {
   impl_->pump(std::chrono::milliseconds(0));
   impl_->options.rows = rows;
   impl_->options.columns = columns;
-  vterm_set_size(impl_->vt, rows, columns);
+  impl_->view->resize(rows, columns);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);

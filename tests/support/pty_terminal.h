@@ -1,6 +1,6 @@
 #pragma once
 // Runs build/vorna in a pseudo-terminal and reads what it shows through a
-// real terminal emulator (libvterm), the way a user's terminal would.
+// real terminal emulator (VTermView), the way a user's terminal would.
 
 #include <sys/types.h>
 #include <termios.h>
@@ -14,12 +14,9 @@
 #include <string_view>
 #include <vector>
 
-namespace vorna::test {
+#include "support/vterm_view.h"
 
-struct Rgb {
-  std::uint8_t r = 0, g = 0, b = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+namespace vorna::test {
 
 struct TerminalCell {
   std::string text;  // UTF-8 of the character ("" for the right half of a wide one)

@@ -3,7 +3,7 @@
 
 #include "runtime/run_time_error.h"
 
-namespace vorna::testing {
+namespace vorna::test {
 
 template <typename Operation>
 int raisedError(Operation&& operation) {
@@ -15,4 +15,4 @@ int raisedError(Operation&& operation) {
   return 0;
 }
 
-}  // namespace vorna::testing
+}  // namespace vorna::test

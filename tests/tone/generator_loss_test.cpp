@@ -14,7 +14,7 @@
 #include "runtime/run_time_error.h"
 #include "tone/tone_player.h"
 #include "tone/tone_queue.h"
-#include "tone_test_fixtures.h"
+#include "support/tone_test_fixtures.h"
 
 namespace vorna {
 namespace {
@@ -45,8 +45,8 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 
 struct Case {
   const char* name;
-  std::function<void(testing::QueueRig&)> prepare;
-  std::function<void(testing::QueueRig&, TonePlayer&)> call;
+  std::function<void(test::QueueRig&)> prepare;
+  std::function<void(test::QueueRig&, TonePlayer&)> call;
 };
 
 std::string quarterNotes(const char* mode, int count) {
@@ -58,26 +58,26 @@ std::string quarterNotes(const char* mode, int count) {
 TEST(GeneratorLoss, AWaitAsleepOnTheTicksRaisesErrorFive) {
   const std::vector<Case> cases = {
       {"foreground wait, two notes queued",
-       [](testing::QueueRig& rig) {
+       [](test::QueueRig& rig) {
          rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 262, 740});
          rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 262, 740});
          rig.queue.startPlayback();
        },
-       [](testing::QueueRig& rig, TonePlayer&) { rig.queue.waitWhileBusy([] {}); }},
+       [](test::QueueRig& rig, TonePlayer&) { rig.queue.waitWhileBusy([] {}); }},
       {"back-pressure wait, 38 entries queued",
-       [](testing::QueueRig& rig) {
+       [](test::QueueRig& rig) {
          for (int i = 0; i < 38; ++i) rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 3, 440});
          rig.queue.startPlayback();
        },
-       [](testing::QueueRig& rig, TonePlayer&) { rig.queue.waitForRoom(); }},
-      {"player, foreground string of two notes", [](testing::QueueRig&) {},
-       [](testing::QueueRig&, TonePlayer& player) { player.playTones(quarterNotes("MF", 2)); }},
-      {"player, background string of 20 notes (40 entries)", [](testing::QueueRig&) {},
-       [](testing::QueueRig&, TonePlayer& player) { player.playTones(quarterNotes("MB", 20)); }},
+       [](test::QueueRig& rig, TonePlayer&) { rig.queue.waitForRoom(); }},
+      {"player, foreground string of two notes", [](test::QueueRig&) {},
+       [](test::QueueRig&, TonePlayer& player) { player.playTones(quarterNotes("MF", 2)); }},
+      {"player, background string of 20 notes (40 entries)", [](test::QueueRig&) {},
+       [](test::QueueRig&, TonePlayer& player) { player.playTones(quarterNotes("MB", 20)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::QueueRig rig;  // no tick is ever delivered
+    test::QueueRig rig;  // no tick is ever delivered
     TonePlayer player(rig.queue, [] {});
     c.prepare(rig);
     std::atomic<Ended> ended{Ended::stillAsleep};

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "runtime/run_time_error.h"
-#include "tone_player_fixtures.h"
+#include "support/tone_player_fixtures.h"
 
 namespace vorna {
 namespace {
 
-using testing::GeneratorEvent;
-using testing::PlayerRig;
+using test::GeneratorEvent;
+using test::PlayerRig;
 
 ToneEntry sound(std::uint16_t ticks, PitchSetting hertz) { return {ToneEntry::Kind::soundingOrRest, ticks, hertz}; }
 ToneEntry gap(std::uint16_t ticks) { return {ToneEntry::Kind::gap, ticks, silentPitch}; }
@@ -221,7 +221,7 @@ TEST(TonePlayerErrors, AFailingCommandHasNoEffectAndTheEarlierOnesStay) {
   for (const auto& c : cases) {
     PlayerRig rig;
     const std::string tones = "L8O4C>" + c.failing;
-    EXPECT_EQ(vorna::testing::raisedError([&] { rig.player.playTones(tones); }), c.error) << "\"" << tones << "\"";
+    EXPECT_EQ(vorna::test::raisedError([&] { rig.player.playTones(tones); }), c.error) << "\"" << tones << "\"";
     EXPECT_EQ(rig.player.settings(), (ToneSettings{120, 8, 5, 3, 0})) << "\"" << tones << "\"";
     EXPECT_EQ(rig.queue.queuedEntries(), (std::vector<ToneEntry>{sound(130, 1047), gap(18)})) << "\"" << tones << "\"";
     EXPECT_EQ(rig.ticks.starts(), 0) << "\"" << tones << "\"";
@@ -232,7 +232,7 @@ TEST(TonePlayerErrors, EachBadStringAloneIsErrorFive) {
   for (const std::string tones : {"O7", "O", "L0", "L65", "T31", "N85", "P65", "O-1", "L300", "E#", "B#", "C-", "F-",
                                   "C65", "M", "MX", "V8", "H", ";"}) {
     PlayerRig rig;
-    EXPECT_EQ(vorna::testing::raisedError([&] { rig.player.playTones(tones); }), errorNumber::argumentRange) << tones;
+    EXPECT_EQ(vorna::test::raisedError([&] { rig.player.playTones(tones); }), errorNumber::argumentRange) << tones;
     EXPECT_EQ(rig.player.settings(), ToneSettings{}) << tones;
     EXPECT_TRUE(rig.queue.queuedEntries().empty()) << tones;
   }
@@ -341,7 +341,7 @@ TEST(TonePlayerBackPressure, ForegroundStringReturnsInTheNineteenthNotesLastSoun
 TEST(TonePlayerBackPressure, ABreakDuringTheRetryEndsTheCall) {
   struct Break {};
   int checks = 0;
-  testing::QueueRig rig;
+  test::QueueRig rig;
   TonePlayer player(rig.queue, [&] {
     if (++checks == 50) {
       throw Break{};
@@ -383,7 +383,7 @@ TEST(TonePlayerForegroundWait, WithoutAGeneratorPlayingIsErrorFive) {
   for (const std::string tones : {"", "MF", "C", "MBC"}) {
     PlayerRig rig;
     rig.queue.setGeneratorAvailable(false);
-    EXPECT_EQ(vorna::testing::raisedError([&] { rig.player.playTones(tones); }), errorNumber::argumentRange) << tones;
+    EXPECT_EQ(vorna::test::raisedError([&] { rig.player.playTones(tones); }), errorNumber::argumentRange) << tones;
   }
   PlayerRig rig;
   rig.queue.setGeneratorAvailable(false);
@@ -395,8 +395,8 @@ TEST(TonePlayerForegroundWait, WithoutAGeneratorPlayingIsErrorFive) {
 class TonePlayerVariables : public ::testing::Test {
  protected:
   PlayerRig rig;
-  testing::FakeVariables& variables = rig.variables;
-  static std::string x(std::uint16_t address) { return "X" + testing::reference(stringTypeCode, address); }
+  test::FakeVariables& variables = rig.variables;
+  static std::string x(std::uint16_t address) { return "X" + test::reference(stringTypeCode, address); }
 };
 
 TEST_F(TonePlayerVariables, XPlaysAStringVariableAndReadingGoesOnAfterIt) {
@@ -432,13 +432,13 @@ TEST_F(TonePlayerVariables, SixReadPositionsNestButNotSeven) {
     deeper.variables.setString(stringTypeCode, static_cast<std::uint16_t>(k), x(static_cast<std::uint16_t>(k + 1)));
   }
   deeper.variables.setString(stringTypeCode, 6, "C");
-  EXPECT_EQ(vorna::testing::raisedError([&] { deeper.player.playTones(x(1)); }), errorNumber::outOfMemory);
+  EXPECT_EQ(vorna::test::raisedError([&] { deeper.player.playTones(x(1)); }), errorNumber::outOfMemory);
   EXPECT_TRUE(deeper.queue.queuedEntries().empty());
 }
 
 TEST_F(TonePlayerVariables, AStringThatPlaysItselfRunsOutOfPositions) {
   variables.setString(stringTypeCode, 7, "C" + x(7));
-  EXPECT_EQ(vorna::testing::raisedError([&] { rig.player.playTones("MB" + x(7)); }), errorNumber::outOfMemory);
+  EXPECT_EQ(vorna::test::raisedError([&] { rig.player.playTones("MB" + x(7)); }), errorNumber::outOfMemory);
   EXPECT_EQ(rig.queue.queuedEntries().size(), 10u) << "the five notes read before the seventh position stay";
 }
 
@@ -455,31 +455,31 @@ TEST_F(TonePlayerVariables, BadReferencesRaiseTheirErrors) {
   variables.setString(stringTypeCode, 4, "5");
   variables.setNumber(4, 5, 40000.0);
   const std::vector<ReferenceErrorCase> cases = {
-      {"X of a number", "X" + testing::reference(4, 2), errorNumber::typeMismatch},
-      {"X of a string code without a string", "X" + testing::reference(stringTypeCode, 99), errorNumber::typeMismatch},
-      {"X with type code 9", "X" + testing::reference(9, 1), errorNumber::argumentRange},
+      {"X of a number", "X" + test::reference(4, 2), errorNumber::typeMismatch},
+      {"X of a string code without a string", "X" + test::reference(stringTypeCode, 99), errorNumber::typeMismatch},
+      {"X with type code 9", "X" + test::reference(9, 1), errorNumber::argumentRange},
       {"X cut short", "X\x03\x01", errorNumber::argumentRange},
-      {"= of a string", "O=" + testing::reference(stringTypeCode, 4), errorNumber::typeMismatch},
-      {"= out of range", "O=" + testing::reference(4, 3), errorNumber::argumentRange},
+      {"= of a string", "O=" + test::reference(stringTypeCode, 4), errorNumber::typeMismatch},
+      {"= out of range", "O=" + test::reference(4, 3), errorNumber::argumentRange},
       {"= cut short", "O=\x04", errorNumber::argumentRange},
-      {"= beyond 16 bits", "O=" + testing::reference(4, 5), errorNumber::overflow},
-      {"= after a note", "C=" + testing::reference(4, 2), errorNumber::argumentRange},
+      {"= beyond 16 bits", "O=" + test::reference(4, 5), errorNumber::overflow},
+      {"= after a note", "C=" + test::reference(4, 2), errorNumber::argumentRange},
   };
   for (const auto& c : cases) {
     PlayerRig fresh;
     fresh.variables = variables;
     const std::string tones = "L8" + c.tones;
-    EXPECT_EQ(vorna::testing::raisedError([&] { fresh.player.playTones(tones); }), c.error) << c.name;
+    EXPECT_EQ(vorna::test::raisedError([&] { fresh.player.playTones(tones); }), c.error) << c.name;
     EXPECT_EQ(fresh.player.settings().defaultLength, 8) << c.name;
   }
 }
 
 TEST_F(TonePlayerVariables, WithoutVariablesEveryReferenceIsErrorFive) {
-  testing::QueueRig bare;
+  test::QueueRig bare;
   TonePlayer player(bare.queue, [] {});
-  EXPECT_EQ(vorna::testing::raisedError([&] { player.playTones("X" + testing::reference(stringTypeCode, 1)); }),
+  EXPECT_EQ(vorna::test::raisedError([&] { player.playTones("X" + test::reference(stringTypeCode, 1)); }),
             errorNumber::argumentRange);
-  EXPECT_EQ(vorna::testing::raisedError([&] { player.playTones("O=" + testing::reference(4, 1)); }), errorNumber::argumentRange);
+  EXPECT_EQ(vorna::test::raisedError([&] { player.playTones("O=" + test::reference(4, 1)); }), errorNumber::argumentRange);
 }
 
 TEST_F(TonePlayerVariables, EqualsTakesANumericVariable) {
@@ -488,12 +488,12 @@ TEST_F(TonePlayerVariables, EqualsTakesANumericVariable) {
   variables.setNumber(8, 0x0030, 49.0);
   variables.setNumber(4, 0x0040, 2.6);
   variables.setNumber(4, 0x0050, 4.5);
-  rig.player.playTones("MBO=" + testing::reference(4, 0x0010) + ";C L=" + testing::reference(2, 0x0020) +
-                       " N=" + testing::reference(8, 0x0030) + "; O=" + testing::reference(4, 0x0040) + "A");
+  rig.player.playTones("MBO=" + test::reference(4, 0x0010) + ";C L=" + test::reference(2, 0x0020) +
+                       " N=" + test::reference(8, 0x0030) + "; O=" + test::reference(4, 0x0040) + "A");
   EXPECT_EQ(rig.queue.queuedEntries(),
             (quarter(523) + std::vector<ToneEntry>{sound(130, 1047), gap(18), sound(130, 880), gap(18)}));
   EXPECT_EQ(rig.player.settings().octave, 3) << "2.6 rounds to 3";
-  rig.player.playTones("O=" + testing::reference(4, 0x0050));
+  rig.player.playTones("O=" + test::reference(4, 0x0050));
   EXPECT_EQ(rig.player.settings().octave, 4) << "4.5 rounds to the even 4";
 }
 

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "runtime/run_time_error.h"
-#include "tone_test_fixtures.h"
+#include "support/tone_test_fixtures.h"
 
 namespace vorna {
 namespace {
 
 using enum ToneEntry::Kind;
 
-using testing::GeneratorEvent;
-using testing::QueueRig;
+using test::GeneratorEvent;
+using test::QueueRig;
 
 constexpr GeneratorEvent setAt(PitchSetting pitch, std::uint64_t tick) { return {GeneratorEvent::set, pitch, tick}; }
 constexpr GeneratorEvent offAt(std::uint64_t tick) { return {GeneratorEvent::off, silentPitch, tick}; }
@@ -199,7 +199,7 @@ TEST_F(ToneQueueTest, WithoutAGeneratorEveryToneOperationIsErrorFive) {
       {"waitWhileBusy", [&] { queue.waitWhileBusy([] {}); }},
   };
   for (const auto& [name, operation] : operations) {
-    EXPECT_EQ(vorna::testing::raisedError(operation), errorNumber::argumentRange) << name;
+    EXPECT_EQ(vorna::test::raisedError(operation), errorNumber::argumentRange) << name;
   }
   EXPECT_EQ(queue.bytesInUse(), 0u);
   EXPECT_EQ(rig.ticks.starts(), 0);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vorna::drawmodel {
+namespace vorna::test {
 
 inline const char* const noteOrder[13] = {"", "C", "A", "F", "B", "E", "G", "D", "F#", "C#", "G#", "A#", "D#"};
 
@@ -79,4 +79,4 @@ class Draws {
   std::uint32_t state_;
 };
 
-}  // namespace vorna::drawmodel
+}  // namespace vorna::test

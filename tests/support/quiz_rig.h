@@ -30,7 +30,7 @@
 #include "tone/tone_player.h"
 #include "tone/tone_queue.h"
 
-namespace vorna::quiztest {
+namespace vorna::test {
 
 class FixedClock : public Clock {
  public:
@@ -163,4 +163,4 @@ struct QuizRig {
 // A quiz state ready for the question steps: table filled, pace 1.5.
 QuizState readyState(int notesInPlay);
 
-}  // namespace vorna::quiztest
+}  // namespace vorna::test

@@ -10,9 +10,9 @@
 #include <variant>
 
 #include "tone/tone_player.h"
-#include "tone_test_fixtures.h"
+#include "support/tone_test_fixtures.h"
 
-namespace vorna::testing {
+namespace vorna::test {
 
 // The three bytes that name a variable inside a tone string.
 inline std::string reference(std::uint8_t typeCode, std::uint16_t address) {
@@ -55,4 +55,4 @@ struct PlayerRig : QueueRig {
   TonePlayer player{queue, [this] { ++lineChecks; }, &variables};
 };
 
-}  // namespace vorna::testing
+}  // namespace vorna::test

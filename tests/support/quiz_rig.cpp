@@ -1,4 +1,4 @@
-#include "quiz_rig.h"
+#include "support/quiz_rig.h"
 
 #include <chrono>
 
@@ -8,7 +8,7 @@
 #include "quiz/note_table.h"
 #include "quiz/pace.h"
 
-namespace vorna::quiztest {
+namespace vorna::test {
 
 void RecordingGenerator::setTone(PitchSetting pitch) {
   std::lock_guard lock(mutex_);
@@ -131,4 +131,4 @@ QuizState readyState(int notesInPlay) {
   return state;
 }
 
-}  // namespace vorna::quiztest
+}  // namespace vorna::test

@@ -22,7 +22,7 @@ inline void PrintTo(const ToneEntry& entry, std::ostream* out) {
 }
 }  // namespace vorna
 
-namespace vorna::testing {
+namespace vorna::test {
 
 // The number of the tick being delivered; 0 before the first.
 using TickClock = std::atomic<std::uint64_t>;
@@ -137,4 +137,4 @@ struct QueueRig {
   }
 };
 
-}  // namespace vorna::testing
+}  // namespace vorna::test
