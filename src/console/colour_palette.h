@@ -48,9 +48,12 @@ Rgb24 colourRgb(int colour);
 // The ANSI colour number 0..7 (the digit after 3 or 4 in SGR) of colour 0..7.
 int ansiColourNumber(int colour);
 
-// Colours as the renderer sends them: 0..7, or defaultColour for the
-// terminal's own foreground or background.
+// Colours as the renderer sends them: 0..7, defaultColour for the
+// terminal's own foreground or background, and darkerColour(0..7) for the
+// colour at half intensity (in the 256-colour and direct modes; the
+// terminal's own palette has no such colour, and gives the colour itself).
 inline constexpr int defaultColour = 8;
+constexpr int darkerColour(int colour) { return 16 + (colour & 7); }
 
 // Appends the SGR parameters (without ESC [ and m) that select colour as
 // the foreground or the background, e.g. "34", "48;5;21", "48;2;0;0;255",

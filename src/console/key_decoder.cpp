@@ -371,11 +371,41 @@ std::size_t decodeKeyString(std::string_view s, const std::vector<KeyString>& ke
   return 0;
 }
 
+// The terminal's answers to the questions asked at start (the background
+// colour, the cursor shape), when they come too late to be taken as
+// answers: dropped whole, up to their terminator (BEL or ESC \\). Returns
+// the bytes dropped, kIncomplete while s may still be or become one, 0
+// when it is none.
+constexpr std::size_t kMaxReportBody = 64;
+std::size_t dropTerminalReport(std::string_view s) {
+  static constexpr std::string_view introducers[] = {"\x1b]11;", "\x1bP1$r", "\x1bP0$r"};
+  for (std::string_view intro : introducers) {
+    if (s.size() < intro.size()) {
+      if (intro.substr(0, s.size()) == s) return kIncomplete;
+      continue;
+    }
+    if (s.substr(0, intro.size()) != intro) continue;
+    for (std::size_t i = intro.size(); i < s.size(); ++i) {
+      if (i - intro.size() > kMaxReportBody) return i;  // not an answer after all: dropped so far
+      if (s[i] == '\a') return i + 1;
+      if (byteAt(s, i) == kEscape) {
+        if (i + 1 >= s.size()) return kIncomplete;
+        return s[i + 1] == '\\' ? i + 2 : i;  // broken off by another sequence
+      }
+    }
+    return kIncomplete;
+  }
+  return 0;
+}
+
 // An Escape at s[0] outside a paste.
 std::size_t decodeEscape(std::string_view s, const std::vector<KeyString>& keyStrings, bool& pasting, Out& out) {
   if (std::size_t n = decodeKeyString(s, keyStrings, out); n != 0) return n;
   if (s.size() < 2) return kIncomplete;
   std::uint8_t b = byteAt(s, 1);
+  if (b == ']' || b == 'P') {
+    if (std::size_t n = dropTerminalReport(s); n != 0) return n;
+  }
   if (b == '[') return decodeCsi(s, 2, false, pasting, out);
   if (b == 'O') return decodeSs3(s, 2, false, out);
   if (b == kEscape) {
@@ -508,8 +538,10 @@ void KeyDecoder::decode(bool settle, std::vector<DecodedKey>& out) {
     if (n == kIncomplete) {
       if (!settle || static_cast<std::uint8_t>(all[pos]) != kEscape) break;
       // Given up: the Escape is the Escape key (inside a paste, not text),
-      // and what follows it is decoded afresh.
-      if (!pasting_) out.emplace_back(KeyEvent::character(kEscape));
+      // and what follows it is decoded afresh. Before ] and P, which begin
+      // a terminal's answers and otherwise nothing, it was Alt.
+      const bool altPrefix = pos + 1 < all.size() && (all[pos + 1] == ']' || all[pos + 1] == 'P');
+      if (!pasting_ && !altPrefix) out.emplace_back(KeyEvent::character(kEscape));
       n = 1;
     }
     pos += n;

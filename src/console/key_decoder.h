@@ -61,6 +61,11 @@
 //   SHIFT+Tab  CSI Z
 //   keypad     SS3 M (Enter), SS3 j..y and SS3 X (* + , - . / 0..9 =)
 //   paste      CSI 200~ text CSI 201~
+//   answers    the terminal's answers to the program's questions, come too
+//              late: OSC 11;... and DCS 1$r... / DCS 0$r... up to BEL or
+//              ST, and CSI ?...c, dropped whole. An Alt+] or Alt+P that
+//              waits for the rest of such an answer is still Alt+] / Alt+P
+//              when none comes.
 // Alt sent as an ESC prefix in front of a sequence (ESC ESC [ A) counts as
 // the Alt modifier of that sequence.
 //

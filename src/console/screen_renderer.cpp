@@ -12,12 +12,14 @@ constexpr int width = TextScreen::width;
 constexpr int windowBottom = TextScreen::windowBottom;
 constexpr std::uint32_t maxBellsPerUpdate = 3;
 
+// Five bits each for the foreground and background (see colour_palette.h),
+// one for blink.
 constexpr std::uint16_t pack(int foreground, int background, bool blink) {
-  return static_cast<std::uint16_t>(foreground | (background << 4) | (blink ? 0x100 : 0));
+  return static_cast<std::uint16_t>(foreground | (background << 5) | (blink ? 0x400 : 0));
 }
-constexpr int foregroundOf(std::uint16_t a) { return a & 0xF; }
-constexpr int backgroundOf(std::uint16_t a) { return (a >> 4) & 0xF; }
-constexpr bool blinkOf(std::uint16_t a) { return (a & 0x100) != 0; }
+constexpr int foregroundOf(std::uint16_t a) { return a & 0x1F; }
+constexpr int backgroundOf(std::uint16_t a) { return (a >> 5) & 0x1F; }
+constexpr bool blinkOf(std::uint16_t a) { return (a & 0x400) != 0; }
 constexpr std::uint16_t terminalDefaults = pack(defaultColour, defaultColour, false);
 
 std::uint32_t glyphKey(const Cell& c) {
@@ -50,8 +52,8 @@ void appendCup(std::string& out, int row, int column) {
 
 }  // namespace
 
-ScreenRenderer::ScreenRenderer(TerminalSink& sink, ColourMode mode, int columns, int rows)
-    : sink_(sink), mode_(mode), columns_(columns), rows_(rows) {}
+ScreenRenderer::ScreenRenderer(TerminalSink& sink, ColourMode mode, int columns, int rows, TerminalDefaults defaults)
+    : sink_(sink), mode_(mode), defaults_(defaults), columns_(columns), rows_(rows) {}
 
 // --- Entry points -------------------------------------------------------------
 
@@ -299,7 +301,7 @@ void ScreenRenderer::composeScroll(TerminalState& st, std::string& out, std::uin
 
 ScreenRenderer::Shown ScreenRenderer::shownOf(std::size_t i, Background background) const {
   const Cell& c = model_.cells[i];
-  const int colour = c.colour & 7;
+  const int colour = background == Background::plane ? c.colour & 7 : handBackForeground(c.colour & 7);
   const int behind = background == Background::plane ? model_.plane[i] : defaultColour;
   const bool reverse = (c.colour & 8) != 0;
   const bool blink = (c.colour & 16) != 0;
@@ -404,26 +406,53 @@ void ScreenRenderer::setAttributes(TerminalState& st, std::string& out, std::uin
   st.attributes = a;
 }
 
-void ScreenRenderer::composeCursor(TerminalState& st, std::string& out) const {
+void ScreenRenderer::composeCursor(TerminalState& st, std::string& out) {
   if (!model_.cursorShown) {
     if (st.cursorVisible != 0) out += "\x1b[?25l";
     st.cursorVisible = 0;
     return;
   }
   moveTo(st, out, model_.cursor.row, model_.cursor.column);
-  const int shape = model_.cursorShape == CursorShape::block ? 2 : 4;  // steady block, steady underline
-  if (st.cursorShape != shape) {
-    out += "\x1b[";
-    appendInt(out, shape);
-    out += " q";
-    st.cursorShape = shape;
+  if (model_.cursorShape != CursorShape::block) {
+    appendShape(st, out, 4);  // steady underline
+  } else if (defaults_.cursorShape) {
+    appendShape(st, out, 2);  // steady block
+  } else if (shapeSent_) {
+    appendShape(st, out, 0);  // the terminal's own shape again
   }
   if (st.cursorVisible != 1) out += "\x1b[?25h";
   st.cursorVisible = 1;
 }
 
+void ScreenRenderer::appendShape(TerminalState& st, std::string& out, int shape) {
+  if (st.cursorShape == shape) return;
+  out += "\x1b[";
+  appendInt(out, shape);
+  out += " q";
+  st.cursorShape = shape;
+  shapeSent_ = true;
+}
+
+void ScreenRenderer::composeShapeRestore(const TerminalState& st, std::string& out) const {
+  const int shape = defaults_.cursorShape.value_or(0);
+  if (!shapeSent_ || st.cursorShape == shape) return;
+  out += "\x1b[";
+  appendInt(out, shape);
+  out += " q";
+}
+
+int ScreenRenderer::handBackForeground(int colour) const {
+  if (colour == 7) return defaultColour;
+  const bool pale = colour == 2 || colour == 3 || colour == 6;  // green, cyan, yellow
+  if (pale && defaults_.lightBackground.value_or(false)) {
+    return mode_ == ColourMode::ansi8 ? defaultColour : darkerColour(colour);
+  }
+  return colour;
+}
+
 void ScreenRenderer::composeHandBack(TerminalState& st, std::string& out) const {
   if (!haveModel_) {
+    composeShapeRestore(st, out);
     out += emergencyRestore();
     return;
   }
@@ -437,7 +466,8 @@ void ScreenRenderer::composeHandBack(TerminalState& st, std::string& out) const 
       if (st.front[at(TextScreen::rows, column)] != blank) drawSingle(st, out, TextScreen::rows, column, blank, glyphs_.single(' '));
     }
   }
-  out += "\x1b[0m\x1b[r\x1b[0 q";
+  out += "\x1b[0m\x1b[r";
+  composeShapeRestore(st, out);
   if (!inPlace) {
     // Resetting the region has homed the cursor.
     out += "\x1b[2J";

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,13 +28,20 @@
 
 namespace vorna {
 
+// What the terminal told of its own defaults when asked at start.
+struct TerminalDefaults {
+  std::optional<int> cursorShape;       // the DECSCUSR number in force
+  std::optional<bool> lightBackground;  // whether its background is light
+};
+
 class ScreenRenderer : public ScreenObserver {
  public:
   static constexpr int neededColumns = TextScreen::width;
   static constexpr int neededRows = TextScreen::rows;
 
   // columns, rows: the terminal's size when the renderer starts.
-  ScreenRenderer(TerminalSink& sink, ColourMode mode, int columns = neededColumns, int rows = neededRows);
+  ScreenRenderer(TerminalSink& sink, ColourMode mode, int columns = neededColumns, int rows = neededRows,
+                 TerminalDefaults defaults = {});
 
   void screenChanged(const TextScreen& screen) override;
 
@@ -47,12 +55,19 @@ class ScreenRenderer : public ScreenObserver {
   void setTerminalSize(int columns, int rows);
 
   // Leaves the terminal to the shell: rows 1..24 keep their text and
-  // foreground colours on the terminal's default background, row 25 is
-  // blanked, colours, scroll region and cursor shape are reset, and the
-  // cursor is shown where the program's cursor stands (at the start of the
+  // foreground colours (below) on the terminal's default background, row
+  // 25 is blanked, colours and scroll region are reset, the cursor shape
+  // goes back to the one the terminal said it had (see composeCursor), and
+  // the cursor is shown where the program's cursor stands (at the start of the
   // next row when a wrap is pending). A terminal that cannot hold rows 1..24
   // gets the notice cleared and those rows' text as lines from its top,
   // the shell below them. Later changes of the model are no longer shown.
+  //
+  // Colours left behind: white goes to the terminal's own foreground, which
+  // reads on light and dark backgrounds alike. On a background the terminal
+  // said is light, green, cyan and yellow are drawn at half intensity (in
+  // the terminal's own eight colours, which have no darker ones, in its own
+  // foreground too). The other colours keep theirs.
   void handBack();
 
   // The bytes handBack would write now, without writing them or changing
@@ -62,10 +77,10 @@ class ScreenRenderer : public ScreenObserver {
   // A minimal restore that needs no state, safe to write from an
   // async-signal handler: the scroll region reset (the cursor saved and put
   // back around it, as resetting the region homes the cursor), colours
-  // reset, the cursor shown in the terminal's default shape, and a new line
-  // so the shell does not start in the middle of the screen's text.
+  // reset, the cursor shown, and a new line so the shell does not start in
+  // the middle of the screen's text. The cursor's shape is left as it is.
   static constexpr std::string_view emergencyRestore() {
-    return "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h\x1b[0 q\x1b[?2004l\r\n";
+    return "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h\x1b[?2004l\r\n";
   }
 
  private:
@@ -124,7 +139,14 @@ class ScreenRenderer : public ScreenObserver {
   // rows: which rows to compare (nullptr: all of rows 1..lastRow).
   void composeCells(TerminalState& st, std::string& out, Background background, int lastRow,
                     const std::array<bool, neededRows + 1>* rows) const;
-  void composeCursor(TerminalState& st, std::string& out) const;
+  // The line editor's block cursor is a steady block, its insert cursor a
+  // steady underline. On a terminal that did not tell its own shape, the
+  // block is shown in that shape, untouched, so that the shape needs no
+  // restoring unless the underline was shown.
+  void composeCursor(TerminalState& st, std::string& out);
+  void appendShape(TerminalState& st, std::string& out, int shape);
+  void composeShapeRestore(const TerminalState& st, std::string& out) const;
+  int handBackForeground(int colour) const;
   void composeHandBack(TerminalState& st, std::string& out) const;
   void drawSingle(TerminalState& st, std::string& out, int row, int column, Shown want, const Glyph& glyph) const;
   void drawWide(TerminalState& st, std::string& out, int row, int column, Shown left, Shown right,
@@ -137,6 +159,9 @@ class ScreenRenderer : public ScreenObserver {
   mutable std::mutex mutex_;
   TerminalSink& sink_;
   const ColourMode mode_;
+  const TerminalDefaults defaults_;
+  // Whether a cursor shape was ever sent, so that one must be restored.
+  bool shapeSent_ = false;
   int columns_;
   int rows_;
   TerminalState state_;

@@ -32,6 +32,7 @@
 #include "platform/standard_streams.h"
 #include "platform/system_clock.h"
 #include "platform/terminal.h"
+#include "platform/terminal_questions.h"
 #include "platform/terminfo_entry.h"
 #include "platform/wait_timer.h"
 #include "quiz/quiz_services.h"
@@ -122,7 +123,7 @@ class App {
   LineInput lineInput_;
 
   std::unique_ptr<Terminal> terminal_;
-  std::vector<KeyString> keyStrings_;  // from the terminal's terminfo entry
+  KeyboardSetup keyboard_;  // what the keyboard reader starts with
   std::unique_ptr<ScreenRenderer> renderer_;
   std::unique_ptr<QuietStandardError> quietStderr_;
   std::unique_ptr<SignalThread> signals_;
@@ -141,18 +142,23 @@ void App::takeOverConsole() {
   if (std::optional<TerminfoEntry> entry = readTerminfoEntry(std::getenv("TERM"))) {
     terminal_->setKeypadStrings(entry->keypadTransmit, entry->keypadLocal);
     keypadLocal = entry->keypadLocal;
-    keyStrings_ = std::move(entry->keys);
+    keyboard_.keyStrings = std::move(entry->keys);
   }
   terminal_->takeOver();
+  const TerminalAnswers answers = askTerminal(*terminal_, keyboard_.typedAhead);
+  TerminalDefaults defaults{answers.cursorShape, std::nullopt};
+  if (answers.background) defaults.lightBackground = isLight(*answers.background);
   terminal_->requestMinimumSize();
   TerminalSize size{ScreenRenderer::neededColumns, ScreenRenderer::neededRows};
   if (auto s = terminal_->size()) size = *s;
   const ColourMode colours = settings_.colour.value_or(
       colourModeFor({std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("TMUX") != nullptr}));
-  renderer_ = std::make_unique<ScreenRenderer>(*terminal_, colours, size.columns, size.rows);
+  renderer_ = std::make_unique<ScreenRenderer>(*terminal_, colours, size.columns, size.rows, defaults);
   screen_.setObserver(renderer_.get());
-  installFatalSignalHandlers(terminal_->screenFd(), keypadLocal + std::string(ScreenRenderer::emergencyRestore()),
-                             terminal_->modeFd(), terminal_->savedMode());
+  // The shape the terminal told, when it told one; else it is left alone.
+  std::string fatalRestore = keypadLocal + std::string(ScreenRenderer::emergencyRestore());
+  if (answers.cursorShape) fatalRestore += "\x1b[" + std::to_string(*answers.cursorShape) + " q";
+  installFatalSignalHandlers(terminal_->screenFd(), fatalRestore, terminal_->modeFd(), terminal_->savedMode());
   quietStderr_ = std::make_unique<QuietStandardError>();
   signals_ = std::make_unique<SignalThread>(SignalActions{
       [this] { resized(); },
@@ -164,7 +170,7 @@ void App::takeOverConsole() {
 void App::startServices() {
   // A break or pause key wakes a line input or key poll that waits.
   breakKeys_.setListener([this] { keys_.wake(); });
-  reader_ = std::make_unique<KeyboardReader>(STDIN_FILENO, keys_, breakKeys_, keyStrings_);
+  reader_ = std::make_unique<KeyboardReader>(STDIN_FILENO, keys_, breakKeys_, std::move(keyboard_));
   driver_.connect(queue_);
   audioOutput_ = makeAudioOutput(settings_.audio);
   audio_ = std::make_unique<AudioThread>(driver_, *audioOutput_);

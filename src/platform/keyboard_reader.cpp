@@ -40,8 +40,8 @@ int millisecondsUntil(KeyDecoder::TimePoint due) {
 
 }  // namespace
 
-KeyboardReader::KeyboardReader(int fd, KeyboardQueue& queue, BreakKeys& breakKeys, std::vector<KeyString> keyStrings)
-    : fd_(fd), queue_(queue), breakKeys_(breakKeys), keyStrings_(std::move(keyStrings)) {
+KeyboardReader::KeyboardReader(int fd, KeyboardQueue& queue, BreakKeys& breakKeys, KeyboardSetup setup)
+    : fd_(fd), queue_(queue), breakKeys_(breakKeys), setup_(std::move(setup)) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::system_error(errno, std::generic_category(), "keyboard reader: pipe2");
@@ -74,7 +74,7 @@ void KeyboardReader::run() {
 }
 
 void KeyboardReader::runTerminal() {
-  KeyDecoder decoder(keyStrings_);
+  KeyDecoder decoder(setup_.keyStrings);
   auto dispatch = [this](const std::vector<DecodedKey>& items) {
     for (const DecodedKey& item : items) {
       if (const auto* key = std::get_if<KeyEvent>(&item)) {
@@ -84,6 +84,7 @@ void KeyboardReader::runTerminal() {
       }
     }
   };
+  if (!setup_.typedAhead.empty()) dispatch(decoder.feed(setup_.typedAhead, KeyDecoder::Clock::now()));
   char buffer[4096];
   for (;;) {
     std::optional<KeyDecoder::TimePoint> due = decoder.deadline();

@@ -12,6 +12,7 @@
 // The reader only reads: it never writes to the terminal, never changes
 // its mode and does not own or close the descriptor.
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,11 +23,17 @@
 
 namespace vorna {
 
+// What the reader knows of the terminal before it starts.
+struct KeyboardSetup {
+  std::vector<KeyString> keyStrings;  // from its terminfo entry
+  std::string typedAhead;             // bytes read before the reader started
+};
+
 class KeyboardReader {
  public:
   // Starts reading fd at once. queue.redirected() chooses the mode. The
   // queue, the break keys and fd must outlive the reader.
-  KeyboardReader(int fd, KeyboardQueue& queue, BreakKeys& breakKeys, std::vector<KeyString> keyStrings = {});
+  KeyboardReader(int fd, KeyboardQueue& queue, BreakKeys& breakKeys, KeyboardSetup setup = {});
   // Stops the thread (stop()).
   ~KeyboardReader();
   KeyboardReader(const KeyboardReader&) = delete;
@@ -46,7 +53,7 @@ class KeyboardReader {
   const int fd_;
   KeyboardQueue& queue_;
   BreakKeys& breakKeys_;
-  std::vector<KeyString> keyStrings_;
+  KeyboardSetup setup_;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::thread thread_;

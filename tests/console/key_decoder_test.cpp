@@ -186,6 +186,31 @@ TEST(KeyDecoder, BreakPauseAndPrinterEchoKeys) {
   });
 }
 
+TEST(KeyDecoder, LateTerminalAnswersAreDroppedWhole) {
+  expectDecodes({
+      {"background colour, ST", "a\x1b]11;rgb:ffff/ffff/dddd\x1b\\b", {ch('a'), ch('b')}},
+      {"background colour, BEL", "\x1b]11;rgb:00/00/00\ab", {ch('b')}},
+      {"cursor shape", "\x1bP1$r2 q\x1b\\b", {ch('b')}},
+      {"cursor shape refused", "\x1bP0$r\x1b\\b", {ch('b')}},
+      {"device attributes", "\x1b[?62;22c" "b", {ch('b')}},
+      {"broken off by a key", "\x1b]11;rgb:00\x1b[Ab", {sp(SK::up), ch('b')}},
+      {"Alt+] and Alt+P with more", "\x1b]x\x1bPq", {ch(']'), ch('x'), ch('P'), ch('q')}},
+  });
+  // Split anywhere, an answer is still dropped whole.
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.feed("\x1b]1", t0).empty());
+  EXPECT_TRUE(decoder.feed("1;rgb:ff/ff", t0 + 1ms).empty());
+  EXPECT_EQ(describeAll(decoder.feed("/ff\x1b\\z", t0 + 2ms)), describeAll(std::vector{ch('z')}));
+  // Alt+] or Alt+P alone, once nothing more comes, is the character.
+  for (const char* alone : {"\x1b]", "\x1bP", "\x1bP1$"}) {
+    KeyDecoder d;
+    EXPECT_TRUE(d.feed(alone, t0).empty()) << alone + 1;
+    const std::vector<DecodedKey> settled = d.timeout(t0 + KeyDecoder::escapeTimeout);
+    ASSERT_FALSE(settled.empty()) << alone + 1;
+    EXPECT_EQ(describeAll(std::vector{settled.front()}), describeAll(std::vector{ch(static_cast<std::uint8_t>(alone[1]))}));
+  }
+}
+
 TEST(KeyDecoder, UnknownAndBrokenSequencesAreDroppedWhole) {
   expectDecodes({
       {"unknown number", "a\x1b[99~b", {ch('a'), ch('b')}},

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -66,7 +67,8 @@ std::vector<std::string> differences(const VTermView& term, const TextScreen& s,
       const ViewCell v = term.cell(row, column);
       const int plane = handedBack ? terminalDefault : s.planeColourAt(row, column);
       const bool reverse = (c.colour & 8) != 0;
-      const int fg = reverse ? plane : c.colour & 7;
+      // White text left behind is in the terminal's own foreground.
+      const int fg = reverse ? plane : handedBack && (c.colour & 7) == 7 ? terminalDefault : c.colour & 7;
       const int bg = reverse ? c.colour & 7 : plane;
       if (c.part == CellPart::rightHalf) continue;  // checked with its left half
       if (c.part == CellPart::leftHalf) {
@@ -528,7 +530,7 @@ TEST_F(RendererTest, HandBackKeepsTheTextOnTheDefaultBackground) {
   ASSERT_FALSE(sink_.writes.empty());
   EXPECT_EQ(sink_.writes.back(), prepared);
   const std::string bytes = pump();
-  EXPECT_NE(bytes.find("\x1b[0 q"), std::string::npos) << "cursor shape back to the terminal's";
+  EXPECT_EQ(bytes.find(" q"), std::string::npos) << "the cursor shape, never changed, is left alone";
   EXPECT_NE(bytes.find("\x1b[r"), std::string::npos) << "scroll region reset";
   EXPECT_EQ(bytes.find("\x1b[?1049"), std::string::npos) << "never the alternate screen";
   expectMatches(/*handedBack=*/true, /*lastRow=*/24);
@@ -574,7 +576,7 @@ TEST_F(RendererTest, TheEmergencyRestoreResetsColoursRegionAndCursor) {
   EXPECT_TRUE(q.defaultForeground);
   EXPECT_TRUE(q.defaultBackground);
   EXPECT_TRUE(term_.cursorVisible());
-  EXPECT_EQ(term_.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK) << "the default shape";
+  EXPECT_EQ(term_.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE) << "the shape is left as it is";
   // The whole terminal scrolls again, not just rows 1..24.
   const std::string secondRow = term_.rowText(2);
   ASSERT_NE(term_.rowText(1), secondRow);
@@ -665,6 +667,98 @@ void RendererTest::randomOperations() {
 TEST_F(RendererTest, RandomOperationsKeepTheTerminalEqualToTheModel) { randomOperations(); }
 
 TEST_F(TwentyFourRowsTest, RandomOperationsShowRowsOneToTwentyFourOrTheNotice) { randomOperations(); }
+// The cursor shapes sent while the line editor shows its block and its
+// underline cursor, and at the hand-back, for a terminal that told its own
+// shape (DECSCUSR 1 or 6) and for one that did not.
+TEST(RendererCursorShape, HandedBackAsTheTerminalHadItOrLeftAlone) {
+  struct Case {
+    const char* what;
+    std::optional<int> told;
+    bool underline;  // whether the underline is ever shown
+    std::vector<std::string> expected;  // the DECSCUSR numbers sent, in order
+  };
+  const std::vector<Case> cases = {
+      {"told 1", 1, true, {"2", "4", "2", "1"}},
+      {"told 6", 6, true, {"2", "4", "2", "6"}},
+      {"told 6, block only", 6, false, {"2", "6"}},
+      // Not told: the block is the terminal's own shape, untouched; after
+      // the underline, the terminal's default is all there is to go back to.
+      {"not told", std::nullopt, true, {"4", "0"}},
+      {"not told, block only", std::nullopt, false, {}},
+  };
+  for (const Case& c : cases) {
+    CollectingSink sink;
+    ScreenRenderer renderer(sink, ColourMode::trueColour, 80, 25, TerminalDefaults{c.told, std::nullopt});
+    TextScreen screen;
+    screen.setObserver(&renderer);
+    screen.setCursorShape(CursorShape::block);
+    screen.setCursorShown(true);
+    if (c.underline) {
+      screen.setCursorShape(CursorShape::lowerHalf);
+      screen.setCursorShape(CursorShape::block);
+    }
+    screen.setCursorShown(false);
+    renderer.handBack();
+    std::vector<std::string> sent;
+    const std::string all = sink.all();
+    for (std::size_t at = all.find(" q"); at != std::string::npos; at = all.find(" q", at + 1)) {
+      const std::size_t start = all.rfind('[', at);
+      sent.push_back(all.substr(start + 1, at - start - 1));
+    }
+    EXPECT_EQ(sent, c.expected) << c.what;
+  }
+}
+
+// What stays after the hand-back reads on the terminal's background: white
+// in the terminal's own foreground everywhere; on a light background green,
+// cyan and yellow darker (or, with the terminal's eight colours, in its own
+// foreground); blue, red and magenta as they were.
+TEST(RendererHandBackColours, ReadableOnLightAndDarkBackgrounds) {
+  struct Case {
+    ColourMode mode;
+    std::optional<bool> light;
+  };
+  const std::vector<Case> cases = {
+      {ColourMode::trueColour, true}, {ColourMode::trueColour, false}, {ColourMode::trueColour, std::nullopt},
+      {ColourMode::ansi8, true},      {ColourMode::ansi8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode == ColourMode::ansi8 ? "ansi8" : "true colour") + " " +
+                 (c.light ? (*c.light ? "light" : "dark") : "not told"));
+    CollectingSink sink;
+    ScreenRenderer renderer(sink, c.mode, 80, 25, TerminalDefaults{std::nullopt, c.light});
+    TextScreen screen;
+    screen.setObserver(&renderer);
+    screen.clearScreen();
+    screen.setGraphicsPoint(0, 0);
+    screen.fillArea(1, std::nullopt);
+    for (int colour = 1; colour <= 7; ++colour) {
+      screen.setColour(colour);
+      screen.positionCursor(1, colour);
+      screen.printText("x", false);
+    }
+    renderer.handBack();
+    VTermView term(25, 80);
+    term.feed(sink.all());
+    const bool light = c.light.value_or(false);
+    for (int colour = 1; colour <= 7; ++colour) {
+      SCOPED_TRACE(colour);
+      const ViewCell v = term.cell(1, colour);
+      EXPECT_TRUE(v.defaultBackground);
+      const bool pale = colour == 2 || colour == 3 || colour == 6;
+      if (colour == 7 || (pale && light && c.mode == ColourMode::ansi8)) {
+        EXPECT_TRUE(v.defaultForeground);
+      } else if (c.mode == ColourMode::ansi8) {
+        EXPECT_TRUE(v.indexedForeground);
+        EXPECT_EQ(v.foregroundIndex, ansiIndex[static_cast<std::size_t>(colour)]);
+      } else {
+        const int scale = pale && light ? 2 : 1;
+        const auto& e = rgb[static_cast<std::size_t>(colour)];
+        EXPECT_EQ((std::array<int, 3>{v.fr, v.fg, v.fb}), (std::array<int, 3>{e[0] / scale, e[1] / scale, e[2] / scale}));
+      }
+    }
+  }
+}
 
 class AnsiRendererTest : public RendererTest {
  protected:

@@ -63,6 +63,64 @@ TEST(ColourMode, ChosenFromTermAndColortermOrForcedBySetting) {
   }
 }
 
+// Ends the program with a break at the question-count prompt, leaving the
+// banner (green), the prompt (yellow) and "*Break*" on the terminal.
+void breakAtTheFirstPrompt(PtyTerminal& t) {
+  ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
+  t.type("\x03");
+  ASSERT_TRUE(t.waitForText(6, pressAnyKey)) << t.dump();
+  auto exit = pressKeysUntilExit(t);
+  ASSERT_TRUE(exit.has_value()) << t.dump();
+  EXPECT_EQ(exit->status, 0);
+}
+
+TEST(HandBack, TheTextLeftBehindReadsOnLightAndDarkBackgrounds) {
+  struct Case {
+    const char* what;
+    Rgb background;
+    bool light;
+  };
+  for (const Case& c : {Case{"black on white", {255, 255, 255}, true}, Case{"white on black", {0, 0, 0}, false},
+                        Case{"light grey", {0xdd, 0xdd, 0xdd}, true}, Case{"solarized dark", {0, 0x2b, 0x36}, false}}) {
+    SCOPED_TRACE(c.what);
+    PtyTerminal::Options o;
+    o.background = c.background;
+    PtyTerminal t(o);
+    breakAtTheFirstPrompt(t);
+    EXPECT_NE(t.output().find("\x1b]11;?"), std::string::npos) << "the background is asked";
+    // The banner's stars and the prompt's first character.
+    const TerminalCell banner = t.cell(1, 7);
+    const TerminalCell prompt = t.cell(5, 1);
+    ASSERT_EQ(banner.text, "＊");
+    ASSERT_EQ(prompt.text, "出");
+    EXPECT_TRUE(banner.defaultBackground);
+    EXPECT_TRUE(prompt.defaultBackground);
+    if (c.light) {
+      // Green and yellow would be pale on a light background: the
+      // terminal's own foreground instead (its eight colours here).
+      EXPECT_TRUE(banner.defaultForeground);
+      EXPECT_TRUE(prompt.defaultForeground);
+    } else {
+      EXPECT_EQ(banner.foreground, t.paletteColour(2));
+      EXPECT_EQ(prompt.foreground, t.paletteColour(3));
+    }
+  }
+}
+
+TEST(HandBack, TheCursorShapeTheTerminalToldIsPutBack) {
+  // libvterm answers the question for the cursor shape with 1 (blinking
+  // block); the line editor shows a steady block meanwhile.
+  PtyTerminal t;
+  breakAtTheFirstPrompt(t);
+  const std::string& out = t.output();
+  EXPECT_NE(out.find("\x1bP$q q\x1b\\"), std::string::npos) << "the cursor shape is asked";
+  EXPECT_NE(out.find("\x1b[2 q"), std::string::npos);
+  const std::size_t restored = out.rfind("\x1b[1 q");
+  ASSERT_NE(restored, std::string::npos);
+  EXPECT_GT(restored, out.rfind("\x1b[2 q"));
+  EXPECT_EQ(out.find("\x1b[0 q"), std::string::npos) << "never the terminal's default instead of the user's";
+}
+
 TEST(TerminalKeys, ReadFromTheTerminfoEntryWithTheKeypadInTransmitMode) {
   test::TerminfoFolder folder;
   PtyTerminal t(withEnvironment({"TERMINFO=" + folder.path(), std::string("TERM=") + test::testTerminalName}));

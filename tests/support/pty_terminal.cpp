@@ -83,6 +83,8 @@ void PtyTerminal::Impl::start() {
   view->onReply([this](std::string_view reply) {
     if (master >= 0) writeAll(master, reply.data(), reply.size());
   });
+  // The background question, which libvterm does not answer itself.
+  if (options.background) view->answerBackground(*options.background);
 
   // Everything the child needs is prepared before fork.
   std::vector<std::string> env;
@@ -270,6 +272,7 @@ TerminalCell PtyTerminal::cell(int row, int column) const {
     result.text = c.text.empty() ? std::string(" ") : c.text;
     result.width = c.width >= 2 ? 2 : 1;
   }
+  result.defaultForeground = c.defaultForeground && !c.reverse;
   result.defaultBackground = c.defaultBackground && !c.reverse;
   // Shown as the user sees it.
   result.foreground = c.reverse ? c.background : c.foreground;

@@ -23,6 +23,7 @@ struct TerminalCell {
   int width = 1;     // 2 for a wide character's left half
   Rgb foreground;    // resolved to RGB through the emulator's palette
   Rgb background;
+  bool defaultForeground = true;  // the terminal's default foreground
   bool defaultBackground = true;  // the terminal's default background
 };
 
@@ -47,6 +48,9 @@ class PtyTerminal {
     std::optional<std::string> stdinFile;
     // When set, standard output goes to this file instead of the terminal.
     std::optional<std::string> stdoutFile;
+    // When set, the terminal answers a question for its background colour
+    // (OSC 11) with this colour; otherwise, as libvterm, it does not.
+    std::optional<Rgb> background;
   };
 
   explicit PtyTerminal(Options options);

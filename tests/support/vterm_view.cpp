@@ -1,6 +1,7 @@
 #include "support/vterm_view.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vorna::test {
 
@@ -32,6 +33,22 @@ VTermView::VTermView(int rows, int columns) : rows_(rows), columns_(columns) {
 }
 
 VTermView::~VTermView() { vterm_free(vt_); }
+
+void VTermView::answerBackground(Rgb colour) {
+  background_ = colour;
+  fallbacks_ = VTermParserCallbacks{};
+  fallbacks_.osc = [](const char* command, std::size_t length, void* user) {
+    auto* self = static_cast<VTermView*>(user);
+    if (std::string_view(command, length) != "11;?" || !self->reply_) return 0;
+    const Rgb c = self->background_;
+    char answer[64];
+    const int n = std::snprintf(answer, sizeof answer, "\x1b]11;rgb:%02x%02x/%02x%02x/%02x%02x\x1b\\", c.r, c.r, c.g,
+                                c.g, c.b, c.b);
+    self->reply_(std::string_view(answer, static_cast<std::size_t>(n)));
+    return 1;
+  };
+  vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks_, this);
+}
 
 void VTermView::feed(std::string_view bytes) {
   constexpr std::size_t piece = 4096;

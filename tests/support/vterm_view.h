@@ -46,6 +46,9 @@ class VTermView {
   // The emulator's answers to queries (cursor position, device attributes),
   // which a real terminal sends back as input.
   void onReply(std::function<void(std::string_view)> reply) { reply_ = std::move(reply); }
+  // Answers the question for the background colour (OSC 11), which
+  // libvterm leaves unanswered, with this colour, as terminals do.
+  void answerBackground(Rgb colour);
 
   // In pieces: libvterm works on its stack in proportion to one input.
   void feed(std::string_view bytes);
@@ -79,6 +82,8 @@ class VTermView {
   VTermState* state_ = nullptr;
   VTermScreenCallbacks callbacks_{};
   std::function<void(std::string_view)> reply_;
+  VTermParserCallbacks fallbacks_{};
+  Rgb background_;
   bool cursorVisible_ = true;
   int cursorShape_ = 0;
   int bells_ = 0;
