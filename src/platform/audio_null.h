@@ -9,6 +9,7 @@ namespace vorna {
 
 class NullAudioOutput : public AudioOutput {
  public:
+  explicit NullAudioOutput(SteadyTime& time = systemSteadyTime()) : pacer_(time) {}
   std::string open(const AudioFormat& format) override;
   void write(const std::int16_t* frames, std::size_t count) override;
   void pausedFor(std::uint64_t) override { pacer_.resume(); }

@@ -1,7 +1,5 @@
 #include "platform/audio_pacer.h"
 
-#include <thread>
-
 namespace vorna {
 
 void AudioPacer::start(unsigned sampleRate, std::size_t bufferFrames) {
@@ -9,11 +7,11 @@ void AudioPacer::start(unsigned sampleRate, std::size_t bufferFrames) {
   bufferFrames_ = bufferFrames;
   written_ = 0;
   anchorFrames_ = 0;
-  start_ = Clock::now();
+  start_ = time_.now();
 }
 
 void AudioPacer::resume() {
-  start_ = Clock::now();
+  start_ = time_.now();
   anchorFrames_ = written_ >= bufferFrames_ ? written_ - bufferFrames_ : 0;
 }
 
@@ -26,7 +24,7 @@ void AudioPacer::wrote(std::size_t count) {
                         std::chrono::duration<double>(static_cast<double>(frames) / sampleRate_));
   };
   const Clock::time_point due = at(since - bufferFrames_);
-  Clock::time_point now = Clock::now();
+  Clock::time_point now = time_.now();
   if (now > at(since)) {
     // Fell behind by more than the buffer: an underrun. Start again.
     start_ = now;
@@ -34,8 +32,8 @@ void AudioPacer::wrote(std::size_t count) {
     return;
   }
   while (now < due) {
-    std::this_thread::sleep_for(due - now);  // relative: nanosleep
-    now = Clock::now();
+    time_.sleepFor(due - now);
+    now = time_.now();
   }
 }
 

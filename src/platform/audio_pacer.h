@@ -1,18 +1,21 @@
 #pragma once
 // Real-time pacing for outputs without a device clock (null, WAV): blocks
 // the writer as a sound card with the given buffer would, on the monotonic
-// clock, with relative sleeps only (absolute monotonic sleeps fail under
-// some clock fakers).
+// clock of its SteadyTime.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/steady_time.h"
+
 namespace vorna {
 
 class AudioPacer {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = SteadyTime::Clock;
+
+  explicit AudioPacer(SteadyTime& time = systemSteadyTime()) : time_(time) {}
 
   void start(unsigned sampleRate, std::size_t bufferFrames);
   // Counts count more frames as written and waits until the buffer has room
@@ -29,6 +32,7 @@ class AudioPacer {
   std::uint64_t framesWritten() const { return written_; }
 
  private:
+  SteadyTime& time_;
   Clock::time_point start_{};
   std::uint64_t written_ = 0;
   std::uint64_t anchorFrames_ = 0;  // frames written at start_

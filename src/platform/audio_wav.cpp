@@ -20,7 +20,7 @@ constexpr std::uint64_t maxDataBytes = 0xFFFFFFFFu - 36u - 1u;
 
 }  // namespace
 
-WavAudioOutput::WavAudioOutput(std::string path) : path_(std::move(path)) {}
+WavAudioOutput::WavAudioOutput(std::string path, SteadyTime& time) : path_(std::move(path)), pacer_(time) {}
 
 WavAudioOutput::~WavAudioOutput() { close(); }
 

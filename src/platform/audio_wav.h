@@ -18,7 +18,7 @@ class WavAudioOutput : public AudioOutput {
  public:
   static constexpr std::size_t headerBytes = 44;
 
-  explicit WavAudioOutput(std::string path);
+  explicit WavAudioOutput(std::string path, SteadyTime& time = systemSteadyTime());
   ~WavAudioOutput() override;
 
   std::string open(const AudioFormat& format) override;

@@ -7,6 +7,10 @@ namespace vorna {
 LocalTime SystemClock::localTime() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
+  return localTimeOf(now);
+}
+
+LocalTime localTimeOf(const timespec& now) {
   const time_t seconds = now.tv_sec;
   tm local{};
   if (localtime_r(&seconds, &local) == nullptr) return {};

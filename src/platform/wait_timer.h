@@ -1,7 +1,6 @@
 #pragma once
 // The counted waits' clock: each step lasts the configured unit, and a wait
-// of n steps is one relative sleep of n units (relative sleeps keep working
-// under a faked clock, where absolute monotonic sleeps are refused).
+// of n steps is one relative sleep of n units on the monotonic clock.
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The outputs without a device: the null output's real-time pacing, the
-// pace after a pause, and the ALSA output's refusal of a device that does
-// not exist.
+// pace after a pause (both on virtual time), and the ALSA output's refusal
+// of a device that does not exist.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,49 +10,59 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/audio_alsa.h"
 #include "platform/audio_null.h"
 #include "platform/audio_wav.h"
+#include "support/virtual_time.h"
 
 namespace vorna {
 namespace {
 
-TEST(NullAudioOutput, PacesInRealTime) {
-  // 0.2 s of sound beyond the 20 ms buffer cannot be taken in much faster
-  // than it would play (a generous bound: this is no speed test).
-  NullAudioOutput output;
-  AudioFormat format;
-  ASSERT_EQ(output.open(format), "");
+using test::VirtualSteadyTime;
+
+// The pacing runs on virtual time: each output sleeps on a
+// VirtualSteadyTime, so the figures are exact.
+constexpr double frameSeconds = 1.0 / 48000;
+
+// Writes frames in periods; returns the virtual time the writes took.
+double writeFrames(AudioOutput& output, VirtualSteadyTime& time, std::size_t frames) {
+  const AudioFormat format;
   std::vector<std::int16_t> period(format.periodFrames);
-  const auto start = std::chrono::steady_clock::now();
-  for (std::size_t written = 0; written < format.bufferFrames + 9600; written += period.size()) {
+  const double before = time.seconds();
+  for (std::size_t written = 0; written < frames; written += period.size()) {
     output.write(period.data(), period.size());
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return time.seconds() - before;
+}
+
+TEST(NullAudioOutput, PacesInRealTime) {
+  // 0.2 s of sound beyond the 20 ms buffer take the writer 0.2 s: the
+  // buffer fills at once, then every period waits for one period to play.
+  VirtualSteadyTime time;
+  NullAudioOutput output(time);
+  AudioFormat format;
+  ASSERT_EQ(output.open(format), "");
+  EXPECT_NEAR(writeFrames(output, time, format.bufferFrames), 0.0, 1e-9) << "the buffer takes the first 20 ms at once";
+  EXPECT_NEAR(writeFrames(output, time, 9600), 9600 * frameSeconds, 1e-6);
   output.close();
-  EXPECT_GE(seconds, 0.15);
 }
 
 // After a stall (the process was stopped, say) the output does not rush to
 // catch up, which would run a burst of ticks at once: it paces from then on.
 TEST(NullAudioOutput, AfterAStallPacesAfreshInsteadOfCatchingUp) {
-  NullAudioOutput output;
+  VirtualSteadyTime time;
+  NullAudioOutput output(time);
   AudioFormat format;
   ASSERT_EQ(output.open(format), "");
-  std::vector<std::int16_t> period(format.periodFrames);
-  for (std::size_t written = 0; written < format.bufferFrames; written += period.size()) {
-    output.write(period.data(), period.size());
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const auto start = std::chrono::steady_clock::now();
-  for (std::size_t written = 0; written < format.bufferFrames + 9600; written += period.size()) {
-    output.write(period.data(), period.size());
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(seconds, 0.15);
+  writeFrames(output, time, format.bufferFrames);
+  time.advance(std::chrono::milliseconds(300));
+  // The period that finds the stall starts the pace afresh and a buffer's
+  // worth goes in at once again; from then on the pace is real time, so
+  // the rest of 0.2 s of sound takes its own time, not nothing.
+  EXPECT_NEAR(writeFrames(output, time, format.bufferFrames + 9600), (9600 - format.periodFrames) * frameSeconds,
+              1e-6);
 }
 
 // After a pause the writes come at the pace they had before it, as into a
@@ -64,32 +74,25 @@ TEST(PausedOutputs, PaceOnAsIfTheBufferWereFullOfSilence) {
       (std::filesystem::temp_directory_path() / ("vorna-pause-" + std::to_string(::getpid()) + ".wav")).string();
   struct Case {
     const char* name;
-    std::function<std::unique_ptr<AudioOutput>()> make;
+    std::function<std::unique_ptr<AudioOutput>(VirtualSteadyTime&)> make;
   };
   const std::vector<Case> cases = {
-      {"null", [] { return std::make_unique<NullAudioOutput>(); }},
-      {"wav", [&] { return std::make_unique<WavAudioOutput>(wavPath); }},
+      {"null", [](VirtualSteadyTime& time) { return std::make_unique<NullAudioOutput>(time); }},
+      {"wav", [&](VirtualSteadyTime& time) { return std::make_unique<WavAudioOutput>(wavPath, time); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto output = c.make();
+    VirtualSteadyTime time;
+    auto output = c.make(time);
     AudioFormat format;
     ASSERT_EQ(output->open(format), "");
-    std::vector<std::int16_t> period(format.periodFrames);
-    for (std::size_t written = 0; written < 2 * format.bufferFrames; written += period.size()) {
-      output->write(period.data(), period.size());
-    }
+    writeFrames(*output, time, 2 * format.bufferFrames);
     output->pause();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    time.advance(std::chrono::milliseconds(100));
     output->pausedFor(4800);
-    const auto start = std::chrono::steady_clock::now();
-    for (std::size_t written = 0; written < format.bufferFrames; written += period.size()) {
-      output->write(period.data(), period.size());
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // 20 ms of sound after the silence: exactly 20 ms.
+    EXPECT_NEAR(writeFrames(*output, time, format.bufferFrames), format.bufferFrames * frameSeconds, 1e-6);
     output->close();
-    // 20 ms of sound after 20 ms of silence: at least most of 20 ms.
-    EXPECT_GE(seconds, 0.015);
   }
   std::filesystem::remove(wavPath);
 }

@@ -2,27 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "support/faked_clock.h"
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <sstream>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace vorna {
 namespace {
-
-// Set in the environment of the copy of this binary started under faketime.
-constexpr const char* childVariable = "VORNA_SYSTEM_CLOCK_CHILD";
-constexpr const char* marker = "CLOCK_TEXT=";
 
 TEST(SystemClock, GivesTheTimeOfDayAsClockText) {
   SystemClock clock;
@@ -43,62 +31,53 @@ TEST(SystemClock, GivesTheTimeOfDayAsClockText) {
     EXPECT_EQ(text, expected);
   }
   EXPECT_EQ(text.size(), 8u);
-  if (std::getenv(childVariable) != nullptr) std::printf("\n%s%s\n", marker, text.c_str());
 }
 
-// Runs argv with extra environment entries; returns its standard output.
-std::string runAndCapture(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-                          int& status) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-
-  std::vector<std::string> envStrings(extraEnv);
-  for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args(argv);
-  std::vector<char*> argp;
-  for (std::string& s : args) argp.push_back(s.data());
-  argp.push_back(nullptr);
-
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  std::string out;
-  if (spawned == 0) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
-    waitpid(pid, &status, 0);
+// Sets TZ for one test and puts the old value back.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) saved_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
   }
-  close(pipeFds[0]);
-  return out;
-}
+  ~TimeZone() {
+    if (saved_) {
+      ::setenv("TZ", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
 
-TEST(SystemClock, FollowsAFakedRealTimeClock) {
-  if (std::getenv(childVariable) != nullptr) GTEST_SKIP() << "running as the faked child";
-  const auto faked = test::fakedClockEnvironment("@2026-01-01 12:00:30");
-  if (!faked) GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+ private:
+  std::optional<std::string> saved_;
+};
 
-  std::vector<std::string> environment = {std::string(childVariable) + "=1", "TZ=UTC",
-                                          // libfaketime is preloaded ahead of a sanitizer runtime.
-                                          "ASAN_OPTIONS=verify_asan_link_order=0"};
-  environment.insert(environment.end(), faked->begin(), faked->end());
-  int status = -1;
-  const std::string out =
-      runAndCapture({self, "--gtest_filter=SystemClock.GivesTheTimeOfDayAsClockText"}, environment, status);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-  const std::size_t at = out.find(marker);
-  ASSERT_NE(at, std::string::npos) << out;
-  EXPECT_EQ(out.substr(at + std::strlen(marker), 8), "12:00:30");
+// An instant of the real-time clock read in the local time zone, on fixed
+// instants instead of the running clock.
+TEST(SystemClock, ReadsAnInstantInTheLocalTimeZone) {
+  struct Case {
+    const char* zone;
+    timespec instant;
+    LocalTime expected;
+  };
+  constexpr time_t newYear2026Noon30 = 1767268830;  // 2026-01-01 12:00:30 UTC
+  for (const Case& c : std::vector<Case>{
+           {"UTC", {newYear2026Noon30, 0}, {12, 0, 30, 0}},
+           {"UTC", {newYear2026Noon30, 999'999'999}, {12, 0, 30, 99}},
+           {"UTC", {newYear2026Noon30 + 29, 250'000'000}, {12, 0, 59, 25}},
+           {"JST-9", {newYear2026Noon30, 0}, {21, 0, 30, 0}},
+           {"UTC", {newYear2026Noon30 + 12 * 3600 - 31, 0}, {23, 59, 59, 0}},
+       }) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.instant.tv_sec));
+    TimeZone zone(c.zone);
+    const LocalTime time = localTimeOf(c.instant);
+    EXPECT_EQ(time.hours, c.expected.hours);
+    EXPECT_EQ(time.minutes, c.expected.minutes);
+    EXPECT_EQ(time.seconds, c.expected.seconds);
+    EXPECT_EQ(time.hundredths, c.expected.hundredths);
+  }
 }
 
 }  // namespace
