@@ -25,8 +25,11 @@
 #include "platform/audio_output.h"
 #include "platform/audio_setting.h"
 #include "platform/audio_thread.h"
+#include "platform/command_line.h"
 #include "platform/fd_io.h"
+#include "platform/history_file.h"
 #include "platform/keyboard_reader.h"
+#include "platform/progress_command.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
@@ -35,6 +38,7 @@
 #include "platform/terminal_questions.h"
 #include "platform/terminfo_entry.h"
 #include "platform/wait_timer.h"
+#include "history/quiz_recorder.h"
 #include "quiz/quiz_services.h"
 #include "runtime/break_keys.h"
 #include "runtime/error_report.h"
@@ -91,7 +95,14 @@ class App {
         waits_(settings.unitMicroseconds),
         program_(breakKeys_),
         tones_(queue_, [this] { program_.lineCheck(); }),
-        lineInput_(screen_, keys_, [this] { program_.lineCheck(); }) {}
+        lineInput_(screen_, keys_, [this] { program_.lineCheck(); }) {
+    if (settings.historyPath) {
+      history_.emplace(*settings.historyPath);
+      recorder_.emplace(localDateTimeNow, [this](const std::vector<HistoryRecord>& records) {
+        history_->appendQuiz(records);
+      });
+    }
+  }
 
   int run();
 
@@ -131,6 +142,9 @@ class App {
   std::unique_ptr<AudioOutput> audioOutput_;
   std::unique_ptr<AudioThread> audio_;
   std::optional<std::string> audioFailure_;
+  // With VORNA_HISTORY set: the file and what records each completed quiz.
+  std::optional<HistoryFile> history_;
+  std::optional<QuizRecorder> recorder_;
   std::atomic<bool> handedBack_{false};
 };
 
@@ -246,6 +260,7 @@ void App::handBack() {
 
 ProgramEnding App::runQuizToItsEnd() {
   QuizServices services{screen_, keys_, lineInput_, tones_, program_, random_, clock_, waits_};
+  if (recorder_) services.observer = &*recorder_;
   try {
     // Without a sound output the reset would already fail; the quiz's own
     // reset at its first line reports that under line 10.
@@ -292,6 +307,7 @@ int App::run() {
   handBack();
   if (!audioFailure_ && audio_ && !audio_->failure().empty()) audioFailure_ = audio_->failure();
   if (audioFailure_) std::fprintf(stderr, "%s\n", audioUnavailableMessage(*audioFailure_).c_str());
+  if (history_ && history_->failure()) std::fprintf(stderr, "%s\n", history_->failure()->c_str());
   if (ending == ProgramEnding::lowLevel) writeAll(STDOUT_FILENO, lowLevelFaultReport(lowLevelFaultOf(escaped)));
   return exitStatusOf(ending);
 }
@@ -299,11 +315,11 @@ int App::run() {
 }  // namespace
 
 int runApp(int argc, char** argv) {
-  (void)argv;
   // Before anything is opened: a closed standard stream must not become the
   // terminal or the sound file.
   if (!openClosedStandardStreams()) return exitStatusOf(ProgramEnding::lowLevel);
-  if (argc > 1) {
+  const std::optional<CommandLine> line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!line) {
     std::fprintf(stderr, "%s\n", usageLine().c_str());
     return statusBadUse;
   }
@@ -312,6 +328,7 @@ int runApp(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", settings.error.c_str());
     return statusBadUse;
   }
+  if (line->mode == CommandLine::Mode::progress) return runProgressReport(*line, *settings.settings, processEnvironment());
   // Before any thread starts, so that every thread inherits the mask.
   blockAsyncSignals();
   // A standard output whose reader has gone must not kill the program

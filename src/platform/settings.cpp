@@ -57,12 +57,16 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
                                 "\" is not allowed: give 8 (the terminal's own palette), 256 or 24bit"};
     }
   }
+  HistorySettingResult history =
+      parseHistorySetting(environment("VORNA_HISTORY"), environment("XDG_STATE_HOME"), environment("HOME"));
+  if (!history.ok) return {std::nullopt, history.error};
+  settings.historyPath = history.path;
   return {settings, ""};
 }
 
 std::string usageLine() {
-  return "usage: vorna (no arguments; settings: VORNA_UNIT_US=MICROSECONDS, "
-         "VORNA_AUDIO=alsa|alsa:DEVICE|null|wav:PATH, VORNA_COLOUR=8|256|24bit)";
+  return "usage: vorna [--progress [--plain] [--tsv]] (settings: VORNA_UNIT_US=MICROSECONDS, "
+         "VORNA_AUDIO=alsa|alsa:DEVICE|null|wav:PATH, VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on)";
 }
 
 }  // namespace vorna

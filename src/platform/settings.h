@@ -14,6 +14,9 @@
 //                  palette), "256" (the 256-colour cube) or "24bit"
 //                  (direct colour); unset, they are chosen from TERM and
 //                  COLORTERM (colourModeFor).
+//   VORNA_HISTORY  the practice history file: a path, or "on" for the
+//                  default place (platform/history_setting.h); unset, no
+//                  history is written.
 //
 // Nothing else configures the program.
 
@@ -24,6 +27,7 @@
 
 #include "console/colour_palette.h"
 #include "platform/audio_setting.h"
+#include "platform/history_setting.h"
 
 namespace vorna {
 
@@ -34,6 +38,7 @@ struct Settings {
   double unitMicroseconds = defaultUnitMicroseconds;
   AudioSetting audio{AudioSetting::Kind::alsa, "default"};
   std::optional<ColourMode> colour;  // forced; nullopt: chosen from the terminal
+  std::optional<std::string> historyPath;  // none: no history is written
 };
 
 // The value of a plain decimal number 0 .. maxUnitMicroseconds, or
@@ -53,7 +58,7 @@ struct SettingsResult {
 
 SettingsResult readSettings(const EnvironmentLookup& environment);
 
-// The usage line printed when the program is given arguments.
+// The usage line printed for arguments the program does not take.
 std::string usageLine();
 
 }  // namespace vorna

@@ -38,6 +38,7 @@ void askAndJudge(QuizServices& services, QuizState& state) {
     program.line(362);
     if (!state.answer.empty()) break;
   }
+  state.typedAnswer = state.answer;
   program.line(364);
   if (static_cast<std::uint8_t>(state.answer.front()) >= firstFoldedCode) {
     program.line(366);

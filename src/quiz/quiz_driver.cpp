@@ -123,6 +123,7 @@ void questionLoop(QuizServices& s, QuizState& state) {
     waitUnits(s.waits, scaledLimit(beforeQuestionUnits, state.paceFactor));
     drawQuestion(s, state);
     askAndJudge(s, state);
+    if (s.observer != nullptr) s.observer->answerJudged(state);
     program.line(390);
     showTallyLine(s, state);
     program.line(400);
@@ -169,6 +170,7 @@ void questionLoop(QuizServices& s, QuizState& state) {
   opening(s, state);
   settings(s, state);
   questionLoop(s, state);
+  if (s.observer != nullptr) s.observer->resultsReached(state);
   showResults(s, state);
   continuePrompt(s);
 }

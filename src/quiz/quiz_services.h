@@ -7,6 +7,7 @@
 #include "console/keyboard_queue.h"
 #include "console/line_input.h"
 #include "console/text_screen.h"
+#include "quiz/quiz_observer.h"
 #include "runtime/clock_text.h"
 #include "runtime/program.h"
 #include "runtime/random.h"
@@ -31,6 +32,8 @@ struct QuizServices {
   RandomGenerator& random;
   Clock& clock;
   WaitTimer& waits;
+  // Told of every judged answer and of the results; none when null.
+  QuizObserver* observer = nullptr;
 };
 
 // Runs the quiz from its first step. Returns only by throwing: ProgramEnd

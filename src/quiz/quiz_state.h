@@ -39,6 +39,7 @@ struct QuizState {
   Single noteIndex;          // 1..notesInPlay (one more for a fractional count)
   std::string expectedName;  // noteNames(noteIndex)
   std::string answer;        // the typed answer, then its folded form
+  std::string typedAnswer;   // the typed answer as the line input gave it
 
   // The results.
   Single overallRate;

@@ -1,0 +1,257 @@
+#include "history/history_record.h"
+
+#include <array>
+#include <optional>
+
+#include "history/civil_date.h"
+#include "quiz/note_table.h"
+
+namespace vorna {
+
+namespace {
+
+enum Column { date, time, pace, notes, question, note, octave, typed, verdict, columnCount };
+
+constexpr std::array<std::string_view, columnCount> columnNames = {"date", "time",   "pace",  "notes",  "question",
+                                                                   "note", "octave", "typed", "verdict"};
+// A record needs these; the others may be missing from an older or a
+// hand-made file.
+constexpr std::array<Column, 6> requiredColumns = {date, time, notes, note, octave, verdict};
+
+constexpr std::string_view rightVerdict = "right";
+constexpr std::string_view wrongVerdict = "wrong";
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string unescaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    switch (text[++i]) {
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      default: out += text[i];
+    }
+  }
+  return out;
+}
+
+const std::array<std::string, noteNamesFilled + 1>& teachingOrder() {
+  static const std::array<std::string, noteNamesFilled + 1> names = [] {
+    std::array<std::string, noteNamesFilled + 1> out;
+    std::string_view list = builtInNoteList;
+    for (int place = 1; place <= noteNamesFilled; ++place) {
+      const std::size_t comma = list.find(',');
+      out[static_cast<std::size_t>(place)] = std::string(list.substr(0, comma));
+      list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+    }
+    return out;
+  }();
+  return names;
+}
+
+bool isClockTime(std::string_view t) {
+  if (t.size() != 8 || t[2] != ':' || t[5] != ':') return false;
+  for (std::size_t i : {0, 1, 3, 4, 6, 7})
+    if (t[i] < '0' || t[i] > '9') return false;
+  return (t[0] - '0') * 10 + (t[1] - '0') < 24 && t[3] < '6' && t[6] < '6';
+}
+
+// A decimal number of notes from 2 to 12 ("3", "2.5").
+bool isNotesInPlay(std::string_view t) {
+  if (t.empty() || t.size() > 12) return false;
+  double value = 0, scale = 0;
+  for (char c : t) {
+    if (c == '.' && scale == 0) {
+      scale = 1;
+    } else if (c >= '0' && c <= '9') {
+      if (scale == 0) value = value * 10 + (c - '0');
+      else value += (c - '0') * (scale /= 10);
+    } else {
+      return false;
+    }
+  }
+  return value >= 2 && value <= 12;
+}
+
+std::optional<int> positiveWhole(std::string_view t) {
+  if (t.empty() || t.size() > 9) return std::nullopt;
+  int value = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1) return std::nullopt;
+  return value;
+}
+
+void splitFields(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
+  for (;;) {
+    const std::size_t tab = line.find('\t');
+    fields.push_back(line.substr(0, tab));
+    if (tab == std::string_view::npos) return;
+    line.remove_prefix(tab + 1);
+  }
+}
+
+// Where each known column stands in the file's lines (npos when absent).
+using ColumnPlaces = std::array<std::size_t, columnCount>;
+
+std::optional<ColumnPlaces> placesFromHeader(std::string_view line) {
+  ColumnPlaces places;
+  places.fill(std::string_view::npos);
+  std::vector<std::string_view> names;
+  splitFields(line, names);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t c = 0; c < columnCount; ++c)
+      if (names[i] == columnNames[c] && places[c] == std::string_view::npos) places[c] = i;
+  }
+  for (Column c : requiredColumns)
+    if (places[c] == std::string_view::npos) return std::nullopt;
+  return places;
+}
+
+// `fields` is room for the line's fields, kept from line to line.
+std::optional<HistoryRecord> recordFrom(std::string_view line, const ColumnPlaces& places,
+                                        std::vector<std::string_view>& fields) {
+  splitFields(line, fields);
+  const auto field = [&](Column c) -> std::optional<std::string_view> {
+    if (places[c] == std::string_view::npos) return std::string_view();
+    if (places[c] >= fields.size()) return std::nullopt;
+    return fields[places[c]];
+  };
+  for (Column c : requiredColumns)
+    if (!field(c)) return std::nullopt;
+  for (Column c : {pace, question, typed})
+    if (!field(c)) return std::nullopt;
+
+  HistoryRecord r;
+  if (!parseIsoDate(*field(date)) || !isClockTime(*field(time)) || !isNotesInPlay(*field(notes)) ||
+      teachingPlaceOf(*field(note)) == 0)
+    return std::nullopt;
+  const std::string_view octaveText = *field(octave);
+  if (octaveText.size() != 1 || octaveText[0] < '1' || octaveText[0] > '5') return std::nullopt;
+  const std::string_view verdictText = *field(verdict);
+  if (verdictText != rightVerdict && verdictText != wrongVerdict) return std::nullopt;
+  if (!field(question)->empty()) {
+    const auto number = positiveWhole(*field(question));
+    if (!number) return std::nullopt;
+    r.question = *number;
+  }
+  r.date = *field(date);
+  r.time = *field(time);
+  r.pace = *field(pace);
+  r.notes = *field(notes);
+  r.note = *field(note);
+  r.octave = octaveText[0] - '0';
+  r.typed = unescaped(*field(typed));
+  r.right = verdictText == rightVerdict;
+  return r;
+}
+
+}  // namespace
+
+int teachingPlaceOf(std::string_view name) {
+  const auto& names = teachingOrder();
+  for (int place = 1; place <= noteNamesFilled; ++place)
+    if (names[static_cast<std::size_t>(place)] == name) return place;
+  return 0;
+}
+
+const std::string& noteAtTeachingPlace(int place) { return teachingOrder().at(static_cast<std::size_t>(place)); }
+
+const std::string& historyHeaderLine() {
+  static const std::string header = [] {
+    std::string line;
+    for (std::string_view name : columnNames) {
+      if (!line.empty()) line += '\t';
+      line += name;
+    }
+    return line + '\n';
+  }();
+  return header;
+}
+
+std::string historyLines(const std::vector<HistoryRecord>& records) {
+  std::string out;
+  for (const HistoryRecord& r : records) {
+    out += r.date + '\t' + r.time + '\t' + r.pace + '\t' + r.notes + '\t' + std::to_string(r.question) + '\t' + r.note +
+           '\t' + std::to_string(r.octave) + '\t' + escaped(r.typed) + '\t' +
+           std::string(r.right ? rightVerdict : wrongVerdict) + '\n';
+  }
+  return out;
+}
+
+HistoryReading readHistory(std::string_view text) {
+  HistoryReading reading;
+  std::optional<ColumnPlaces> places;
+  std::size_t lineNumber = 0;
+  std::size_t skipped = 0;
+  std::size_t firstSkipped = 0;
+  std::vector<std::string_view> fields;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    const bool torn = end == std::string_view::npos;
+    text.remove_prefix(torn ? text.size() : end + 1);
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (torn) {
+      reading.warnings.push_back("line " + std::to_string(lineNumber) +
+                                 " is cut short (no line end: another program may be writing it, or was stopped "
+                                 "while it did); skipped");
+      break;
+    }
+    if (line.empty()) continue;
+    // A header: the first line, and again where two programs created the
+    // file at the same moment.
+    if (line.substr(0, line.find('\t')) == columnNames[date]) {
+      if (auto found = placesFromHeader(line)) {
+        places = found;
+      } else if (!places) {
+        reading.warnings.push_back("line " + std::to_string(lineNumber) +
+                                   ": the header lacks a column a record needs (date, time, notes, note, octave, "
+                                   "verdict); the file cannot be read");
+        return reading;
+      }
+      continue;
+    }
+    if (!places) {
+      reading.warnings.push_back("line " + std::to_string(lineNumber) +
+                                 ": no header line before the records; the file cannot be read");
+      return reading;
+    }
+    if (auto record = recordFrom(line, *places, fields)) {
+      reading.records.push_back(std::move(*record));
+    } else {
+      if (skipped++ == 0) firstSkipped = lineNumber;
+    }
+  }
+  if (skipped > 0) {
+    reading.warnings.insert(reading.warnings.begin(),
+                            std::to_string(skipped) + (skipped == 1 ? " line is" : " lines are") +
+                                " not a record and skipped (the first is line " + std::to_string(firstSkipped) + ")");
+  }
+  return reading;
+}
+
+}  // namespace vorna

@@ -1,0 +1,78 @@
+#pragma once
+// The progress report's figures, from the history's records: per note the
+// questions and the rate over the last 7 days, the last 30 days and in all,
+// and its rate in each of the last quizzes; the answers most often given
+// for another note; the rate per octave; and what to practise next.
+//
+// Rates follow the quiz's results screen: a note's rate is right / asked x
+// 100 in single precision rounded to a whole number, as the results table
+// shows it; the rate over several quizzes, on which the advice rests, is
+// floored as the quiz's overall rate is.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "history/history_record.h"
+
+namespace vorna {
+
+inline constexpr int trendQuizzes = 10;     // quizzes in a note's trend line
+inline constexpr int adviceQuizzes = 3;     // latest quizzes the advice reads
+inline constexpr int advanceAtRate = 90;    // overall rate that calls for a note more
+inline constexpr std::size_t confusionsShown = 5;
+
+struct Tally {
+  int asked = 0;
+  int right = 0;
+  // The rate as the results table rounds it; nullopt when nothing was asked.
+  std::optional<int> rate() const;
+};
+
+struct NoteProgress {
+  std::string name;  // as the quiz writes it: "C", "F#"
+  Tally last7Days, last30Days, all;
+  // Its rate in each of the last quizzes, oldest first; nullopt where the
+  // quiz did not ask it.
+  std::vector<std::optional<int>> trend;
+};
+
+struct Confusion {
+  std::string heard;  // the note asked
+  std::string typed;  // what was answered, folded as the quiz folds it
+  int count = 0;
+};
+
+struct OctaveProgress {
+  int octave = 0;
+  Tally all;
+};
+
+struct Advice {
+  std::string notes;      // notes in play of the latest quiz, as recorded
+  int quizzes = 0;        // quizzes read (up to adviceQuizzes) with those notes
+  Tally tally;            // their answers together
+  int rate = 0;           // floored, as the quiz's overall rate
+  int notesNext = 0;      // the count to play with next; 0 when there is none
+  std::string nextNote;   // the note that count adds, in teaching order
+  int chanceRate = 0;     // the rate of guessing among the notes, whole percent
+  // Notes of those quizzes whose rate stays below guessing (grade step 0).
+  std::vector<std::pair<std::string, int>> belowChance;
+};
+
+struct ProgressReport {
+  int quizzes = 0;
+  int questions = 0;
+  std::string firstDate, lastDate;
+  std::vector<NoteProgress> notes;  // teaching order, notes ever asked
+  std::vector<Confusion> confusions;  // most frequent first, at most confusionsShown
+  std::vector<OctaveProgress> octaves;  // octaves ever asked, lowest first
+  std::optional<Advice> advice;  // none without records
+};
+
+// `today` is the day number (dayNumberOf) of the local date now. The
+// records of one quiz follow each other in the file; a quiz begins where
+// the question number starts again or the date, time, pace or notes change.
+ProgressReport buildProgressReport(const std::vector<HistoryRecord>& records, int today);
+
+}  // namespace vorna

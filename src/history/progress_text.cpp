@@ -1,0 +1,132 @@
+#include "history/progress_text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vorna {
+
+namespace {
+
+// Columns a UTF-8 text takes in a terminal: two for the full-width and CJK
+// characters the report prints, one for everything else.
+std::size_t displayWidth(std::string_view text) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t cp = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    const bool wide = (cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xFF01 && cp <= 0xFF60);
+    columns += wide ? 2 : 1;
+    i += length;
+  }
+  return columns;
+}
+
+std::string padded(std::string_view text, std::size_t columns) {
+  std::string out(text);
+  const std::size_t width = displayWidth(text);
+  if (width < columns) out.append(columns - width, ' ');
+  return out;
+}
+
+std::string rightAligned(const std::string& text, std::size_t columns) {
+  const std::size_t width = displayWidth(text);
+  return width < columns ? std::string(columns - width, ' ') + text : text;
+}
+
+std::string percent(const std::optional<int>& rate) { return rate ? std::to_string(*rate) + "%" : "--"; }
+
+// "  120問  78%": 12 columns.
+std::string tallyField(const Tally& t) {
+  return rightAligned(std::to_string(t.asked), 5) + "問" + rightAligned(percent(t.rate()), 5);
+}
+
+std::string trendLine(const std::vector<std::optional<int>>& trend, TrendStyle style) {
+  static const std::array<const char*, 8> blocks = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+  std::string line;
+  for (const std::optional<int>& rate : trend) {
+    if (style == TrendStyle::blocks) {
+      line += rate ? blocks[static_cast<std::size_t>(std::min(7, *rate * 8 / 100))] : "·";
+    } else {
+      line += rate ? std::to_string(std::min(9, *rate / 10)) : "-";
+    }
+  }
+  return line;
+}
+
+std::string adviceText(const Advice& a) {
+  std::string out = "おすすめ\n";
+  if (a.quizzes < adviceQuizzes) {
+    out += "  出音数 " + a.notes + " の記録はまだ " + std::to_string(a.quizzes) + " 回（正解率 " +
+           std::to_string(a.rate) + "%）です。" + std::to_string(adviceQuizzes) +
+           " 回たまると、次に加える音をおすすめします。\n";
+  } else {
+    out += "  出音数 " + a.notes + " の最近 " + std::to_string(a.quizzes) + " 回の正解率は " + std::to_string(a.rate) +
+           "% です。";
+    if (a.notesNext != 0) {
+      out += "出音数を " + std::to_string(a.notesNext) + " にして、次の音 " + a.nextNote + " を加えましょう。\n";
+    } else if (a.rate >= advanceAtRate) {
+      out += "すべての音がそろっています。このまま続けましょう。\n";
+    } else {
+      out += std::to_string(advanceAtRate) + "% に届くまで、出音数 " + a.notes + " で続けましょう。\n";
+    }
+  }
+  if (!a.belowChance.empty()) {
+    out += "  偶然に当たる率（" + std::to_string(a.chanceRate) + "%）に届かない音:";
+    for (const auto& [name, rate] : a.belowChance) out += " " + name + "（" + std::to_string(rate) + "%）";
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string progressText(const ProgressReport& report, TrendStyle trend) {
+  std::string out = "練習の記録: " + std::to_string(report.quizzes) + " 回 " + std::to_string(report.questions) +
+                    " 問（" + report.firstDate + " から " + report.lastDate + " まで）\n\n";
+
+  const std::size_t trendLength = report.notes.empty() ? 0 : report.notes.front().trend.size();
+  out += padded("音階", 6) + padded(" 直近7日", 13) + padded(" 直近30日", 13) + padded(" 全体", 12) + "  最近 " +
+         std::to_string(trendLength) + " 回の推移\n";
+  for (const NoteProgress& n : report.notes) {
+    out += padded(n.name, 6) + tallyField(n.last7Days) + " " + tallyField(n.last30Days) + " " + tallyField(n.all) +
+           "  " + trendLine(n.trend, trend) + "\n";
+  }
+
+  out += "\nよく取り違える音\n";
+  if (report.confusions.empty()) out += "  取り違えはありません。\n";
+  for (const Confusion& c : report.confusions)
+    out += "  " + c.heard + " を " + c.typed + " と答えた: " + std::to_string(c.count) + " 回\n";
+
+  out += "\nオクターブ別の正解率\n";
+  for (const OctaveProgress& o : report.octaves)
+    out += "  O" + std::to_string(o.octave) + " " + tallyField(o.all) + "\n";
+
+  if (report.advice) out += "\n" + adviceText(*report.advice);
+  return out;
+}
+
+std::string progressTsv(const ProgressReport& report) {
+  std::string out =
+      "note\tquestions_7d\tright_7d\trate_7d\tquestions_30d\tright_30d\trate_30d\tquestions_all\tright_all\trate_all\n";
+  const auto columns = [](const Tally& t) {
+    const std::optional<int> rate = t.rate();
+    return "\t" + std::to_string(t.asked) + "\t" + std::to_string(t.right) + "\t" + (rate ? std::to_string(*rate) : "");
+  };
+  for (const NoteProgress& n : report.notes)
+    out += n.name + columns(n.last7Days) + columns(n.last30Days) + columns(n.all) + "\n";
+  return out;
+}
+
+std::string noHistoryText(const std::optional<std::string>& path, bool settingGiven) {
+  if (settingGiven) {
+    return "練習の記録はまだありません。クイズを結果の画面まで終えると、" + path.value_or("") +
+           " に記録されます。\n";
+  }
+  return "練習の記録はまだありません。VORNA_HISTORY=on として vorna を起動すると、クイズごとの結果が " +
+         path.value_or("$XDG_STATE_HOME/vorna/history.tsv") + " に記録されます。\n";
+}
+
+}  // namespace vorna

@@ -1,0 +1,56 @@
+#include "history/quiz_recorder.h"
+
+#include <cstdio>
+
+#include "history/civil_date.h"
+#include "quiz/pace.h"
+#include "runtime/number_text.h"
+#include "runtime/shift_jis.h"
+
+namespace vorna {
+
+namespace {
+
+// The digit that picked the pace (the factor is digit x 0.3); the factor's
+// own number text for a pace no digit gives.
+std::string paceText(Single paceFactor) {
+  for (int digit = 1; digit <= 9; ++digit)
+    if (paceForKeyValue(digit) == paceFactor) return std::to_string(digit);
+  return numberText(paceFactor).substr(1);
+}
+
+}  // namespace
+
+HistoryRecord recordOfAnswer(const QuizState& state) {
+  HistoryRecord r;
+  r.pace = paceText(state.paceFactor);
+  r.notes = numberText(state.notesInPlay).substr(1);
+  r.note = toUtf8(state.expectedName);
+  r.octave = roundToInteger(state.octave);
+  r.typed = toUtf8(state.typedAnswer);
+  r.right = state.answer == state.expectedName;
+  return r;
+}
+
+void QuizRecorder::answerJudged(const QuizState& state) {
+  // The first answer of a quiz: nothing of an earlier quiz is left over.
+  if (state.questionsAsked == Single(0)) records_.clear();
+  records_.push_back(recordOfAnswer(state));
+  records_.back().question = static_cast<int>(records_.size());
+}
+
+void QuizRecorder::resultsReached(const QuizState&) {
+  if (records_.empty()) return;
+  const LocalDateTime at = now_();
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", at.hour, at.minute, at.second);
+  const std::string date = isoDateText({at.year, at.month, at.day});
+  for (HistoryRecord& r : records_) {
+    r.date = date;
+    r.time = time;
+  }
+  append_(records_);
+  records_.clear();
+}
+
+}  // namespace vorna

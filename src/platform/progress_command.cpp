@@ -1,0 +1,66 @@
+#include "platform/progress_command.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "history/civil_date.h"
+#include "history/progress_report.h"
+#include "history/progress_text.h"
+#include "platform/history_file.h"
+
+namespace vorna {
+
+namespace {
+
+bool writeOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+int todayDayNumber() {
+  const LocalDateTime now = localDateTimeNow();
+  return dayNumberOf({now.year, now.month, now.day});
+}
+
+}  // namespace
+
+int runProgressReport(const CommandLine& line, const Settings& settings, const EnvironmentLookup& environment) {
+  const std::optional<std::string> path =
+      settings.historyPath ? settings.historyPath
+                           : defaultHistoryPath(environment("XDG_STATE_HOME"), environment("HOME"));
+  FileText file;
+  if (path) file = readWholeFile(*path);
+  if (file.error) {
+    std::fprintf(stderr, "vorna: the history %s cannot be read: %s\n", path->c_str(), file.error->c_str());
+    return 1;
+  }
+  const HistoryReading reading = readHistory(file.text);
+  for (const std::string& warning : reading.warnings) std::fprintf(stderr, "vorna: %s: %s\n", path->c_str(), warning.c_str());
+
+  std::string out;
+  if (reading.records.empty()) {
+    out = noHistoryText(path, settings.historyPath.has_value());
+  } else {
+    const ProgressReport report = buildProgressReport(reading.records, todayDayNumber());
+    const bool blocks = !line.plain && ::isatty(STDOUT_FILENO) == 1;
+    out = line.tsv ? progressTsv(report) : progressText(report, blocks ? TrendStyle::blocks : TrendStyle::digits);
+  }
+  if (!writeOut(out)) {
+    std::fprintf(stderr, "vorna: the report could not be written to standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace vorna
