@@ -208,6 +208,7 @@ HistoryReading readHistory(std::string_view text) {
   std::size_t skipped = 0;
   std::size_t firstSkipped = 0;
   std::vector<std::string_view> fields;
+  std::string_view headerStart;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -222,24 +223,26 @@ HistoryReading readHistory(std::string_view text) {
       break;
     }
     if (line.empty()) continue;
-    // A header: the first line, and again where two programs created the
-    // file at the same moment.
-    if (line.substr(0, line.find('\t')) == columnNames[date]) {
-      if (auto found = placesFromHeader(line)) {
-        places = found;
-      } else if (!places) {
+    // The first line is the header; the same header again further on is
+    // where two programs created the file at the same moment.
+    const std::string_view firstField = line.substr(0, line.find('\t'));
+    if (!places) {
+      if (parseIsoDate(firstField)) {
+        reading.warnings.push_back("line " + std::to_string(lineNumber) +
+                                   ": no header line before the records; the file cannot be read");
+        return reading;
+      }
+      places = placesFromHeader(line);
+      if (!places) {
         reading.warnings.push_back("line " + std::to_string(lineNumber) +
                                    ": the header lacks a column a record needs (date, time, notes, note, octave, "
                                    "verdict); the file cannot be read");
         return reading;
       }
+      headerStart = firstField;
       continue;
     }
-    if (!places) {
-      reading.warnings.push_back("line " + std::to_string(lineNumber) +
-                                 ": no header line before the records; the file cannot be read");
-      return reading;
-    }
+    if (firstField == headerStart) continue;
     if (auto record = recordFrom(line, *places, fields)) {
       reading.records.push_back(std::move(*record));
     } else {

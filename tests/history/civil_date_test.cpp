@@ -1,0 +1,34 @@
+#include "history/civil_date.h"
+
+#include <gtest/gtest.h>
+
+namespace vorna {
+namespace {
+
+TEST(CivilDate, OnlyDaysThatExist) {
+  struct Case {
+    const char* text;
+    bool valid;
+  };
+  for (const Case c : {Case{"2026-01-31", true}, Case{"2026-02-29", false}, Case{"2028-02-29", true},
+                       Case{"1900-02-29", false}, Case{"2000-02-29", true}, Case{"2026-04-31", false},
+                       Case{"2026-13-01", false}, Case{"2026-00-10", false}, Case{"2026-1-01", false},
+                       Case{"2026/01/01", false}, Case{"20260101", false}, Case{"2026-01-0a", false}}) {
+    EXPECT_EQ(parseIsoDate(c.text).has_value(), c.valid) << c.text;
+  }
+}
+
+TEST(CivilDate, DayNumbersRunOnAcrossMonthAndYearEnds) {
+  const auto day = [](const char* text) { return dayNumberOf(*parseIsoDate(text)); };
+  EXPECT_EQ(day("1970-01-01"), 0);
+  EXPECT_EQ(day("2000-03-01"), 11017);
+  EXPECT_EQ(day("2026-02-01") - day("2026-01-31"), 1);
+  EXPECT_EQ(day("2026-03-01") - day("2026-02-28"), 1);
+  EXPECT_EQ(day("2028-03-01") - day("2028-02-28"), 2);
+  EXPECT_EQ(day("2027-01-01") - day("2026-12-31"), 1);
+  EXPECT_EQ(day("2027-01-01") - day("2026-01-01"), 365);
+  EXPECT_EQ(isoDateText({2026, 3, 9}), "2026-03-09");
+}
+
+}  // namespace
+}  // namespace vorna

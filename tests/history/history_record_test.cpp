@@ -1,0 +1,105 @@
+// The history file's format: what is written reads back the same, and what
+// a reader meets in a file others wrote (a torn last line, columns it does
+// not know, lines that are not records) is skipped with a warning.
+
+#include "history/history_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorna {
+namespace {
+
+const std::string header = "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\n";
+
+HistoryRecord record(std::string note, int octave, std::string typed, bool right, int question = 1) {
+  return {"2026-03-01", "21:15:09", "5", "3", question, std::move(note), octave, std::move(typed), right};
+}
+
+bool sameRecord(const HistoryRecord& a, const HistoryRecord& b) {
+  return a.date == b.date && a.time == b.time && a.pace == b.pace && a.notes == b.notes &&
+         a.question == b.question && a.note == b.note && a.octave == b.octave && a.typed == b.typed &&
+         a.right == b.right;
+}
+
+TEST(HistoryFormat, WrittenRecordsReadBackUnchanged) {
+  const std::vector<HistoryRecord> records = {
+      record("C", 5, "c", true, 1),
+      record("F#", 1, "f #", true, 2),
+      record("A", 3, "Ｃ", false, 3),           // full-width, kept as typed
+      record("C#", 2, "a\tb\\n\r\nc", false, 4),  // what would break a TSV line
+      record("D#", 4, "", false, 5),
+  };
+  const std::string text = historyHeaderLine() + historyLines(records);
+  EXPECT_EQ(historyHeaderLine(), header);
+  EXPECT_EQ(historyLines({records[0]}), "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\n");
+  EXPECT_NE(text.find("a\\tb\\\\n\\r\\nc\twrong\n"), std::string::npos) << text;
+
+  const HistoryReading reading = readHistory(text);
+  EXPECT_TRUE(reading.warnings.empty());
+  ASSERT_EQ(reading.records.size(), records.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    EXPECT_TRUE(sameRecord(reading.records[i], records[i])) << "record " << i;
+}
+
+TEST(HistoryFormat, WhatAReaderMeetsInFilesOthersWrote) {
+  const std::string good = "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> notes;  // of the records read, in order
+    std::vector<std::string> warned;  // a part of each warning, in order
+  };
+  const std::vector<Case> cases = {
+      {"a torn last line", header + good + "2026-03-01\t21:15:09\t5\t3\t2\tA\t4\ta\tri", {"C"},
+       {"line 3 is cut short"}},
+      {"a last line that lacks only its line end", header + good + "2026-03-01\t21:15:09\t5\t3\t2\tA\t4\ta\tright",
+       {"C"}, {"line 3 is cut short"}},
+      {"an unknown column in the middle and one at the end",
+       "date\ttime\tmood\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tlatency_ms\n"
+       "2026-03-01\t21:15:09\tcalm\t5\t3\t1\tF\t2\tf\twrong\t812\n",
+       {"F"}, {}},
+      {"columns in another order, optional ones missing", "note\tverdict\toctave\tnotes\ttime\tdate\nD\tright\t1\t7\t08:00:00\t2026-03-02\n",
+       {"D"}, {}},
+      {"a second header where two programs created the file at once", header + header + good, {"C"}, {}},
+      {"line ends written as CR LF", "date\ttime\tnotes\tnote\toctave\tverdict\r\n2026-03-01\t10:00:00\t2\tA\t3\twrong\r\n",
+       {"A"}, {}},
+      {"empty lines", header + "\n" + good + "\n", {"C"}, {}},
+      {"lines that are not records",
+       header + good + "2026-02-30\t21:15:09\t5\t3\t2\tA\t4\ta\tright\n" +  // no such day
+           "2026-03-01\t21:15:09\t5\t3\t3\tH\t4\th\tright\n" +            // no such note
+           "2026-03-01\t21:15:09\t5\t3\t4\tA\t6\ta\tright\n" +            // no octave 6
+           "2026-03-01\t21:15:09\t5\t13\t5\tA\t4\ta\tright\n" +           // 13 notes
+           "2026-03-01\t21:15:09\t5\t3\t6\tA\t4\ta\tmaybe\n" +            // no verdict
+           "2026-03-01\t21:15:09\t5\t3\n" +                               // too few fields
+           "2026-03-01\t25:15:09\t5\t3\t8\tA\t4\ta\tright\n" + good,
+       {"C", "C"}, {"7 lines are not a record and skipped (the first is line 3)"}},
+      {"no header", good, {}, {"line 1: no header line"}},
+      {"a header without a column records need", "date\ttime\tnote\toctave\tverdict\n" + good, {},
+       {"line 1: the header lacks a column"}},
+      {"nothing at all", "", {}, {}},
+  };
+  for (const Case& c : cases) {
+    const HistoryReading reading = readHistory(c.text);
+    std::vector<std::string> notes;
+    for (const HistoryRecord& r : reading.records) notes.push_back(r.note);
+    EXPECT_EQ(notes, c.notes) << c.what;
+    ASSERT_EQ(reading.warnings.size(), c.warned.size()) << c.what;
+    for (std::size_t i = 0; i < c.warned.size(); ++i)
+      EXPECT_NE(reading.warnings[i].find(c.warned[i]), std::string::npos) << c.what << ": " << reading.warnings[i];
+  }
+}
+
+TEST(HistoryFormat, TeachingOrderOfTheNoteNames) {
+  EXPECT_EQ(teachingPlaceOf("C"), 1);
+  EXPECT_EQ(teachingPlaceOf("F#"), 8);
+  EXPECT_EQ(teachingPlaceOf("D#"), 12);
+  EXPECT_EQ(teachingPlaceOf("Db"), 0);
+  EXPECT_EQ(teachingPlaceOf(""), 0);
+  EXPECT_EQ(noteAtTeachingPlace(5), "E");
+}
+
+}  // namespace
+}  // namespace vorna
