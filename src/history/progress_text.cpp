@@ -48,7 +48,7 @@ std::string trendLine(const std::vector<std::optional<int>>& trend, TrendStyle s
   std::string line;
   for (const std::optional<int>& rate : trend) {
     if (style == TrendStyle::blocks) {
-      line += rate ? blocks[static_cast<std::size_t>(std::min(7, *rate * 8 / 100))] : "·";
+      line += rate ? blocks[static_cast<std::size_t>(*rate * 7 / 100)] : "·";
     } else {
       line += rate ? std::to_string(std::min(9, *rate / 10)) : "-";
     }
@@ -88,8 +88,8 @@ std::string progressText(const ProgressReport& report, TrendStyle trend) {
                     " 問（" + report.firstDate + " から " + report.lastDate + " まで）\n\n";
 
   const std::size_t trendLength = report.notes.empty() ? 0 : report.notes.front().trend.size();
-  out += padded("音階", 6) + padded(" 直近7日", 13) + padded(" 直近30日", 13) + padded(" 全体", 12) + "  最近 " +
-         std::to_string(trendLength) + " 回の推移\n";
+  out += padded("音階", 6) + rightAligned("直近7日", 12) + " " + rightAligned("直近30日", 12) + " " +
+         rightAligned("全体", 12) + "  最近 " + std::to_string(trendLength) + " 回の推移\n";
   for (const NoteProgress& n : report.notes) {
     out += padded(n.name, 6) + tallyField(n.last7Days) + " " + tallyField(n.last30Days) + " " + tallyField(n.all) +
            "  " + trendLine(n.trend, trend) + "\n";

@@ -10,7 +10,7 @@
 namespace vorna {
 
 enum class TrendStyle {
-  blocks,  // one of ▁▂▃▄▅▆▇█ per quiz, · where the note was not asked
+  blocks,  // one of ▁▂▃▄▅▆▇ per quiz by sevenths of the rate, █ for 100 %, · where not asked
   digits,  // the rate's tens 0..9 (9 for 90 % and more), - where not asked
 };
 

@@ -1,0 +1,117 @@
+// The report as printed, from the fixture of a month of practice that the
+// README shows: the Japanese text with digit or block trends, the TSV
+// table, the advice's wordings and the line for a missing history.
+
+#include "history/progress_text.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "history/civil_date.h"
+#include "history/history_record.h"
+
+namespace vorna {
+namespace {
+
+ProgressReport monthReport() {
+  std::ifstream in(std::string(VORNA_SOURCE_DIR) + "/tests/history/fixtures/month.tsv");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const HistoryReading reading = readHistory(text);
+  EXPECT_TRUE(reading.warnings.empty());
+  return buildProgressReport(reading.records, dayNumberOf({2026, 3, 31}));
+}
+
+TEST(ProgressText, TheMonthFixture) {
+  EXPECT_EQ(progressText(monthReport(), TrendStyle::digits),
+            "練習の記録: 5 回 52 問（2026-03-02 から 2026-03-30 まで）\n"
+            "\n"
+            "音階       直近7日     直近30日         全体  最近 5 回の推移\n"
+            "C        10問 100%    19問  95%    19問  95%  89999\n"
+            "A         9問  89%    18問  83%    18問  83%  87996\n"
+            "F        11問  91%    15問  80%    15問  80%  -5799\n"
+            "\n"
+            "よく取り違える音\n"
+            "  A を F と答えた: 2 回\n"
+            "  F を A と答えた: 2 回\n"
+            "  C を A と答えた: 1 回\n"
+            "  A を C と答えた: 1 回\n"
+            "  F を C と答えた: 1 回\n"
+            "\n"
+            "オクターブ別の正解率\n"
+            "  O1     8問  88%\n"
+            "  O2    11問  91%\n"
+            "  O3    13問  92%\n"
+            "  O4    10問  90%\n"
+            "  O5    10問  70%\n"
+            "\n"
+            "おすすめ\n"
+            "  出音数 3 の最近 3 回の正解率は 93% です。出音数を 4 にして、次の音 B を加えましょう。\n");
+}
+
+TEST(ProgressText, TrendLines) {
+  ProgressReport report;
+  report.notes.push_back({"C", {}, {}, {1, 1}, {0, 12, 13, 49, 50, 89, 90, 99, 100, std::nullopt}});
+  // The trend ends the note's row, after two blanks.
+  const auto trendOf = [&](TrendStyle style) {
+    const std::string text = progressText(report, style);
+    const std::size_t start = text.find("\nC ") + 1;
+    const std::string row = text.substr(start, text.find('\n', start) - start);
+    return row.substr(row.rfind("  ") + 2);
+  };
+  EXPECT_EQ(trendOf(TrendStyle::digits), "011458999-");
+  EXPECT_EQ(trendOf(TrendStyle::blocks), "▁▁▁▄▄▇▇▇█·");
+}
+
+TEST(ProgressText, TheTableAsTsv) {
+  EXPECT_EQ(progressTsv(monthReport()),
+            "note\tquestions_7d\tright_7d\trate_7d\tquestions_30d\tright_30d\trate_30d\tquestions_all\tright_all\trate_all\n"
+            "C\t10\t10\t100\t19\t18\t95\t19\t18\t95\n"
+            "A\t9\t8\t89\t18\t15\t83\t18\t15\t83\n"
+            "F\t11\t10\t91\t15\t12\t80\t15\t12\t80\n");
+  ProgressReport unasked;
+  unasked.notes.push_back({"B", {}, {}, {2, 1}, {}});
+  EXPECT_EQ(progressTsv(unasked).substr(progressTsv(unasked).find('\n') + 1), "B\t0\t0\t\t0\t0\t\t2\t1\t50\n");
+}
+
+TEST(ProgressText, TheAdviceInEachCase) {
+  struct Case {
+    const char* what;
+    Advice advice;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"too few quizzes", {"4", 2, {40, 38}, 95, 0, "", 25, {}},
+       "  出音数 4 の記録はまだ 2 回（正解率 95%）です。3 回たまると、次に加える音をおすすめします。\n"},
+      {"below the mark", {"4", 3, {60, 50}, 83, 0, "", 25, {}},
+       "  出音数 4 の最近 3 回の正解率は 83% です。90% に届くまで、出音数 4 で続けましょう。\n"},
+      {"all twelve", {"12", 3, {60, 58}, 96, 0, "", 8, {}},
+       "  出音数 12 の最近 3 回の正解率は 96% です。すべての音がそろっています。このまま続けましょう。\n"},
+      {"notes below guessing", {"5", 3, {60, 30}, 50, 0, "", 20, {{"B", 8}, {"E", 16}}},
+       "  出音数 5 の最近 3 回の正解率は 50% です。90% に届くまで、出音数 5 で続けましょう。\n"
+       "  偶然に当たる率（20%）に届かない音: B（8%） E（16%）\n"},
+  };
+  for (const Case& c : cases) {
+    ProgressReport report;
+    report.advice = c.advice;
+    const std::string text = progressText(report, TrendStyle::digits);
+    EXPECT_EQ(text.substr(text.find("おすすめ\n") + std::string("おすすめ\n").size()), c.text) << c.what;
+  }
+}
+
+TEST(ProgressText, NoHistoryIsOneLineThatTellsHowToStart) {
+  const std::string unset = noHistoryText("/home/u/.local/state/vorna/history.tsv", false);
+  EXPECT_NE(unset.find("VORNA_HISTORY=on"), std::string::npos);
+  EXPECT_NE(unset.find("/home/u/.local/state/vorna/history.tsv"), std::string::npos);
+  const std::string set = noHistoryText("/tmp/h.tsv", true);
+  EXPECT_NE(set.find("/tmp/h.tsv"), std::string::npos);
+  EXPECT_EQ(set.find("VORNA_HISTORY=on"), std::string::npos);
+  for (const std::string& line : {unset, set, noHistoryText(std::nullopt, false)}) {
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  }
+}
+
+}  // namespace
+}  // namespace vorna
