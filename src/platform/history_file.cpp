@@ -56,7 +56,12 @@ void HistoryFile::appendQuiz(const std::vector<HistoryRecord>& records) noexcept
     makeParentFolders(path_);
     // O_NONBLOCK: a FIFO without a reader fails at once instead of
     // holding up the quiz; it changes nothing for a regular file.
-    Descriptor fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600));
+    // Read access only to look at the last byte; a file we may only
+    // write to is appended to all the same.
+    constexpr int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int opened = ::open(path_.c_str(), O_RDWR | flags, 0600);
+    if (opened < 0 && errno == EACCES) opened = ::open(path_.c_str(), O_WRONLY | flags, 0600);
+    Descriptor fd(opened);
     if (fd.get() < 0) return fail(std::strerror(errno));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return fail(std::strerror(errno));
@@ -78,9 +83,12 @@ void HistoryFile::appendQuiz(const std::vector<HistoryRecord>& records) noexcept
 LocalDateTime localDateTimeNow() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  const time_t seconds = now.tv_sec;
+  return localDateTimeAt(now.tv_sec);
+}
+
+LocalDateTime localDateTimeAt(std::time_t moment) {
   tm local{};
-  if (::localtime_r(&seconds, &local) == nullptr) return {};
+  if (::localtime_r(&moment, &local) == nullptr) return {};
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
           local.tm_hour,        local.tm_min,     local.tm_sec > 59 ? 59 : local.tm_sec};
 }

@@ -2,6 +2,7 @@
 // The history file on disk: appending a quiz's records, reading the whole
 // file back, and the local date and time the records carry.
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ class HistoryFile {
 };
 
 // The local date and time now, from the real-time clock and the local
-// time zone.
+// time zone; and of a given moment.
 LocalDateTime localDateTimeNow();
+LocalDateTime localDateTimeAt(std::time_t moment);
 
 struct FileText {
   bool exists = false;
