@@ -1,0 +1,217 @@
+// The practice history through the real program: a whole quiz with the
+// history on appends its records (a quiz broken off adds none), and
+// `vorna --progress` reports on them; a history that cannot be written is
+// told after the hand-back and the quiz ends as always. HOME and
+// XDG_STATE_HOME point into a temporary folder.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "quiz/draw_model.h"
+#include "support/faked_clock.h"
+#include "support/pty_terminal.h"
+
+namespace vorna::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string answerPrompt = " 音階は ?";
+
+class TempHome {
+ public:
+  TempHome() {
+    std::string name = (fs::temp_directory_path() / "vorna_history_e2e_XXXXXX").string();
+    if (::mkdtemp(name.data()) != nullptr) root_ = name;
+    fs::create_directory(root_ / "home");
+  }
+  ~TempHome() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  const fs::path& root() const { return root_; }
+  fs::path historyFile() const { return root_ / "state" / "vorna" / "history.tsv"; }
+  // VORNA_HISTORY=on finds its file through these.
+  std::vector<std::string> environment() const {
+    return {"HOME=" + (root_ / "home").string(), "XDG_STATE_HOME=" + (root_ / "state").string()};
+  }
+
+ private:
+  fs::path root_;
+};
+
+std::string contentOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+PtyTerminal::Options quizOptions(const TempHome& home, const std::string& history) {
+  PtyTerminal::Options o;
+  o.environment = home.environment();
+  o.environment.push_back("VORNA_HISTORY=" + history);
+  const auto clock = fakedClockEnvironment("@2026-01-01 12:00:30");
+  if (clock) o.environment.insert(o.environment.end(), clock->begin(), clock->end());
+  return o;
+}
+
+// Answers five questions with three notes in play as `plan` says (right
+// ones typed in lower case), returning the lines the history should get
+// after its date and time.
+std::vector<std::string> playFiveQuestions(PtyTerminal& t, drawmodel::Draws& draws, const bool (&plan)[5]) {
+  std::vector<std::string> expected;
+  EXPECT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
+  t.type("5\r");
+  EXPECT_TRUE(t.waitForText(6, "出音数(2 から 12まで)は?")) << t.dump();
+  t.type("3\r");
+  for (int q = 0; q < 5; ++q) {
+    const drawmodel::Note note = draws.question(3.0f);
+    if (q < 4)
+      for (int k = 0; k < 4; ++k) draws.interference();
+    std::string typed = note.name();
+    if (!plan[q]) typed = typed == "A" ? "C" : "A";
+    else typed[0] = static_cast<char>(typed[0] + 32);
+    EXPECT_TRUE(t.waitFor([&] { return t.rowText(13) == answerPrompt; })) << t.dump();
+    t.type(typed + "\r");
+    expected.push_back("5\t3\t" + std::to_string(q + 1) + "\t" + note.name() + "\t" + std::to_string(note.octave) +
+                       "\t" + typed + "\t" + (plan[q] ? "right" : "wrong"));
+    if (q < 4) {
+      EXPECT_TRUE(t.waitFor([&] { return t.rowText(13).find(typed) != std::string::npos; })) << t.dump();
+    }
+  }
+  return expected;
+}
+
+TEST(HistoryEndToEnd, ACompletedQuizIsAppendedABrokenOneIsNot) {
+  if (!fakedClockEnvironment("@2026-01-01 12:00:30")) GTEST_SKIP() << "libfaketime is not installed";
+  TempHome home;
+  drawmodel::Draws draws(drawmodel::Draws::seededFromSeconds(30, 0));
+  for (int i = 0; i < 7; ++i) draws.blip();
+  const bool plan[5] = {true, false, true, true, false};
+  {
+    PtyTerminal t(quizOptions(home, "on"));
+    const std::vector<std::string> expected = playFiveQuestions(t, draws, plan);
+    ASSERT_TRUE(t.waitForText(18, "つづけますか？")) << t.dump();
+    EXPECT_EQ(t.rowText(13), "＊＊　総合　 5 問中　 3 問正解　 60 ％　＊＊");
+
+    // Written when the results came up, before any key.
+    const std::vector<std::string> lines = linesOf(contentOf(home.historyFile()));
+    ASSERT_EQ(lines.size(), 6u) << contentOf(home.historyFile());
+    EXPECT_EQ(lines[0], "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict");
+    const std::string when = lines[1].substr(0, 20);
+    EXPECT_EQ(when.substr(0, 11), "2026-01-01\t");
+    EXPECT_GE(when.substr(11, 8), "12:00:30");
+    EXPECT_LE(when.substr(11, 8), "12:05:00");
+    for (std::size_t q = 0; q < 5; ++q) EXPECT_EQ(lines[q + 1], when + expected[q]) << "question " << q + 1;
+
+    struct stat st {};
+    ASSERT_EQ(::stat(home.historyFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(home.historyFile().parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A second quiz, broken off after its first answer, adds nothing.
+    t.type("y");
+    ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
+    t.type("5\r2\r");
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == answerPrompt; })) << t.dump();
+    t.type("C\r");
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(23).find("OK:") != std::string::npos; })) << t.dump();
+    t.type("\x03");
+    ASSERT_TRUE(t.waitFor([&] {
+      for (int row = 1; row <= 25; ++row)
+        if (t.rowText(row) == "何かキーを押してください") return true;
+      return false;
+    })) << t.dump();
+    t.type("x");
+    const auto exit = t.waitExit();
+    ASSERT_TRUE(exit && exit->exited) << t.dump();
+    EXPECT_EQ(exit->status, 0);
+    EXPECT_EQ(linesOf(contentOf(home.historyFile())), lines);
+  }
+
+  // The report on that quiz two days later, to a file (digits) and to the
+  // terminal (blocks).
+  const auto twoDaysLater = [&home] {
+    PtyTerminal::Options o;
+    o.environment = home.environment();
+    const auto clock = fakedClockEnvironment("@2026-01-03 09:00:00");
+    o.environment.insert(o.environment.end(), clock->begin(), clock->end());
+    return o;
+  };
+  const fs::path report = home.root() / "report.txt";
+  {
+    PtyTerminal::Options o = twoDaysLater();
+    o.wrapper = {"sh", "-c", "exec \"$0\" --progress"};
+    o.stdoutFile = report.string();
+    PtyTerminal t(o);
+    const auto exit = t.waitExit();
+    ASSERT_TRUE(exit && exit->exited);
+    EXPECT_EQ(exit->status, 0);
+  }
+  const std::string text = contentOf(report);
+  EXPECT_EQ(text.rfind("練習の記録: 1 回 5 問（2026-01-01 から 2026-01-01 まで）\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\nC         3問  67%     3問  67%     3問  67%  6\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nF         2問  50%     2問  50%     2問  50%  5\n"), std::string::npos) << text;
+  {
+    PtyTerminal::Options o = twoDaysLater();
+    o.environment.push_back("VORNA_HISTORY=on");
+    o.wrapper = {"sh", "-c", "exec \"$0\" --progress"};
+    PtyTerminal t(o);
+    ASSERT_TRUE(t.waitExit().has_value());
+    EXPECT_NE(t.output().find("67%  ▅"), std::string::npos) << t.output();
+  }
+}
+
+TEST(HistoryEndToEnd, AHistoryThatCannotBeWrittenIsToldAfterTheHandBack) {
+  TempHome home;
+  const fs::path folder = home.root() / "in_the_way";
+  fs::create_directory(folder);
+  drawmodel::Draws draws(drawmodel::Draws::seededFromSeconds(30, 0));
+  for (int i = 0; i < 7; ++i) draws.blip();
+  const bool plan[5] = {true, true, true, true, true};
+  PtyTerminal t(quizOptions(home, folder.string()));
+  playFiveQuestions(t, draws, plan);
+  ASSERT_TRUE(t.waitForText(18, "つづけますか？")) << t.dump();
+  const std::string told = "vorna: the history could not be written to " + folder.string();
+  EXPECT_EQ(t.output().find(told), std::string::npos) << "not while the quiz has the terminal";
+  t.type("n");
+  const auto exit = t.waitExit();
+  ASSERT_TRUE(exit && exit->exited) << t.dump();
+  EXPECT_EQ(exit->status, 0);
+  EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
+  EXPECT_NE(t.output().find(told), std::string::npos) << t.output();
+}
+
+TEST(HistoryEndToEnd, WithoutAHistoryTheReportSaysHowToStartOne) {
+  TempHome home;
+  PtyTerminal::Options o;
+  o.environment = home.environment();
+  o.wrapper = {"sh", "-c", "exec \"$0\" --progress --plain"};
+  PtyTerminal t(o);
+  const auto exit = t.waitExit();
+  ASSERT_TRUE(exit && exit->exited);
+  EXPECT_EQ(exit->status, 0);
+  EXPECT_NE(t.output().find("VORNA_HISTORY=on"), std::string::npos) << t.output();
+  EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << "the terminal is not touched";
+  EXPECT_FALSE(fs::exists(home.root() / "state")) << "reading makes no folder";
+}
+
+}  // namespace
+}  // namespace vorna::test
