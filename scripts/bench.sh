@@ -14,7 +14,9 @@
 #   6. the whole test suite's wall time (ctest -j JOBS over BUILD_DIR),
 #      against its sum of test times;
 #   7. peak resident memory with standard input /dev/zero for 10 s and a
-#      100 MB file of NUL bytes, against the whole quiz's peak.
+#      100 MB file of NUL bytes, against the whole quiz's peak;
+#   8. the progress report over a history of 100,000 questions, against
+#      awk tallying the same file per note.
 # The program runs in a pseudo-terminal with VORNA_AUDIO=null. About two
 # minutes in all, and the test suite's run.
 # Usage: scripts/bench.sh [BUILD_DIR]
@@ -30,7 +32,7 @@ runs="${BENCH_RUNS:-20}"
 
 cmake -S "$root" -B "$build" -DVORNA_TESTS=ON -DVORNA_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target vorna audio_bench busy_poll_anchor trivial_program \
-  screen_operations pty_figures >/dev/null
+  screen_operations pty_figures progress_bench >/dev/null
 
 declare -A f
 read_figures() {
@@ -63,9 +65,19 @@ f[suite_tests]=$(awk '/tests passed/ { print $NF }' "$ctest_log")
 f[suite_sum_s]=$(awk '/Test +#/ { for (i = 1; i < NF; ++i) if ($(i + 1) == "sec") s += $i } END { printf "%.1f", s }' "$ctest_log")
 rm -f "$ctest_log"
 
+while IFS=, read -r name _ real cpu _; do
+  case "$name" in
+    '"BM_ProgressReport/100000"') f[progress_ms]="$real" ;;
+    '"BM_ProgressReportFromFile/100000"') f[progress_file_ms]="$real" ;;
+    '"BM_AwkTallyPerNote/100000/real_time"') f[awk_tally_ms]="$real" ;;
+  esac
+done < <("$build/bench/progress_bench" --benchmark_filter='^BM_(ProgressReport|ProgressReportFromFile|AwkTallyPerNote)/' \
+  --benchmark_format=csv 2>/dev/null)
+
 for key in idle_cpu_ms_per_min wait_cpu_ms_per_min poll_cpu_ms_per_min render_ms sox_ms quiz_bytes \
   operations full_repaint_bytes start_first_byte_ms start_banner_ms start_echo_ms quiz_peak_rss_kib rss_trivial_kib \
-  suite_wall_s suite_sum_s flood_zero_peak_rss_kib flood_file_peak_rss_kib; do
+  suite_wall_s suite_sum_s flood_zero_peak_rss_kib flood_file_peak_rss_kib \
+  progress_ms progress_file_ms awk_tally_ms; do
   [[ -n "${f[$key]:-}" ]] || { echo "bench.sh: figure $key was not measured" >&2; exit 1; }
 done
 
@@ -108,6 +120,8 @@ row "Peak memory, stdin /dev/zero for 10 s" "${f[flood_zero_peak_rss_kib]} KiB" 
   "whole quiz: ${f[quiz_peak_rss_kib]} KiB" "$(ratio "${f[flood_zero_peak_rss_kib]}" "${f[quiz_peak_rss_kib]}")"
 row "Peak memory, stdin a 100 MB NUL file" "${f[flood_file_peak_rss_kib]} KiB" \
   "whole quiz: ${f[quiz_peak_rss_kib]} KiB" "$(ratio "${f[flood_file_peak_rss_kib]}" "${f[quiz_peak_rss_kib]}")"
+row "Progress report, 100,000 questions" "$(num "${f[progress_ms]}" 1) ms" \
+  "awk tally per note: $(num "${f[awk_tally_ms]}" 1) ms" "$(ratio "${f[progress_ms]}" "${f[awk_tally_ms]}")"
 echo
 echo "Notes:"
 echo "- CPU windows: $(num "${f[idle_window_s]}" 1) s each, utime+stime of all threads from /proc/PID/stat;"
@@ -120,3 +134,4 @@ echo "- Full repaint: a fresh renderer's paint of the screen after each operatio
 echo "  (first screen ${f[full_paint_first]} B, mean ${f[full_paint_mean]} B); the in-process quiz sent"
 echo "  ${f[incremental_bytes]} B through the same renderer. The quiz took $(num "${f[quiz_wall_s]}" 1) s at VORNA_UNIT_US=0."
 echo "- Memory: \`sleep 0\` peaks at ${f[rss_sleep0_kib]} KiB."
+echo "- Progress report: read, figures and text in memory; with reading the file $(num "${f[progress_file_ms]}" 1) ms."

@@ -1,5 +1,6 @@
 #include "history/history_record.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -130,42 +131,32 @@ std::optional<ColumnPlaces> placesFromHeader(std::string_view line) {
   return places;
 }
 
-// `fields` is room for the line's fields, kept from line to line.
-std::optional<HistoryRecord> recordFrom(std::string_view line, const ColumnPlaces& places,
-                                        std::vector<std::string_view>& fields) {
+// Appends the line's record to `records` when it is one. `fields` is room
+// for the line's fields, kept from line to line.
+bool addRecord(std::string_view line, const ColumnPlaces& places, std::vector<std::string_view>& fields,
+               std::vector<HistoryRecord>& records) {
   splitFields(line, fields);
-  const auto field = [&](Column c) -> std::optional<std::string_view> {
-    if (places[c] == std::string_view::npos) return std::string_view();
-    if (places[c] >= fields.size()) return std::nullopt;
-    return fields[places[c]];
-  };
-  for (Column c : requiredColumns)
-    if (!field(c)) return std::nullopt;
-  for (Column c : {pace, question, typed})
-    if (!field(c)) return std::nullopt;
-
-  HistoryRecord r;
-  if (!parseIsoDate(*field(date)) || !isClockTime(*field(time)) || !isNotesInPlay(*field(notes)) ||
-      teachingPlaceOf(*field(note)) == 0)
-    return std::nullopt;
-  const std::string_view octaveText = *field(octave);
-  if (octaveText.size() != 1 || octaveText[0] < '1' || octaveText[0] > '5') return std::nullopt;
-  const std::string_view verdictText = *field(verdict);
-  if (verdictText != rightVerdict && verdictText != wrongVerdict) return std::nullopt;
-  if (!field(question)->empty()) {
-    const auto number = positiveWhole(*field(question));
-    if (!number) return std::nullopt;
-    r.question = *number;
+  std::array<std::string_view, columnCount> value{};
+  for (std::size_t c = 0; c < columnCount; ++c) {
+    if (places[c] == std::string_view::npos) continue;
+    if (places[c] >= fields.size()) return false;
+    value[c] = fields[places[c]];
   }
-  r.date = *field(date);
-  r.time = *field(time);
-  r.pace = *field(pace);
-  r.notes = *field(notes);
-  r.note = *field(note);
-  r.octave = octaveText[0] - '0';
-  r.typed = unescaped(*field(typed));
-  r.right = verdictText == rightVerdict;
-  return r;
+  if (!parseIsoDate(value[date]) || !isClockTime(value[time]) || !isNotesInPlay(value[notes]) ||
+      teachingPlaceOf(value[note]) == 0)
+    return false;
+  if (value[octave].size() != 1 || value[octave][0] < '1' || value[octave][0] > '5') return false;
+  if (value[verdict] != rightVerdict && value[verdict] != wrongVerdict) return false;
+  int number = 0;
+  if (!value[question].empty()) {
+    const auto whole = positiveWhole(value[question]);
+    if (!whole) return false;
+    number = *whole;
+  }
+  records.push_back({std::string(value[date]), std::string(value[time]), std::string(value[pace]),
+                     std::string(value[notes]), number, std::string(value[note]), value[octave][0] - '0',
+                     unescaped(value[typed]), value[verdict] == rightVerdict});
+  return true;
 }
 
 }  // namespace
@@ -209,6 +200,7 @@ HistoryReading readHistory(std::string_view text) {
   std::size_t firstSkipped = 0;
   std::vector<std::string_view> fields;
   std::string_view headerStart;
+  reading.records.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -243,11 +235,7 @@ HistoryReading readHistory(std::string_view text) {
       continue;
     }
     if (firstField == headerStart) continue;
-    if (auto record = recordFrom(line, *places, fields)) {
-      reading.records.push_back(std::move(*record));
-    } else {
-      if (skipped++ == 0) firstSkipped = lineNumber;
-    }
+    if (!addRecord(line, *places, fields, reading.records) && skipped++ == 0) firstSkipped = lineNumber;
   }
   if (skipped > 0) {
     reading.warnings.insert(reading.warnings.begin(),

@@ -130,15 +130,17 @@ ProgressReport buildProgressReport(const std::vector<HistoryRecord>& records, in
     std::array<Tally, noteNamesFilled + 1> inQuiz{};
     for (std::size_t i = quiz.begin; i < quiz.end; ++i) {
       const HistoryRecord& r = records[i];
-      NoteProgress& n = notes[static_cast<std::size_t>(teachingPlaceOf(r.note))];
+      const auto place = static_cast<std::size_t>(teachingPlaceOf(r.note));
+      NoteProgress& n = notes[place];
       count(n.all, r.right);
       if (quiz.day >= today - 29) count(n.last30Days, r.right);
       if (quiz.day >= today - 6) count(n.last7Days, r.right);
-      count(inQuiz[static_cast<std::size_t>(teachingPlaceOf(r.note))], r.right);
+      count(inQuiz[place], r.right);
       count(octaves[static_cast<std::size_t>(r.octave)].all, r.right);
-      report.firstDate = std::min(report.firstDate, r.date);
-      report.lastDate = std::max(report.lastDate, r.date);
     }
+    const std::string& date = records[quiz.begin].date;
+    if (date < report.firstDate) report.firstDate = date;
+    if (date > report.lastDate) report.lastDate = date;
     if (q < trendFrom) continue;
     for (int place = 1; place <= noteNamesFilled; ++place)
       notes[static_cast<std::size_t>(place)].trend.push_back(inQuiz[static_cast<std::size_t>(place)].rate());

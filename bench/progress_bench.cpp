@@ -1,0 +1,126 @@
+// Time of the progress report over a long history: reading the TSV,
+// building the figures and printing the text, in memory and from a file;
+// beside it, awk tallying the same file per note (a separate process, so
+// its start-up is in its time).
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "history/civil_date.h"
+#include "history/history_record.h"
+#include "history/progress_report.h"
+#include "history/progress_text.h"
+#include "platform/history_file.h"
+
+namespace {
+
+using namespace vorna;
+
+// The day after `d`.
+CivilDate nextDay(CivilDate d) {
+  if (parseIsoDate(isoDateText({d.year, d.month, d.day + 1}))) return {d.year, d.month, d.day + 1};
+  return d.month == 12 ? CivilDate{d.year + 1, 1, 1} : CivilDate{d.year, d.month + 1, 1};
+}
+
+// Seven years of practice: quizzes of 20 questions, two a day, the notes in
+// play growing from 2 to 12; about one answer in eight wrong.
+std::string historyOf(int questions) {
+  std::vector<HistoryRecord> records;
+  records.reserve(static_cast<std::size_t>(questions));
+  unsigned seed = 12345;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  CivilDate date{2019, 3, 1};
+  for (int q = 0; records.size() < static_cast<std::size_t>(questions); ++q) {
+    if (q > 0 && q % 2 == 0) date = nextDay(date);
+    const int notes = 2 + std::min(10, q / 400);
+    const std::string time = q % 2 == 0 ? "08:15:00" : "21:40:00";
+    for (int i = 1; i <= 20 && records.size() < static_cast<std::size_t>(questions); ++i) {
+      const int place = 1 + static_cast<int>(next() % static_cast<unsigned>(notes));
+      const bool right = next() % 8 != 0;
+      const std::string& note = noteAtTeachingPlace(place);
+      const std::string typed = right ? note : noteAtTeachingPlace(1 + (place % notes));
+      records.push_back({isoDateText(date), time, "5", std::to_string(notes), i, note,
+                         1 + static_cast<int>(next() % 5), typed, right});
+    }
+  }
+  return historyHeaderLine() + historyLines(records);
+}
+
+const std::string& history100k() {
+  static const std::string text = historyOf(100000);
+  return text;
+}
+
+// The history written to a temporary file, removed at exit.
+struct HistoryFileOnDisk {
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("vorna_progress_bench_" + std::to_string(::getpid()) + ".tsv"))
+                         .string();
+  HistoryFileOnDisk() { std::ofstream(path, std::ios::binary) << history100k(); }
+  ~HistoryFileOnDisk() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
+const std::string& historyFile() {
+  static const HistoryFileOnDisk file;
+  return file.path;
+}
+
+int today() { return dayNumberOf({2026, 3, 1}); }
+
+void BM_ProgressReport(benchmark::State& state) {
+  const std::string& text = history100k();
+  for (auto _ : state) {
+    const HistoryReading reading = readHistory(text);
+    benchmark::DoNotOptimize(progressText(buildProgressReport(reading.records, today()), TrendStyle::blocks));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ProgressReport)->Name("BM_ProgressReport/100000")->Unit(benchmark::kMillisecond);
+
+void BM_ProgressReportFromFile(benchmark::State& state) {
+  const std::string& path = historyFile();
+  for (auto _ : state) {
+    const FileText file = readWholeFile(path);
+    const HistoryReading reading = readHistory(file.text);
+    benchmark::DoNotOptimize(progressText(buildProgressReport(reading.records, today()), TrendStyle::blocks));
+  }
+}
+BENCHMARK(BM_ProgressReportFromFile)->Name("BM_ProgressReportFromFile/100000")->Unit(benchmark::kMillisecond);
+
+void BM_AwkTallyPerNote(benchmark::State& state) {
+  const std::string command = "awk -F'\\t' 'NR > 1 { n[$6]++; if ($9 == \"right\") r[$6]++ } "
+                              "END { for (k in n) print k, n[k], r[k] }' " + historyFile();
+  for (auto _ : state) {
+    FILE* p = ::popen(command.c_str(), "r");
+    char buffer[4096];
+    while (p != nullptr && std::fread(buffer, 1, sizeof buffer, p) > 0) {
+    }
+    if (p != nullptr) ::pclose(p);
+  }
+}
+BENCHMARK(BM_AwkTallyPerNote)->Name("BM_AwkTallyPerNote/100000")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two halves of the report's time.
+void BM_ReadHistory(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(readHistory(history100k()));
+}
+BENCHMARK(BM_ReadHistory)->Name("BM_ReadHistory/100000")->Unit(benchmark::kMillisecond);
+
+void BM_BuildReport(benchmark::State& state) {
+  const HistoryReading reading = readHistory(history100k());
+  for (auto _ : state) benchmark::DoNotOptimize(buildProgressReport(reading.records, today()));
+}
+BENCHMARK(BM_BuildReport)->Name("BM_BuildReport/100000")->Unit(benchmark::kMillisecond);
+
+}  // namespace
