@@ -34,18 +34,6 @@ void makeParentFolders(const std::string& path) {
   }
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 void HistoryFile::appendQuiz(const std::vector<HistoryRecord>& records) noexcept {
@@ -74,10 +62,22 @@ void HistoryFile::appendQuiz(const std::vector<HistoryRecord>& records) noexcept
       if (::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n') bytes = "\n";
     }
     bytes += historyLines(records);
-    if (!writeAll(fd.get(), bytes)) return fail(std::strerror(errno));
+    if (!writeWhole(fd.get(), bytes)) return fail(std::strerror(errno));
   } catch (...) {
     // Only memory can run out here; the quiz goes on without its record.
   }
+}
+
+bool writeWhole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 LocalDateTime localDateTimeNow() {

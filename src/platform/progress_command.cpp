@@ -16,18 +16,6 @@ namespace vorna {
 
 namespace {
 
-bool writeOut(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 int todayDayNumber() {
   const LocalDateTime now = localDateTimeNow();
   return dayNumberOf({now.year, now.month, now.day});
@@ -56,7 +44,7 @@ int runProgressReport(const CommandLine& line, const Settings& settings, const E
     const bool blocks = !line.plain && ::isatty(STDOUT_FILENO) == 1;
     out = line.tsv ? progressTsv(report) : progressText(report, blocks ? TrendStyle::blocks : TrendStyle::digits);
   }
-  if (!writeOut(out)) {
+  if (!writeWhole(STDOUT_FILENO, out)) {
     std::fprintf(stderr, "vorna: the report could not be written to standard output: %s\n", std::strerror(errno));
     return 1;
   }
