@@ -10,13 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "quiz/draw_model.h"
+#include "support/e2e_steps.h"
 #include "support/faked_clock.h"
 #include "support/pty_terminal.h"
 
@@ -49,11 +48,6 @@ class TempHome {
  private:
   fs::path root_;
 };
-
-std::string contentOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -111,8 +105,8 @@ TEST(HistoryEndToEnd, ACompletedQuizIsAppendedABrokenOneIsNot) {
     EXPECT_EQ(t.rowText(13), "＊＊　総合　 5 問中　 3 問正解　 60 ％　＊＊");
 
     // Written when the results came up, before any key.
-    const std::vector<std::string> lines = linesOf(contentOf(home.historyFile()));
-    ASSERT_EQ(lines.size(), 6u) << contentOf(home.historyFile());
+    const std::vector<std::string> lines = linesOf(readFile(home.historyFile()));
+    ASSERT_EQ(lines.size(), 6u) << readFile(home.historyFile());
     EXPECT_EQ(lines[0], "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict");
     const std::string when = lines[1].substr(0, 20);
     EXPECT_EQ(when.substr(0, 11), "2026-01-01\t");
@@ -134,16 +128,12 @@ TEST(HistoryEndToEnd, ACompletedQuizIsAppendedABrokenOneIsNot) {
     t.type("C\r");
     ASSERT_TRUE(t.waitFor([&] { return t.rowText(23).find("OK:") != std::string::npos; })) << t.dump();
     t.type("\x03");
-    ASSERT_TRUE(t.waitFor([&] {
-      for (int row = 1; row <= 25; ++row)
-        if (t.rowText(row) == "何かキーを押してください") return true;
-      return false;
-    })) << t.dump();
-    t.type("x");
-    const auto exit = t.waitExit();
+    ASSERT_TRUE(t.waitFor([&] { return screenText(t).find("何かキーを押してください") != std::string::npos; }))
+        << t.dump();
+    const auto exit = pressKeysUntilExit(t);
     ASSERT_TRUE(exit && exit->exited) << t.dump();
     EXPECT_EQ(exit->status, 0);
-    EXPECT_EQ(linesOf(contentOf(home.historyFile())), lines);
+    EXPECT_EQ(linesOf(readFile(home.historyFile())), lines);
   }
 
   // The report on that quiz two days later, to a file (digits) and to the
@@ -165,7 +155,7 @@ TEST(HistoryEndToEnd, ACompletedQuizIsAppendedABrokenOneIsNot) {
     ASSERT_TRUE(exit && exit->exited);
     EXPECT_EQ(exit->status, 0);
   }
-  const std::string text = contentOf(report);
+  const std::string text = readFile(report);
   EXPECT_EQ(text.rfind("練習の記録: 1 回 5 問（2026-01-01 から 2026-01-01 まで）\n", 0), 0u) << text;
   EXPECT_NE(text.find("\nC         3問  67%     3問  67%     3問  67%  6\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nF         2問  50%     2問  50%     2問  50%  5\n"), std::string::npos) << text;
