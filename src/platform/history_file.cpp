@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/fd_io.h"
+
 namespace vorna {
 
 namespace {
@@ -47,8 +49,9 @@ void HistoryFile::appendQuiz(const std::vector<HistoryRecord>& records) noexcept
     // Read access only to look at the last byte; a file we may only
     // write to is appended to all the same.
     constexpr int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    int opened = ::open(path_.c_str(), O_RDWR | flags, 0600);
-    if (opened < 0 && errno == EACCES) opened = ::open(path_.c_str(), O_WRONLY | flags, 0600);
+    int opened = retryOnInterrupt([&] { return ::open(path_.c_str(), O_RDWR | flags, 0600); });
+    if (opened < 0 && errno == EACCES)
+      opened = retryOnInterrupt([&] { return ::open(path_.c_str(), O_WRONLY | flags, 0600); });
     Descriptor fd(opened);
     if (fd.get() < 0) return fail(std::strerror(errno));
     struct stat st {};
@@ -62,22 +65,10 @@ void HistoryFile::appendQuiz(const std::vector<HistoryRecord>& records) noexcept
       if (::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n') bytes = "\n";
     }
     bytes += historyLines(records);
-    if (!writeWhole(fd.get(), bytes)) return fail(std::strerror(errno));
+    if (!writeAll(fd.get(), bytes)) return fail(std::strerror(errno));
   } catch (...) {
     // Only memory can run out here; the quiz goes on without its record.
   }
-}
-
-bool writeWhole(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 LocalDateTime localDateTimeNow() {
@@ -109,8 +100,7 @@ FileText readWholeFile(const std::string& path) {
   result.text.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = retryOnInterrupt([&] { return ::read(fd.get(), buffer, sizeof buffer); });
     if (n < 0) {
       result.error = std::strerror(errno);
       return result;

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "history/history_record.h"
@@ -39,10 +38,6 @@ class HistoryFile {
 // time zone; and of a given moment.
 LocalDateTime localDateTimeNow();
 LocalDateTime localDateTimeAt(std::time_t moment);
-
-// Writes all of `bytes` to `fd`, going on after a short write or an
-// interruption; false when a write fails (errno tells why).
-bool writeWhole(int fd, std::string_view bytes);
 
 struct FileText {
   bool exists = false;

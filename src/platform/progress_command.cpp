@@ -10,6 +10,7 @@
 #include "history/civil_date.h"
 #include "history/progress_report.h"
 #include "history/progress_text.h"
+#include "platform/fd_io.h"
 #include "platform/history_file.h"
 
 namespace vorna {
@@ -44,7 +45,7 @@ int runProgressReport(const CommandLine& line, const Settings& settings, const E
     const bool blocks = !line.plain && ::isatty(STDOUT_FILENO) == 1;
     out = line.tsv ? progressTsv(report) : progressText(report, blocks ? TrendStyle::blocks : TrendStyle::digits);
   }
-  if (!writeWhole(STDOUT_FILENO, out)) {
+  if (!writeAll(STDOUT_FILENO, out)) {
     std::fprintf(stderr, "vorna: the report could not be written to standard output: %s\n", std::strerror(errno));
     return 1;
   }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "quiz/draw_model.h"
+#include "support/draw_model.h"
 #include "support/e2e_steps.h"
 #include "support/faked_clock.h"
 #include "support/pty_terminal.h"
@@ -68,14 +68,14 @@ PtyTerminal::Options quizOptions(const TempHome& home, const std::string& histor
 // Answers five questions with three notes in play as `plan` says (right
 // ones typed in lower case), returning the lines the history should get
 // after its date and time.
-std::vector<std::string> playFiveQuestions(PtyTerminal& t, drawmodel::Draws& draws, const bool (&plan)[5]) {
+std::vector<std::string> playFiveQuestions(PtyTerminal& t, Draws& draws, const bool (&plan)[5]) {
   std::vector<std::string> expected;
   EXPECT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
   t.type("5\r");
   EXPECT_TRUE(t.waitForText(6, "出音数(2 から 12まで)は?")) << t.dump();
   t.type("3\r");
   for (int q = 0; q < 5; ++q) {
-    const drawmodel::Note note = draws.question(3.0f);
+    const Note note = draws.question(3.0f);
     if (q < 4)
       for (int k = 0; k < 4; ++k) draws.interference();
     std::string typed = note.name();
@@ -95,7 +95,7 @@ std::vector<std::string> playFiveQuestions(PtyTerminal& t, drawmodel::Draws& dra
 TEST(HistoryEndToEnd, ACompletedQuizIsAppendedABrokenOneIsNot) {
   if (!fakedClockEnvironment("@2026-01-01 12:00:30")) GTEST_SKIP() << "libfaketime is not installed";
   TempHome home;
-  drawmodel::Draws draws(drawmodel::Draws::seededFromSeconds(30, 0));
+  Draws draws(Draws::seededFromSeconds(30, 0));
   for (int i = 0; i < 7; ++i) draws.blip();
   const bool plan[5] = {true, false, true, true, false};
   {
@@ -173,7 +173,7 @@ TEST(HistoryEndToEnd, AHistoryThatCannotBeWrittenIsToldAfterTheHandBack) {
   TempHome home;
   const fs::path folder = home.root() / "in_the_way";
   fs::create_directory(folder);
-  drawmodel::Draws draws(drawmodel::Draws::seededFromSeconds(30, 0));
+  Draws draws(Draws::seededFromSeconds(30, 0));
   for (int i = 0; i < 7; ++i) draws.blip();
   const bool plan[5] = {true, true, true, true, true};
   PtyTerminal t(quizOptions(home, folder.string()));

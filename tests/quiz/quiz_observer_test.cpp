@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "quiz/quiz_observer.h"
-#include "quiz_rig.h"
+#include "support/quiz_rig.h"
 #include "runtime/shift_jis.h"
 
-namespace vorna::quiztest {
+namespace vorna::test {
 namespace {
 
 const std::string noPaceKey7 = "xxxxxxx";
@@ -86,4 +86,4 @@ TEST(QuizObserver, NoResultsForAQuizEndedByABreakEachOneForEveryCompletedQuiz) {
 }
 
 }  // namespace
-}  // namespace vorna::quiztest
+}  // namespace vorna::test
