@@ -97,7 +97,7 @@ void ScreenRenderer::screenChanged(const TextScreen& screen) {
   const std::uint32_t scrolls = model_.scrollCount - seenScrolls_;
   seenBells_ = model_.bellCount;
   seenScrolls_ = model_.scrollCount;
-  renderLocked(bells, scrolls);
+  if (!suspended_) renderLocked(bells, scrolls);
 }
 
 void ScreenRenderer::setTerminalSize(int columns, int rows) {
@@ -111,17 +111,37 @@ void ScreenRenderer::setTerminalSize(int columns, int rows) {
   fullRepaintPending_ = true;
   noticeShown_ = false;
   state_ = TerminalState{};
-  if (handedBack_ || !haveModel_) return;
+  if (handedBack_ || suspended_ || !haveModel_) return;
   renderLocked(0, 0);
 }
 
 void ScreenRenderer::handBack() {
   std::lock_guard lock(mutex_);
   if (handedBack_) return;
+  handedBack_ = true;
+  if (suspended_) return;  // the terminal is the shell's already
   out_.clear();
   composeHandBack(state_, out_);
-  handedBack_ = true;
   sink_.write(out_);
+}
+
+void ScreenRenderer::suspend() {
+  std::lock_guard lock(mutex_);
+  if (handedBack_ || suspended_) return;
+  out_.clear();
+  composeHandBack(state_, out_);
+  suspended_ = true;
+  sink_.write(out_);
+}
+
+void ScreenRenderer::resume() {
+  std::lock_guard lock(mutex_);
+  if (handedBack_) return;
+  suspended_ = false;
+  fullRepaintPending_ = true;
+  noticeShown_ = false;
+  state_ = TerminalState{};
+  if (haveModel_) renderLocked(0, 0);
 }
 
 std::string ScreenRenderer::handBackBytes() const {

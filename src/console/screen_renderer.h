@@ -70,6 +70,14 @@ class ScreenRenderer : public ScreenObserver {
   // foreground too). The other colours keep theirs.
   void handBack();
 
+  // For a stop of the program (job control): writes what handBack writes,
+  // then shows nothing until resume, while the model copy follows along.
+  // A handBack while suspended writes nothing more.
+  void suspend();
+  // Shows the whole screen again from the model, on a terminal whose
+  // contents are unknown (after a stop, whether or not suspend came first).
+  void resume();
+
   // The bytes handBack would write now, without writing them or changing
   // anything: for a handler that must not format while it runs.
   std::string handBackBytes() const;
@@ -173,6 +181,7 @@ class ScreenRenderer : public ScreenObserver {
   std::vector<std::string> noticeRows_;
   std::string noticeCursor_;
   bool handedBack_ = false;
+  bool suspended_ = false;
   std::uint32_t seenBells_ = 0;
   std::uint32_t seenScrolls_ = 0;
   std::uint32_t seenPlaneChanges_ = 0;

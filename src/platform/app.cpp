@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,8 +116,13 @@ class App {
   void consoleOut(std::string_view shiftJis);
   void pressAnyKeyPrompt();
   void handBack();
-  // The signal thread's end on SIGTERM, SIGHUP or SIGQUIT.
+  // The signal thread's end on a signal that ends the program.
   void emergencyEnd();
+  // Job control, on the signal thread: the terminal handed back before the
+  // program stops, and taken again (with the whole screen shown) once it
+  // runs on in the foreground.
+  void suspend();
+  void resume();
   void resized();
 
   Settings settings_;
@@ -146,6 +152,8 @@ class App {
   std::optional<HistoryFile> history_;
   std::optional<QuizRecorder> recorder_;
   std::atomic<bool> handedBack_{false};
+  // Held while the console is handed back or taken again.
+  std::mutex consoleMutex_;
 };
 
 void App::takeOverConsole() {
@@ -178,6 +186,8 @@ void App::takeOverConsole() {
       [this] { resized(); },
       [this] { breakKeys_.post(BreakKey::ctrlC); },
       [this](int) { emergencyEnd(); },
+      [this] { suspend(); },
+      [this] { resume(); },
   });
 }
 
@@ -208,11 +218,32 @@ void App::resized() {
 
 void App::emergencyEnd() {
   queue_.silence();
+  std::lock_guard lock(consoleMutex_);
   if (!handedBack_.exchange(true)) {
     renderer_->handBack();
     terminal_->restoreMode();
     if (quietStderr_) quietStderr_->restore();
   }
+}
+
+void App::suspend() {
+  std::lock_guard lock(consoleMutex_);
+  if (handedBack_) return;
+  renderer_->suspend();
+  terminal_->restoreMode();
+}
+
+void App::resume() {
+  std::lock_guard lock(consoleMutex_);
+  if (handedBack_) return;
+  // Continued in the background: the terminal is taken at the fg that
+  // continues the program again.
+  if (terminal_->modeFd() >= 0 && ::tcgetpgrp(terminal_->modeFd()) != ::getpgrp()) return;
+  // After a stop the program did not see (SIGSTOP) the shell has put its own
+  // mode in place: back to the saved mode first, so that is the one kept.
+  terminal_->restoreMode();
+  terminal_->takeOver();
+  renderer_->resume();
 }
 
 void App::consoleOut(std::string_view shiftJis) {
@@ -246,10 +277,13 @@ void App::pressAnyKeyPrompt() {
 void App::handBack() {
   // Whichever end comes first (this one or the signal thread's) hands the
   // console back.
-  if (!handedBack_.exchange(true)) {
-    if (renderer_) renderer_->handBack();
-    if (terminal_) terminal_->restoreMode();
-    if (quietStderr_) quietStderr_->restore();
+  {
+    std::lock_guard lock(consoleMutex_);
+    if (!handedBack_.exchange(true)) {
+      if (renderer_) renderer_->handBack();
+      if (terminal_) terminal_->restoreMode();
+      if (quietStderr_) quietStderr_->restore();
+    }
   }
   screen_.setObserver(nullptr);
   if (reader_) reader_->stop();

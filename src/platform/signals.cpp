@@ -18,10 +18,42 @@ namespace vorna {
 
 namespace {
 
+// Every signal whose default action ends the process and that no fault
+// raises: the real-time ones are added below.
+constexpr int endingSignalList[] = {
+    SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU, SIGXFSZ,   SIGSYS,  SIGTRAP, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+bool ignoredAtStart(int signal) {
+  struct sigaction now{};
+  return ::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
+// The signals the signal thread takes, fixed by blockAsyncSignals. One
+// that the program was started with ignored (nohup's SIGHUP, a shell
+// without job control's SIGTSTP) stays ignored.
+sigset_t takenSignals;
+bool takenSignalsSet = false;
+
 sigset_t asyncSignals() {
+  if (takenSignalsSet) return takenSignals;
   sigset_t set;
   sigemptyset(&set);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) sigaddset(&set, s);
+  auto take = [&](int signal) {
+    if (!ignoredAtStart(signal)) sigaddset(&set, signal);
+  };
+  for (int s : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT}) take(s);
+  for (int s : endingSignalList) take(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) take(s);
+  takenSignals = set;
+  takenSignalsSet = true;
   return set;
 }
 
@@ -54,8 +86,10 @@ void fatalHandler(int signal) {
   ::raise(signal);
 }
 
-// Ends the process by `signal` from the signal thread.
-[[noreturn]] void dieBy(int signal) {
+// Takes the default action of `signal` on the signal thread: sent to this
+// thread alone and then unblocked here, so the action (the end of the
+// process, or its stop) happens at once.
+void defaultActionOf(int signal) {
   struct sigaction dfl{};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -63,10 +97,14 @@ void fatalHandler(int signal) {
   sigset_t one;
   sigemptyset(&one);
   sigaddset(&one, signal);
-  // Sent to this thread alone, where it is now unblocked; the default
-  // action ends the whole process.
   ::pthread_kill(::pthread_self(), signal);
   ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  ::pthread_sigmask(SIG_BLOCK, &one, nullptr);
+}
+
+// Ends the process by `signal` from the signal thread.
+[[noreturn]] void dieBy(int signal) {
+  defaultActionOf(signal);
   // Not reached; should the signal not end the process, end it anyway.
   ::_exit(128 + signal);
 }
@@ -113,20 +151,23 @@ void SignalThread::run() {
     ssize_t n = ::read(signalFd_, &info, sizeof info);
     if (n != static_cast<ssize_t>(sizeof info)) continue;
     int signal = static_cast<int>(info.ssi_signo);
-    switch (signal) {
-      case SIGWINCH:
-        if (actions_.resized) actions_.resized();
-        break;
-      case SIGINT:
-        if (actions_.interrupted) actions_.interrupted();
-        break;
-      case SIGTERM:
-      case SIGHUP:
-      case SIGQUIT:
-        if (actions_.terminating) actions_.terminating(signal);
-        dieBy(signal);
-      default:
-        break;
+    if (signal == SIGWINCH) {
+      if (actions_.resized) actions_.resized();
+    } else if (signal == SIGINT) {
+      if (actions_.interrupted) actions_.interrupted();
+    } else if (signal == SIGTSTP) {
+      if (actions_.suspending) actions_.suspending();
+      defaultActionOf(SIGTSTP);  // stopped here until continued
+      // An orphaned process group is not stopped (nobody could continue
+      // it): no SIGCONT follows, so the program runs on at once.
+      sigset_t pending;
+      ::sigpending(&pending);
+      if (sigismember(&pending, SIGCONT) != 1 && actions_.continued) actions_.continued();
+    } else if (signal == SIGCONT) {
+      if (actions_.continued) actions_.continued();
+    } else {
+      if (actions_.terminating) actions_.terminating(signal);
+      dieBy(signal);
     }
   }
 }

@@ -1,14 +1,25 @@
 #pragma once
-// Signals. The asynchronous ones (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-// SIGWINCH) are blocked in every thread and taken by one signal thread, so
-// no handler ever runs in the middle of the program's own work:
+// Signals. The asynchronous ones are blocked in every thread and taken by
+// one signal thread, so no handler ever runs in the middle of the
+// program's own work:
 //   SIGWINCH              -> resized()
 //   SIGINT                -> interrupted() (reaches the program only when
 //                            the keyboard is not in raw mode)
-//   SIGTERM/SIGHUP/SIGQUIT-> terminating(signal) on the signal thread, then
+//   SIGTSTP               -> suspending(), then the process stops by
+//                            SIGTSTP as it would have without the program
+//   SIGCONT               -> continued() (after any stop, SIGSTOP's too)
+//   every other signal whose default action ends the process (SIGTERM,
+//   SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+//   SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGIO, SIGPWR, SIGSTKFLT and the
+//   real-time signals)
+//                         -> terminating(signal) on the signal thread, then
 //                            the signal's default action is restored and
 //                            the same signal raised, so the process dies by
 //                            it.
+// A signal ignored when the program starts stays ignored. A write beyond
+// the file-size limit does not end the program: SIGXFSZ is then sent to
+// the writing thread, where it stays blocked, and the write fails (EFBIG).
+// SIGPIPE is ignored by the program (a write to a closed pipe fails).
 // The fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) get a
 // handler that may run at any moment: it only writes a fixed restore
 // sequence to the screen, puts the saved terminal mode back, and lets the
@@ -32,6 +43,10 @@ struct SignalActions {
   // Ends the program in an orderly way; must return (the process then dies
   // by the signal).
   std::function<void(int signal)> terminating;
+  // Hands the terminal back before the process stops; must return.
+  std::function<void()> suspending;
+  // Takes the terminal again once the process runs on.
+  std::function<void()> continued;
 };
 
 class SignalThread {

@@ -26,29 +26,6 @@ const std::string questionCountPrompt = "出題数は";
 const std::string continuePrompt = "つづけますか？";
 const std::string overflow = "計算結果がオーバーフローしました(ERR=6)";
 
-// A FIFO that the test keeps open for writing, so that the program's
-// standard input stays open and silent until the test writes to it.
-class SilentPipe {
- public:
-  explicit SilentPipe(const std::string& name) : path_(tempPath("hostile", name)) {
-    ::unlink(path_.c_str());
-    if (::mkfifo(path_.c_str(), 0600) == 0) fd_ = ::open(path_.c_str(), O_RDWR);
-  }
-  ~SilentPipe() {
-    if (fd_ >= 0) ::close(fd_);
-    ::unlink(path_.c_str());
-  }
-  bool ok() const { return fd_ >= 0; }
-  const std::string& path() const { return path_; }
-  void write(const std::string& bytes) {
-    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
 TEST(RedirectedInput, EndlessOrHugeInputKeepsMemoryBounded) {
   if (sanitizedBuild) GTEST_SKIP() << "a sanitizer's shadow memory does not fit under a data limit";
   // A sparse file: 100 MB of NUL bytes that take no room on the disk.
@@ -153,12 +130,12 @@ TEST(BreakKey, EndsTheKeyPollsWaitingForASilentPipe) {
       {"the continue prompt's poll", "15\r2\rC\rC\rC\rC\rC\r", continuePrompt},
   };
   for (const Case& c : cases) {
-    SilentPipe pipe("stdin.fifo");
+    SilentPipe pipe("hostile", "stdin.fifo");
     ASSERT_TRUE(pipe.ok());
     PtyTerminal::Options o;
     o.stdinFile = pipe.path();
     PtyTerminal t(o);
-    pipe.write(c.fed);
+    ASSERT_TRUE(pipe.write(c.fed));
     int aboveRow = 0;
     auto shown = [&] {
       for (int row = 1; row <= 25; ++row)

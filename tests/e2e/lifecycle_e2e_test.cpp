@@ -213,26 +213,6 @@ TEST(BreakKey, InterruptSignalBreaksWhenTheKeyboardIsNotTheTerminal) {
   ::unlink(fifo.c_str());
 }
 
-TEST(Signals, EndingSignalsRestoreTheTerminalAndKillTheProgram) {
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
-    PtyTerminal::Options o;
-    // No core file for SIGQUIT.
-    o.wrapper = {"sh", "-c", "ulimit -c 0; exec \"$0\""};
-    PtyTerminal t(o);
-    ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
-    ASSERT_FALSE(sameMode(t.currentMode(), t.initialMode()));
-    t.sendSignal(sig);
-    auto exit = t.waitExit(10s);
-    ASSERT_TRUE(exit.has_value()) << "signal " << sig << "\n" << t.dump();
-    EXPECT_FALSE(exit->exited) << "signal " << sig << ": exited with " << exit->status;
-    EXPECT_EQ(exit->signal, sig);
-    EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode())) << "signal " << sig;
-    EXPECT_TRUE(t.cursorVisible()) << "signal " << sig;
-    EXPECT_TRUE(t.cell(1, 1).defaultBackground) << "signal " << sig;
-    EXPECT_EQ(t.output().find("\x1b[?1049h"), std::string::npos) << "never the alternate screen";
-  }
-}
-
 TEST(Signals, FatalSignalsStillPutTheTerminalBack) {
   for (int sig : {SIGSEGV, SIGABRT, SIGFPE}) {
     // During the opening, where the cursor is hidden.

@@ -55,6 +55,8 @@ TEST(SignalThread, TakesEachSignalOnItsOwnThread) {
           // here would mean the signal did not end the process.
           if (sig != SIGTERM || resized == 0 || interrupted == 0) ::_exit(terminatingNotRun);
         },
+        nullptr,
+        nullptr,
     });
     auto waitFor = [](std::atomic<int>& counter) {
       for (int i = 0; i < 1000 && counter == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -81,7 +83,7 @@ TEST(SignalThread, HangUpAndQuitEndTheProcessByTheSameSignal) {
       ::setrlimit(RLIMIT_CORE, &none);
       blockAsyncSignals();
       std::atomic<bool> ran{false};
-      SignalThread thread(SignalActions{nullptr, nullptr, [&](int) { ran = true; }});
+      SignalThread thread(SignalActions{nullptr, nullptr, [&](int) { ran = true; }, nullptr, nullptr});
       ::kill(::getpid(), sig);
       std::this_thread::sleep_for(std::chrono::seconds(10));
       ::_exit(ran ? survived : terminatingNotRun);

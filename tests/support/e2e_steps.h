@@ -2,6 +2,8 @@
 // Small steps the end-to-end tests share: temporary paths, reading a file,
 // answering the closing prompt, looking at the whole screen.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,6 +50,29 @@ inline std::string screenText(const PtyTerminal& t, int rows = 25) {
   for (int row = 1; row <= rows; ++row) all += t.rowText(row);
   return all;
 }
+
+// A FIFO that the test keeps open for writing, so that the program's
+// standard input stays open and silent until the test writes to it.
+class SilentPipe {
+ public:
+  SilentPipe(const std::string& area, const std::string& name) : path_(tempPath(area, name)) {
+    ::unlink(path_.c_str());
+    if (::mkfifo(path_.c_str(), 0600) == 0) fd_ = ::open(path_.c_str(), O_RDWR);
+  }
+  ~SilentPipe() {
+    if (fd_ >= 0) ::close(fd_);
+    ::unlink(path_.c_str());
+  }
+  bool ok() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+  bool write(const std::string& bytes) {
+    return ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
 
 // Built with a sanitizer, whose shadow memory no address-space or data
 // limit leaves room for.

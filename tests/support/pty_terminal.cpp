@@ -5,11 +5,14 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -54,6 +57,9 @@ struct PtyTerminal::Impl {
   pid_t child = -1;
   termios initial{};
   std::unique_ptr<VTermView> view;
+  bool stalled = false;
+  // Under jobControl, the program below the waiting parent `child`.
+  pid_t program = -1;
   std::string output;
   std::optional<ExitResult> exit;
 
@@ -127,6 +133,9 @@ void PtyTerminal::Impl::start() {
   std::string stdoutPath = options.stdoutFile.value_or("");
   bool redirectIn = options.stdinFile.has_value();
   bool redirectOut = options.stdoutFile.has_value();
+  const bool jobControl = options.jobControl;
+  int pidPipe[2] = {-1, -1};
+  if (jobControl && ::pipe2(pidPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
 
   child = ::fork();
   if (child < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -153,9 +162,53 @@ void PtyTerminal::Impl::start() {
       ::dup2(fd, 1);
       ::close(fd);
     }
-    if (slave > 2) ::close(slave);
+    // Under job control the slave stays open here for tcsetpgrp; it is
+    // close-on-exec, so the program does not inherit it.
+    if (slave > 2 && !jobControl) ::close(slave);
+    if (jobControl) {
+      const pid_t job = ::fork();
+      if (job < 0) ::_exit(127);
+      if (job == 0) {
+        ::setpgid(0, 0);
+        ::execvpe(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+      }
+      // The shell's part: the job in its own group, in the foreground.
+      ::setpgid(job, job);
+      ::signal(SIGTTOU, SIG_IGN);
+      ::tcsetpgrp(slave, job);
+      ssize_t told = ::write(pidPipe[1], &job, sizeof job);
+      (void)told;
+      int status = 0;
+      while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+      // Ends by the job's signal, without a core file of its own.
+      const int sig = WIFSIGNALED(status) ? WTERMSIG(status) : SIGKILL;
+      struct rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::signal(sig, SIG_DFL);
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, sig);
+      ::sigprocmask(SIG_UNBLOCK, &one, nullptr);
+      ::kill(::getpid(), sig);
+      ::_exit(128 + sig);
+    }
     ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
+  }
+  program = child;
+  if (jobControl) {
+    ::close(pidPipe[1]);
+    pid_t job = -1;
+    ssize_t n;
+    do {
+      n = ::read(pidPipe[0], &job, sizeof job);
+    } while (n < 0 && errno == EINTR);
+    ::close(pidPipe[0]);
+    if (n != static_cast<ssize_t>(sizeof job)) throw std::runtime_error("the job's parent did not start it");
+    program = job;
   }
 }
 
@@ -178,6 +231,10 @@ void PtyTerminal::Impl::reap(bool block) {
 }
 
 void PtyTerminal::Impl::pump(std::chrono::milliseconds wait) {
+  if (stalled) {
+    std::this_thread::sleep_for(wait);
+    return;
+  }
   pollfd p{master, POLLIN, 0};
   int timeout = static_cast<int>(wait.count());
   char buffer[8192];
@@ -204,6 +261,7 @@ PtyTerminal::PtyTerminal() : PtyTerminal(Options{}) {}
 PtyTerminal::~PtyTerminal() {
   impl_->reap(false);
   if (!impl_->exit && impl_->child > 0) {
+    if (impl_->program != impl_->child) ::kill(impl_->program, SIGKILL);
     ::kill(impl_->child, SIGKILL);
     impl_->reap(true);
   }
@@ -309,10 +367,23 @@ void PtyTerminal::resize(int rows, int columns) {
 
 void PtyTerminal::sendSignal(int signal) {
   impl_->reap(false);
-  if (!impl_->exit && impl_->child > 0) ::kill(impl_->child, signal);
+  if (!impl_->exit && impl_->program > 0) ::kill(impl_->program, signal);
 }
 
-pid_t PtyTerminal::pid() const { return impl_->child; }
+pid_t PtyTerminal::pid() const { return impl_->program; }
+
+bool PtyTerminal::stopped() const {
+  std::ifstream in("/proc/" + std::to_string(impl_->program) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
+void PtyTerminal::writeAsAnotherProgram(std::string_view bytes) { writeAll(impl_->slave, bytes.data(), bytes.size()); }
+
+void PtyTerminal::setMode(const termios& mode) { ::tcsetattr(impl_->slave, TCSANOW, &mode); }
+
+void PtyTerminal::stallOutput(bool stalled) { impl_->stalled = stalled; }
 
 std::optional<ExitResult> PtyTerminal::waitExit(std::chrono::milliseconds timeout) {
   waitFor([&] {

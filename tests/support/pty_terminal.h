@@ -51,6 +51,11 @@ class PtyTerminal {
     // When set, the terminal answers a question for its background colour
     // (OSC 11) with this colour; otherwise, as libvterm, it does not.
     std::optional<Rgb> background;
+    // Runs the program as a job-control shell runs a job: in a process
+    // group of its own, in the terminal's foreground, below a parent in the
+    // same session that only waits for it and ends the way it ends. So
+    // SIGTSTP and CTRL+Z really stop it (an orphaned group would not stop).
+    bool jobControl = false;
   };
 
   explicit PtyTerminal(Options options);
@@ -89,8 +94,21 @@ class PtyTerminal {
   const termios& initialMode() const;
 
   void resize(int rows, int columns);
+  // Signals the program (under jobControl, the program, not its parent).
   void sendSignal(int signal);
   pid_t pid() const;
+  // Whether the program is stopped (job control), from /proc.
+  bool stopped() const;
+
+  // Writes bytes onto the terminal's screen as another program on it would
+  // (a shell's "Stopped" line while the program is stopped).
+  void writeAsAnotherProgram(std::string_view bytes);
+  // Sets the terminal's mode as another program would (a shell putting
+  // its own mode back).
+  void setMode(const termios& mode);
+  // While stalled, nothing the program writes is read: its writes fill the
+  // terminal's buffer and then wait, as at a terminal that does not read.
+  void stallOutput(bool stalled);
 
   // Waits for the program to end; nullopt on timeout.
   std::optional<ExitResult> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
