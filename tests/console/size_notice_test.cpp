@@ -86,6 +86,8 @@ TEST(SizeNotice, SaysWhatHoldsRow25WhenThatIsAllThatIsMissing) {
   EXPECT_NE(text(true, false).find("Row 25 is in use."), std::string::npos);
   EXPECT_EQ(text(false, false).find("Row 25"), std::string::npos);
   EXPECT_NE(text(true, true).find("This terminal is 80 x 24; Vorna needs 80 x 25."), std::string::npos);
+  // At 80 columns each statement takes one line in each language.
+  EXPECT_EQ(sizeNoticeLines({80, 25, 80, 24, true, true}).size(), 8u) << text(true, true);
 }
 
 }  // namespace
