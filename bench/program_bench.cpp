@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/wait_timer.h"
+#include "quiz/program_lines.h"
 #include "runtime/break_keys.h"
 #include "runtime/error_report.h"
 #include "runtime/line_numbers.h"
@@ -17,7 +18,7 @@ namespace {
 // scans the table in program order).
 void BM_ProgramLine(benchmark::State& state) {
   BreakKeys keys;
-  Program program(keys);
+  Program program(keys, quizProgramLines());
   const int line = static_cast<int>(state.range(0));
   for (auto _ : state) {
     program.line(line);
@@ -27,14 +28,14 @@ void BM_ProgramLine(benchmark::State& state) {
 BENCHMARK(BM_ProgramLine)->Arg(10)->Arg(750);
 
 void BM_LineAt(benchmark::State& state) {
-  const LineNumberTable& table = LineNumberTable::quiz();
+  const LineNumberTable& table = quizProgramLines();
   const std::uint16_t position = static_cast<std::uint16_t>(*table.positionOf(85) + 1);
   for (auto _ : state) benchmark::DoNotOptimize(table.lineAt(position));
 }
 BENCHMARK(BM_LineAt);
 
 void BM_ErrorReport(benchmark::State& state) {
-  const LineNumberTable& table = LineNumberTable::quiz();
+  const LineNumberTable& table = quizProgramLines();
   const std::uint16_t position = static_cast<std::uint16_t>(*table.positionOf(85) + 1);
   std::size_t bytes = 0;
   for (auto _ : state) {

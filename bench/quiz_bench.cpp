@@ -13,6 +13,7 @@
 #include "quiz/answer.h"
 #include "quiz/note_table.h"
 #include "quiz/pace.h"
+#include "quiz/program_lines.h"
 #include "quiz/quiz_services.h"
 #include "quiz/results.h"
 #include "runtime/break_keys.h"
@@ -53,7 +54,7 @@ struct Rig {
   CountingSink sink;
   ScreenRenderer renderer{sink, ColourMode::trueColour};
   BreakKeys breakKeys;
-  Program program{breakKeys};
+  Program program{breakKeys, quizProgramLines()};
   TextScreen screen;
   KeyboardQueue keys{true};
   LineInput lineInput{screen, keys, [this] { program.lineCheck(); }};

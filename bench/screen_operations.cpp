@@ -22,6 +22,7 @@
 #include "console/line_input.h"
 #include "console/screen_renderer.h"
 #include "console/text_screen.h"
+#include "quiz/program_lines.h"
 #include "quiz/quiz_services.h"
 #include "runtime/break_keys.h"
 #include "runtime/clock_text.h"
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
       colourModeFor({std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("TMUX") != nullptr});
 
   BreakKeys breakKeys;
-  Program program{breakKeys};
+  Program program{breakKeys, quizProgramLines()};
   TextScreen screen;
   KeyboardQueue keys;
   LineInput lineInput{screen, keys, [&program] { program.lineCheck(); }};

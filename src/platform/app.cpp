@@ -40,6 +40,7 @@
 #include "platform/terminfo_entry.h"
 #include "platform/wait_timer.h"
 #include "history/quiz_recorder.h"
+#include "quiz/program_lines.h"
 #include "quiz/quiz_services.h"
 #include "runtime/break_keys.h"
 #include "runtime/error_report.h"
@@ -94,7 +95,7 @@ class App {
         flags_(flags),
         keys_(!flags.stdinIsConsole),
         waits_(settings.unitMicroseconds),
-        program_(breakKeys_),
+        program_(breakKeys_, quizProgramLines()),
         tones_(queue_, [this] { program_.lineCheck(); }),
         lineInput_(screen_, keys_, [this] { program_.lineCheck(); }) {
     if (settings.historyPath) {

@@ -20,9 +20,6 @@ class LineNumberTable {
  public:
   explicit LineNumberTable(std::vector<LineEntry> entries);
 
-  // The quiz's table of 95 lines (10 .. 750).
-  static const LineNumberTable& quiz();
-
   // The position at which line `number`'s statements begin; nullopt for a
   // line not in the table.
   std::optional<std::uint16_t> positionOf(int number) const;

@@ -12,7 +12,8 @@ namespace vorna {
 
 class Program {
  public:
-  explicit Program(BreakKeys& breakKeys, const LineNumberTable& lines = LineNumberTable::quiz());
+  // lines: the program's lines, which outlive it.
+  Program(BreakKeys& breakKeys, const LineNumberTable& lines);
 
   // The start of program line `number`: the line check runs, then a
   // run-time error raised from here on is reported under this line.

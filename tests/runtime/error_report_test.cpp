@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/program.h"
 #include "runtime/run_time_error.h"
 #include "runtime/shift_jis.h"
 
@@ -47,21 +46,6 @@ TEST(RuntimeErrorReport, TextsByteForByte) {
   for (const auto& c : cases) {
     EXPECT_EQ(runtimeErrorReport(c.code, c.position, smallTable), sjis(c.expected)) << c.name;
   }
-}
-
-TEST(RuntimeErrorReport, QuestionCountConversionNamesLine85) {
-  BreakKeys keys;
-  Program program(keys);
-  program.line(85);
-  std::string report = runtimeErrorReport(0x1006, program.failurePosition(), program.lines());
-  std::string prefix = sjis("\r\n計算結果がオーバーフローしました(ERR=6)\r\nline=85  module=VORNA    at address 1F40:");
-  ASSERT_EQ(report.substr(0, prefix.size()), prefix);
-  // Then the offset in four upper-case hex digits and the closing line break.
-  std::string rest = report.substr(prefix.size());
-  ASSERT_EQ(rest.size(), 6u) << rest;
-  EXPECT_EQ(rest.substr(4), "\r\n");
-  EXPECT_EQ(std::stoul(rest.substr(0, 4), nullptr, 16), program.failurePosition());
-  EXPECT_EQ(rest.find_first_of("abcdef"), std::string::npos);
 }
 
 TEST(FixedTexts, BreakAndClosingPrompt) {

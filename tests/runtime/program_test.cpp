@@ -15,10 +15,17 @@
 namespace vorna {
 namespace {
 
+// A few program lines, 8 positions apart.
+const LineNumberTable& someLines() {
+  static const LineNumberTable table({{0x10, 10}, {0x18, 15}, {0x20, 20}, {0x28, 85}, {0x30, 130}, {0x38, 450},
+                                      {0x40, 750}});
+  return table;
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   BreakKeys keys;
-  Program program{keys};
+  Program program{keys, someLines()};
 };
 
 TEST_F(ProgramTest, LineMarksAStatementInsideThatLine) {

@@ -21,6 +21,7 @@
 #include "console/keyboard_queue.h"
 #include "console/line_input.h"
 #include "console/text_screen.h"
+#include "quiz/program_lines.h"
 #include "quiz/quiz_services.h"
 #include "quiz/quiz_state.h"
 #include "runtime/break_keys.h"
@@ -124,7 +125,7 @@ struct RunEnd {
 
 struct QuizRig {
   BreakKeys breakKeys;
-  Program program{breakKeys};
+  Program program{breakKeys, quizProgramLines()};
   TextScreen screen;
   KeyboardQueue keys;
   LineInput lineInput{screen, keys, [this] { program.lineCheck(); }};
