@@ -2,8 +2,6 @@
 // Everything the quiz calls: the console, the tone player and the run-time
 // services. The program's start-up builds these and hands them to runQuiz.
 
-#include <cstdint>
-
 #include "console/keyboard_queue.h"
 #include "console/line_input.h"
 #include "console/text_screen.h"
@@ -11,17 +9,10 @@
 #include "runtime/clock_text.h"
 #include "runtime/program.h"
 #include "runtime/random.h"
+#include "runtime/wait_timer.h"
 #include "tone/tone_player.h"
 
 namespace vorna {
-
-// Passes the time of the quiz's counted waits: `steps` empty loop steps of
-// the configured duration each. Sleeps; never busy-waits; reads no keys.
-class WaitTimer {
- public:
-  virtual ~WaitTimer() = default;
-  virtual void waitSteps(std::uint32_t steps) = 0;
-};
 
 struct QuizServices {
   TextScreen& screen;

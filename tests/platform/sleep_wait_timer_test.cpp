@@ -1,4 +1,4 @@
-#include "platform/wait_timer.h"
+#include "platform/sleep_wait_timer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "quiz/quiz_services.h"
+#include "runtime/wait_timer.h"
 
 namespace vorna {
 
