@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/e2e_common.h"
+#include "support/e2e_steps.h"
 #include "support/pulse_server.h"
 #include "support/pty_terminal.h"
 

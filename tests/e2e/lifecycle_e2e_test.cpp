@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/e2e_common.h"
+#include "support/e2e_steps.h"
 #include "support/pty_terminal.h"
 
 namespace vorna::test {

@@ -25,7 +25,7 @@
 
 #include "support/draw_model.h"
 #include "support/audio_analysis.h"
-#include "e2e/e2e_common.h"
+#include "support/e2e_steps.h"
 #include "support/pty_terminal.h"
 
 namespace vorna::test {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "e2e/e2e_common.h"
+#include "support/e2e_steps.h"
 #include "support/pty_terminal.h"
 
 namespace vorna::test {

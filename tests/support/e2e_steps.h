@@ -1,6 +1,7 @@
 #pragma once
 // Small steps the end-to-end tests share: temporary paths, reading a file,
-// answering the closing prompt, looking at the whole screen.
+// answering the closing prompt, looking at the whole screen, the title
+// banner's rows.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/pty_terminal.h"
 
@@ -49,6 +51,20 @@ inline std::string screenText(const PtyTerminal& t, int rows = 25) {
   std::string all;
   for (int row = 1; row <= rows; ++row) all += t.rowText(row);
   return all;
+}
+
+// Rows 1..3 of the opening, in UTF-8.
+inline const std::vector<std::string>& bannerRows() {
+  static const std::vector<std::string> rows = [] {
+    std::string stars;
+    for (int i = 0; i < 27; ++i) stars += "＊";
+    return std::vector<std::string>{
+        "      " + stars,
+        "      ＊ 　       　絶 対 音 階 ト レ ー ニ ン グ     　  ＊",
+        "      " + stars + "  VER 0.8 Zarn",
+    };
+  }();
+  return rows;
 }
 
 // A FIFO that the test keeps open for writing, so that the program's
