@@ -222,7 +222,13 @@ void ScreenRenderer::composeNotice(std::string& out) {
   }
   std::vector<std::string> rows;
   const SizeNoticeFacts facts{neededColumns, neededRows, columns_, rows_, fitsWindow() && row25InUse(), model_.functionKeyRow};
-  for (const std::string& line : sizeNoticeLines(facts)) {
+  std::vector<std::string> lines = sizeNoticeLines(facts);
+  // On a very small terminal the rows up to the cursor (room for an error
+  // report and the closing prompt) come before the notice's later lines.
+  constexpr int tailRows = 6;
+  const int noticeRows = rows_ - 1 - tailRows;
+  if (noticeRows > 0 && static_cast<int>(lines.size()) > noticeRows) lines.resize(static_cast<std::size_t>(noticeRows));
+  for (const std::string& line : lines) {
     std::string shown;
     for (std::size_t i = 0; i < line.size();) {
       const auto lead = static_cast<std::uint8_t>(line[i]);

@@ -132,9 +132,9 @@ std::vector<std::string> sizeNoticeLines(const SizeNoticeFacts& f) {
   } else if (f.row25InUse) {
     statements.push_back({"25 行目に表示があります。", "Row 25 is in use."});
   }
+  statements.push_back({"終わるには CTRL+C を押し、続けて何かキーを押してください。", "To quit, press CTRL+C, then any key."});
   statements.push_back({"ウィンドウを広げてください。tmux では「tmux set status off」で 1 行増えます。",
                         "Please enlarge the window; in tmux, \"tmux set status off\" gives one more row."});
-  statements.push_back({"終わるには CTRL+C を押し、続けて何かキーを押してください。", "To quit, press CTRL+C, then any key."});
   std::vector<std::string> lines;
   for (const Statement& s : statements) {
     for (std::string& l : wrapToWidth(sjis(s.japanese), f.columns)) lines.push_back(std::move(l));

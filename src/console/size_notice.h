@@ -1,7 +1,7 @@
 #pragma once
 // The notice shown in place of the screen while the terminal cannot show
 // it: the size needed and the size found, what holds row 25 when that row
-// is all that is missing, how to make room (tmux included) and how to quit.
+// is all that is missing, how to quit and how to make room (tmux included).
 // Each statement is in Japanese with its English below, wrapped to the
 // terminal's width.
 

@@ -418,6 +418,21 @@ TEST_F(RendererTest, TheNoticeShowsTheRowsUpToTheCursorAsTheyChange) {
   EXPECT_TRUE(startsWith(term_.rowText(19), " 音階は ? c*Break*")) << noticeDump();
 }
 
+// On a very small terminal the rows up to the cursor keep room for a
+// report and the closing prompt; the notice's first lines stay above them.
+TEST_F(RendererTest, OnATinyTerminalTheRowsUpToTheCursorKeepTheirRoom) {
+  quizScreen();
+  renderer_.setTerminalSize(40, 10);
+  screen_.positionCursor(5, 1);
+  screen_.writeConsole(sjis("\r\n計算結果がオーバーフローしました(ERR=6)\r\nline=85\r\n\r\n何かキーを押してください"));
+  pump();
+  EXPECT_TRUE(startsWith(term_.rowText(1), "この端末は 40 x 10 です。")) << noticeDump();
+  EXPECT_EQ(term_.rowText(4).find_first_not_of(' '), std::string::npos) << noticeDump();
+  EXPECT_TRUE(startsWith(term_.rowText(7), "計算結果がオーバーフローしました")) << noticeDump();
+  EXPECT_TRUE(startsWith(term_.rowText(8), "line=85")) << noticeDump();
+  EXPECT_TRUE(startsWith(term_.rowText(10), "何かキーを押してください")) << noticeDump();
+}
+
 // On 80 x 24 the screen shows rows 1..24 while row 25 is blank; the
 // function-key row (or anything else there) brings the notice, which says
 // so, and hiding it brings the screen back.
