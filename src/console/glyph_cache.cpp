@@ -65,21 +65,21 @@ bool isSurelyWide(char32_t cp) {
   return false;
 }
 
-GlyphCache::GlyphCache() {
+GlyphCache::GlyphCache(TerminalEncoding encoding) : encoding_(encoding) {
+  const bool utf8 = encoding == TerminalEncoding::utf8;
   for (int b = 0; b < 256; ++b) {
-    std::string utf8;
-    if (b < 0x20) {
-      utf8 = utf8Of(0x2400 + static_cast<char32_t>(b));  // the control pictures
+    std::string text;
+    if (b < 0x20 || b == 0x7F) {
+      // The control pictures, where the encoding has them.
+      text = utf8 ? utf8Of(b == 0x7F ? 0x2421 : 0x2400 + static_cast<char32_t>(b)) : "?";
     } else if (b < 0x7F) {
-      utf8.push_back(static_cast<char>(b));
-    } else if (b == 0x7F) {
-      utf8 = utf8Of(0x2421);
+      text.push_back(static_cast<char>(b));
     } else if (b >= 0xA1 && b <= 0xDF) {
-      utf8 = toUtf8(std::string(1, static_cast<char>(b)));
+      text = toTerminalText(std::string(1, static_cast<char>(b)), encoding);
     } else {
-      utf8 = " ";
+      text = " ";
     }
-    singles_[static_cast<std::size_t>(b)] = glyphOf(utf8);
+    singles_[static_cast<std::size_t>(b)] = glyphOf(text);
   }
 }
 
@@ -88,8 +88,23 @@ const Glyph& GlyphCache::doubleByte(std::uint8_t lead, std::uint8_t trail) {
   Glyph& g = (*doubles_)[static_cast<std::size_t>(lead) << 8 | trail];
   if (!g.known) {
     const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    g = glyphOf(toUtf8(std::string_view(pair, 2)));
-    g.mayBeNarrow = !isSurelyWide(firstCodePoint(g.text()));
+    switch (encoding_) {
+      case TerminalEncoding::utf8:
+        g = glyphOf(toUtf8(std::string_view(pair, 2)));
+        g.mayBeNarrow = !isSurelyWide(firstCodePoint(g.text()));
+        break;
+      case TerminalEncoding::eucJp:
+        // Every EUC-JP terminal draws its two- and three-byte characters
+        // two columns wide.
+        g = glyphOf(toEucJp(std::string_view(pair, 2)));
+        break;
+      case TerminalEncoding::shiftJis: {
+        // The bytes themselves, when they are a Shift-JIS character.
+        const bool validTrail = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC);
+        g = glyphOf(validTrail ? std::string_view(pair, 2) : std::string_view("\x81\xAC"));
+        break;
+      }
+    }
   }
   return g;
 }

@@ -142,14 +142,64 @@ std::size_t decodeUtf8(std::string_view s, Out& out) {
   return length;
 }
 
+// A character in EUC-JP at the start of s (s[0] >= 0x80): half-width
+// katakana after SS2 (0x8E), a JIS X 0208 pair, or a JIS X 0212 character
+// after SS3 (0x8F), converted to Shift-JIS. Returns the bytes taken, or
+// kIncomplete; a character without a Shift-JIS form is dropped, a broken
+// one up to the byte that broke it.
+std::size_t decodeEucJp(std::string_view s, Out& out) {
+  const std::uint8_t b0 = byteAt(s, 0);
+  const std::size_t length = b0 == 0x8F ? 3 : (b0 == 0x8E || (b0 >= 0xA1 && b0 <= 0xFE)) ? 2 : 1;
+  if (length == 1) return 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= s.size()) return kIncomplete;
+    const std::uint8_t b = byteAt(s, i);
+    if (b < 0xA1 || b > 0xFE || (b0 == 0x8E && b > 0xDF)) return i;
+  }
+  if (b0 == 0x8E) {
+    out.emplace_back(KeyEvent::character(byteAt(s, 1)));
+    return 2;
+  }
+  const std::string sjisForm = sjisFromEucJp(s.substr(0, length));
+  if (sjisForm.size() == 2 && isLeadByte(byteAt(sjisForm, 0))) {
+    out.emplace_back(KeyEvent::doubleByte(byteAt(sjisForm, 0), byteAt(sjisForm, 1)));
+  }
+  return length;
+}
+
+// A character in Shift-JIS at the start of s (s[0] >= 0x80).
+std::size_t decodeShiftJis(std::string_view s, Out& out) {
+  const std::uint8_t b0 = byteAt(s, 0);
+  if (b0 >= 0xA1 && b0 <= 0xDF) {
+    out.emplace_back(KeyEvent::character(b0));
+    return 1;
+  }
+  if (!isLeadByte(b0)) return 1;
+  if (s.size() < 2) return kIncomplete;
+  const std::uint8_t trail = byteAt(s, 1);
+  if ((trail < 0x40 || trail > 0x7E) && (trail < 0x80 || trail > 0xFC)) return 1;
+  out.emplace_back(KeyEvent::doubleByte(b0, trail));
+  return 2;
+}
+
+// A character beyond ASCII at the start of s, in the terminal's encoding.
+std::size_t decodeNonAscii(std::string_view s, TerminalEncoding encoding, Out& out) {
+  switch (encoding) {
+    case TerminalEncoding::eucJp: return decodeEucJp(s, out);
+    case TerminalEncoding::shiftJis: return decodeShiftJis(s, out);
+    case TerminalEncoding::utf8: break;
+  }
+  return decodeUtf8(s, out);
+}
+
 // One typed character (not an Escape sequence) at the start of s.
-std::size_t decodeCharacter(std::string_view s, bool alt, Out& out) {
+std::size_t decodeCharacter(std::string_view s, bool alt, TerminalEncoding encoding, Out& out) {
   std::uint8_t b = byteAt(s, 0);
   if (b < 0x80) {
     emitAscii(b, alt, out);
     return 1;
   }
-  return decodeUtf8(s, out);  // Alt with a UTF-8 character gives the character
+  return decodeNonAscii(s, encoding, out);  // Alt with a character gives the character
 }
 
 // The numeric parameters of a sequence; false when the text holds anything
@@ -354,6 +404,12 @@ std::size_t decodeSs3(std::string_view s, std::size_t start, bool alt, Out& out)
   return body.end;
 }
 
+// How the terminal sends what is not plain ASCII or a built-in sequence.
+struct TerminalForms {
+  const std::vector<KeyString>& keyStrings;
+  TerminalEncoding encoding;
+};
+
 // A key string of the terminal's description at the start of s: the bytes
 // taken, kIncomplete while s may still become one, 0 when it cannot.
 std::size_t decodeKeyString(std::string_view s, const std::vector<KeyString>& keyStrings, Out& out) {
@@ -399,8 +455,8 @@ std::size_t dropTerminalReport(std::string_view s) {
 }
 
 // An Escape at s[0] outside a paste.
-std::size_t decodeEscape(std::string_view s, const std::vector<KeyString>& keyStrings, bool& pasting, Out& out) {
-  if (std::size_t n = decodeKeyString(s, keyStrings, out); n != 0) return n;
+std::size_t decodeEscape(std::string_view s, const TerminalForms& forms, bool& pasting, Out& out) {
+  if (std::size_t n = decodeKeyString(s, forms.keyStrings, out); n != 0) return n;
   if (s.size() < 2) return kIncomplete;
   std::uint8_t b = byteAt(s, 1);
   if (b == ']' || b == 'P') {
@@ -414,7 +470,7 @@ std::size_t decodeEscape(std::string_view s, const std::vector<KeyString>& keySt
     if (byteAt(s, 2) == 'O') return decodeSs3(s, 3, true, out);
     return 2;  // Alt+Escape: not delivered
   }
-  std::size_t n = decodeCharacter(s.substr(1), true, out);
+  std::size_t n = decodeCharacter(s.substr(1), true, forms.encoding, out);
   return n == kIncomplete ? kIncomplete : n + 1;
 }
 
@@ -435,7 +491,7 @@ std::size_t decodeStopInPaste(std::string_view s, Out& out) {
 // Pasted text up to the end marker. Only text is delivered: the control
 // bytes of a paste other than Tab, LF and CR are dropped, so pasted bytes
 // never act as the break, pause or editing keys.
-std::size_t decodePasted(std::string_view s, bool& pasting, Out& out) {
+std::size_t decodePasted(std::string_view s, TerminalEncoding encoding, bool& pasting, Out& out) {
   static constexpr std::string_view endMarker = "\x1b[201~";
   std::uint8_t b = byteAt(s, 0);
   if (b == kEscape) {
@@ -451,13 +507,13 @@ std::size_t decodePasted(std::string_view s, bool& pasting, Out& out) {
     if (b == 9 || b == 10 || b == 13 || (b >= 0x20 && b <= 0x7E)) out.emplace_back(KeyEvent::character(b));
     return 1;
   }
-  return decodeUtf8(s, out);
+  return decodeNonAscii(s, encoding, out);
 }
 
-std::size_t decodeOne(std::string_view s, const std::vector<KeyString>& keyStrings, bool& pasting, Out& out) {
-  if (pasting) return decodePasted(s, pasting, out);
-  if (byteAt(s, 0) == kEscape) return decodeEscape(s, keyStrings, pasting, out);
-  return decodeCharacter(s, false, out);
+std::size_t decodeOne(std::string_view s, const TerminalForms& forms, bool& pasting, Out& out) {
+  if (pasting) return decodePasted(s, forms.encoding, pasting, out);
+  if (byteAt(s, 0) == kEscape) return decodeEscape(s, forms, pasting, out);
+  return decodeCharacter(s, false, forms.encoding, out);
 }
 
 // Where a step that took all of s (from an Escape on) leaves an over-long
@@ -479,7 +535,7 @@ KeyDecoder::Dropping overLongAtEnd(std::string_view s) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(std::vector<KeyString> keyStrings) {
+KeyDecoder::KeyDecoder(std::vector<KeyString> keyStrings, TerminalEncoding encoding) : encoding_(encoding) {
   for (KeyString& k : keyStrings) {
     if (k.bytes.size() >= 2 && byteAt(k.bytes, 0) == kEscape) keyStrings_.push_back(std::move(k));
   }
@@ -533,7 +589,7 @@ void KeyDecoder::decode(bool settle, std::vector<DecodedKey>& out) {
   while (pos < all.size()) {
     lastStep = pos;
     lastStepPasting = pasting_;
-    std::size_t n = decodeOne(all.substr(pos), keyStrings_, pasting_, out);
+    std::size_t n = decodeOne(all.substr(pos), {keyStrings_, encoding_}, pasting_, out);
     if (pasting_ && !lastStepPasting) pasteBegan_ = pendingSince_;
     if (n == kIncomplete) {
       if (!settle || static_cast<std::uint8_t>(all[pos]) != kEscape) break;

@@ -32,7 +32,7 @@
 // | GRPH+ESC/BS/TAB/RETURN | Alt+Escape/Backspace/Tab/Enter      | nothing                       |
 // | GRPH or CTRL with a    | Alt or CTRL with a cursor or        | nothing                       |
 // | non-function key       | editing key                         |                               |
-// | kana, kanji            | UTF-8 characters                    | Shift-JIS: a character (one   |
+// | kana, kanji            | UTF-8 (or EUC-JP, Shift-JIS)        | Shift-JIS: a character (one   |
 // |                        |                                     | byte) or a doubleByte event   |
 // | (none)                 | pasted text (bracketed paste)       | its characters; control bytes |
 // |                        |                                     | other than Tab, LF, CR dropped|
@@ -84,6 +84,7 @@
 
 #include "console/key_event.h"
 #include "runtime/break_keys.h"
+#include "runtime/terminal_encoding.h"
 
 namespace vorna {
 
@@ -121,7 +122,10 @@ class KeyDecoder {
   static constexpr Clock::duration pasteTimeout = std::chrono::seconds(2);
 
   // keyStrings: the terminal's own strings for its keys (see above).
-  explicit KeyDecoder(std::vector<KeyString> keyStrings = {});
+  // encoding: how the terminal sends characters beyond ASCII: UTF-8, or
+  // EUC-JP (converted to Shift-JIS, half-width katakana after SS2), or
+  // Shift-JIS itself.
+  explicit KeyDecoder(std::vector<KeyString> keyStrings = {}, TerminalEncoding encoding = TerminalEncoding::utf8);
 
   // Decodes the bytes that arrived at `now`, in order. Bytes that do not
   // yet make a whole key (an Escape that may begin a sequence, part of a
@@ -149,6 +153,7 @@ class KeyDecoder {
   void decode(bool settle, std::vector<DecodedKey>& out);
 
   std::vector<KeyString> keyStrings_;  // longest first
+  TerminalEncoding encoding_;
   std::string pending_;
   TimePoint pendingSince_{};
   bool pasting_ = false;

@@ -52,8 +52,9 @@ void appendCup(std::string& out, int row, int column) {
 
 }  // namespace
 
-ScreenRenderer::ScreenRenderer(TerminalSink& sink, ColourMode mode, int columns, int rows, TerminalDefaults defaults)
-    : sink_(sink), mode_(mode), defaults_(defaults), columns_(columns), rows_(rows) {}
+ScreenRenderer::ScreenRenderer(TerminalSink& sink, ColourMode mode, int columns, int rows, TerminalDefaults defaults,
+                               TerminalEncoding encoding)
+    : sink_(sink), mode_(mode), defaults_(defaults), columns_(columns), rows_(rows), glyphs_(encoding) {}
 
 // --- Entry points -------------------------------------------------------------
 

@@ -40,8 +40,9 @@ class ScreenRenderer : public ScreenObserver {
   static constexpr int neededRows = TextScreen::rows;
 
   // columns, rows: the terminal's size when the renderer starts.
+  // encoding: the terminal's character encoding.
   ScreenRenderer(TerminalSink& sink, ColourMode mode, int columns = neededColumns, int rows = neededRows,
-                 TerminalDefaults defaults = {});
+                 TerminalDefaults defaults = {}, TerminalEncoding encoding = TerminalEncoding::utf8);
 
   void screenChanged(const TextScreen& screen) override;
 

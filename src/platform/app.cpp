@@ -30,6 +30,7 @@
 #include "platform/fd_io.h"
 #include "platform/history_file.h"
 #include "platform/keyboard_reader.h"
+#include "platform/locale_encoding.h"
 #include "platform/progress_command.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
@@ -49,7 +50,7 @@
 #include "runtime/program_ending.h"
 #include "runtime/random.h"
 #include "runtime/run_time_error.h"
-#include "runtime/shift_jis.h"
+#include "runtime/terminal_encoding.h"
 #include "tone/sample_clock.h"
 #include "tone/tone_player.h"
 #include "tone/tone_queue.h"
@@ -113,7 +114,8 @@ class App {
   void startServices();
   ProgramEnding runQuizToItsEnd();
   // Console output as the operating system writes it: into the screen
-  // when standard output is the console, else to standard output in UTF-8.
+  // when standard output is the console, else to standard output in the
+  // locale's encoding (UTF-8 unless it is EUC-JP or Shift-JIS).
   void consoleOut(std::string_view shiftJis);
   void pressAnyKeyPrompt();
   void handBack();
@@ -128,6 +130,8 @@ class App {
 
   Settings settings_;
   ConsoleFlags flags_;
+  // The locale's character set: the screen's, the reports' and the keys'.
+  const TerminalEncoding encoding_ = localeEncoding();
   BreakKeys breakKeys_;
   KeyboardQueue keys_;
   TextScreen screen_;
@@ -176,7 +180,8 @@ void App::takeOverConsole() {
   if (auto s = terminal_->size()) size = *s;
   const ColourMode colours = settings_.colour.value_or(
       colourModeFor({std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("TMUX") != nullptr}));
-  renderer_ = std::make_unique<ScreenRenderer>(*terminal_, colours, size.columns, size.rows, defaults);
+  renderer_ = std::make_unique<ScreenRenderer>(*terminal_, colours, size.columns, size.rows, defaults, encoding_);
+  keyboard_.encoding = encoding_;
   screen_.setObserver(renderer_.get());
   // The shape the terminal told, when it told one; else it is left alone.
   std::string fatalRestore = keypadLocal + std::string(ScreenRenderer::emergencyRestore());
@@ -251,7 +256,7 @@ void App::consoleOut(std::string_view shiftJis) {
   if (flags_.stdoutIsConsole) {
     screen_.writeConsole(shiftJis);
   } else {
-    writeAll(STDOUT_FILENO, toUtf8(shiftJis));
+    writeAll(STDOUT_FILENO, toTerminalText(shiftJis, encoding_));
   }
 }
 
@@ -321,7 +326,7 @@ int App::run() {
     // A service could not be started (a thread, a pipe, a signal source):
     // the start-up failure, reported by its message alone.
     handBack();
-    writeAll(STDOUT_FILENO, toUtf8(runtimeErrorReport(errorGroup::startup | 0x01, 0, program_.lines())));
+    writeAll(STDOUT_FILENO, toTerminalText(runtimeErrorReport(errorGroup::startup | 0x01, 0, program_.lines()), encoding_));
     return exitStatusOf(ProgramEnding::startupFailure);
   }
   ProgramEnding ending = ProgramEnding::lowLevel;

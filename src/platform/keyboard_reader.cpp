@@ -74,7 +74,7 @@ void KeyboardReader::run() {
 }
 
 void KeyboardReader::runTerminal() {
-  KeyDecoder decoder(setup_.keyStrings);
+  KeyDecoder decoder(setup_.keyStrings, setup_.encoding);
   auto dispatch = [this](const std::vector<DecodedKey>& items) {
     for (const DecodedKey& item : items) {
       if (const auto* key = std::get_if<KeyEvent>(&item)) {

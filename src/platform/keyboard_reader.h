@@ -27,6 +27,7 @@ namespace vorna {
 struct KeyboardSetup {
   std::vector<KeyString> keyStrings;  // from its terminfo entry
   std::string typedAhead;             // bytes read before the reader started
+  TerminalEncoding encoding = TerminalEncoding::utf8;  // of the characters it sends
 };
 
 class KeyboardReader {

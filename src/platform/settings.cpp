@@ -20,7 +20,8 @@ std::optional<double> parseUnitMicroseconds(std::string_view text) {
   }
   if (digits == 0) return std::nullopt;
   // The grammar above is a subset of what strtod reads, and strtod rounds
-  // correctly; a C locale is in force (the program never calls setlocale).
+  // correctly; a C locale is in force (the program only reads the user's
+  // LC_CTYPE codeset and puts its own back).
   std::string copy(text);
   double value = std::strtod(copy.c_str(), nullptr);
   if (!(value <= maxUnitMicroseconds)) return std::nullopt;

@@ -10,7 +10,7 @@ namespace vorna {
 namespace {
 
 // What a converter reads, which tells how long a character that fails is.
-enum class InputEncoding { utf8, shiftJis };
+enum class InputEncoding { utf8, shiftJis, eucJp };
 
 // iconv descriptors are not safe for concurrent use; each direction keeps
 // one descriptor behind a mutex.
@@ -54,9 +54,10 @@ class Converter {
 
  private:
   // The length of the character that failed: for UTF-8 input its sequence
-  // length, for Shift-JIS input one or two bytes.
+  // length, for Shift-JIS input one or two bytes, for EUC-JP one to three.
   std::size_t failedLength(const char* p, std::size_t left) const {
     auto b = static_cast<std::uint8_t>(*p);
+    if (input_ == InputEncoding::eucJp) return b == 0x8F ? 3 : (b == 0x8E || b >= 0xA1) ? 2 : 1;
     if (input_ == InputEncoding::utf8) {
       std::size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
       for (std::size_t i = 1; i < n && i < left; ++i) {
@@ -82,9 +83,26 @@ Converter& fromShiftJis() {
   return c;
 }
 
+// EUC-JP as Microsoft's code page 932 pairs it: the same characters for
+// the same Shift-JIS codes (the full-width tilde and minus, the NEC and IBM
+// extensions), where plain EUC-JP has other ones or none.
+Converter& toEucJpConverter() {
+  static Converter c("EUC-JP-MS", "CP932", InputEncoding::shiftJis);
+  return c;
+}
+
+Converter& fromEucJpConverter() {
+  static Converter c("CP932", "EUC-JP-MS", InputEncoding::eucJp);
+  return c;
+}
+
 }  // namespace
 
 std::string sjis(std::string_view utf8) { return toShiftJis().convert(utf8, ""); }
+
+std::string toEucJp(std::string_view shiftJis) { return toEucJpConverter().convert(shiftJis, "\xA2\xAE"); }
+
+std::string sjisFromEucJp(std::string_view eucJp) { return fromEucJpConverter().convert(eucJp, ""); }
 
 std::string toUtf8(std::string_view shiftJis) {
   return fromShiftJis().convert(shiftJis, "\xEF\xBF\xBD");

@@ -23,6 +23,14 @@ std::string sjis(std::string_view utf8);
 // Shift-JIS to UTF-8. A byte sequence without a Unicode form becomes U+FFFD.
 std::string toUtf8(std::string_view shiftJis);
 
+// Shift-JIS to EUC-JP (in code page 932's pairing of the two). A character
+// without an EUC-JP form becomes the geta mark, two columns wide as the
+// character was.
+std::string toEucJp(std::string_view shiftJis);
+
+// EUC-JP to Shift-JIS. Characters without a Shift-JIS form are dropped.
+std::string sjisFromEucJp(std::string_view eucJp);
+
 // One Unicode scalar value to its Shift-JIS bytes (one or two), or the
 // empty string when it has none.
 std::string sjisFromCodePoint(char32_t codePoint);

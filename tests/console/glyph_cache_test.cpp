@@ -45,5 +45,33 @@ TEST(GlyphCache, EverySingleByteShowsAsOneColumnCharacter) {
   }
 }
 
+TEST(GlyphCache, EucJpAndShiftJisTerminalsGetTheirOwnBytes) {
+  struct Case {
+    const char* what;
+    TerminalEncoding encoding;
+    std::string cell;  // one Shift-JIS character
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"kanji in EUC-JP", TerminalEncoding::eucJp, sjis("出"), "\xbd\xd0"},
+      {"full-width tilde in EUC-JP", TerminalEncoding::eucJp, sjis("～"), "\xa1\xc1"},
+      {"katakana in EUC-JP", TerminalEncoding::eucJp, "\xb1", "\x8e\xb1"},
+      {"none in EUC-JP: the geta mark", TerminalEncoding::eucJp, "\x87\x40", "\xad\xa1"},
+      {"control byte in EUC-JP", TerminalEncoding::eucJp, "\x01", "?"},
+      {"ASCII in EUC-JP", TerminalEncoding::eucJp, "A", "A"},
+      {"kanji in Shift-JIS", TerminalEncoding::shiftJis, sjis("出"), sjis("出")},
+      {"katakana in Shift-JIS", TerminalEncoding::shiftJis, "\xb1", "\xb1"},
+      {"a broken pair in Shift-JIS: the geta mark", TerminalEncoding::shiftJis, "\x82\x0d", sjis("〓")},
+      {"no character there", TerminalEncoding::shiftJis, "\xfd", " "},
+  };
+  for (const Case& c : cases) {
+    GlyphCache cache(c.encoding);
+    const auto b0 = static_cast<std::uint8_t>(c.cell[0]);
+    const Glyph& g = c.cell.size() == 2 ? cache.doubleByte(b0, static_cast<std::uint8_t>(c.cell[1])) : cache.single(b0);
+    EXPECT_EQ(g.text(), c.shown) << c.what;
+    EXPECT_FALSE(g.mayBeNarrow) << c.what << ": such terminals draw every double-byte character wide";
+  }
+}
+
 }  // namespace
 }  // namespace vorna

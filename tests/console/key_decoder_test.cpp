@@ -320,6 +320,38 @@ TEST(KeyDecoder, KeyStringSplitAcrossFeedsWaitsForTheLongerString) {
   EXPECT_EQ(describeAll(decoder.feed("x", t0 + 3ms)), describeAll(std::vector{sp(SK::f2), ch('x')}));
 }
 
+TEST(KeyDecoder, EucJpAndShiftJisTerminals) {
+  struct Case {
+    const char* what;
+    TerminalEncoding encoding;
+    std::string bytes;
+    std::vector<DecodedKey> expected;
+  };
+  const std::vector<Case> cases = {
+      {"EUC-JP full-width digit", TerminalEncoding::eucJp, "\xa3\xb1", {dbl(0x82, 0x50)}},
+      {"EUC-JP kanji", TerminalEncoding::eucJp, "\xbd\xd0", {dbl(0x8F, 0x6F)}},
+      {"EUC-JP half-width katakana", TerminalEncoding::eucJp, "\x8e\xb1", {ch(0xB1)}},
+      {"EUC-JP full-width tilde", TerminalEncoding::eucJp, "\xa1\xc1", {dbl(0x81, 0x60)}},
+      {"EUC-JP broken pair", TerminalEncoding::eucJp, "\xa3" "a", {ch('a')}},
+      {"EUC-JP stray byte", TerminalEncoding::eucJp, "\x80" "a", {ch('a')}},
+      {"EUC-JP with Alt", TerminalEncoding::eucJp, "\x1b\xa3\xb1", {dbl(0x82, 0x50)}},
+      {"EUC-JP pasted", TerminalEncoding::eucJp, "\x1b[200~\xa3\xb1\x1b[201~", {dbl(0x82, 0x50)}},
+      {"Shift-JIS pair as it is", TerminalEncoding::shiftJis, "\x82\x50", {dbl(0x82, 0x50)}},
+      {"Shift-JIS katakana", TerminalEncoding::shiftJis, "\xb1", {ch(0xB1)}},
+      {"Shift-JIS bad trail", TerminalEncoding::shiftJis, "\x82\x0d", {ch(13)}},
+      {"Shift-JIS stray byte", TerminalEncoding::shiftJis, "\xa0\xfd", {}},
+      {"ASCII and keys as ever", TerminalEncoding::shiftJis, "a\x03\x1b[A", {ch('a'), brk(BreakKey::ctrlC), sp(SK::up)}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder({}, c.encoding);
+    EXPECT_EQ(describeAll(decoder.feed(c.bytes, t0)), describeAll(c.expected)) << c.what;
+  }
+  // A pair split across feeds waits for its second byte.
+  KeyDecoder euc({}, TerminalEncoding::eucJp);
+  EXPECT_TRUE(euc.feed("\xa3", t0).empty());
+  EXPECT_EQ(describeAll(euc.feed("\xb1", t0 + 1ms)), describeAll(std::vector{dbl(0x82, 0x50)}));
+}
+
 TEST(KeyDecoder, SequenceCompletedInLaterFeeds) {
   KeyDecoder decoder;
   EXPECT_TRUE(decoder.feed("\x1b[1;", t0).empty());

@@ -8,7 +8,8 @@
 // chunks must not matter: the same bytes fed in those chunks at one moment
 // give the same keys as fed all at once. Both hold with the built-in
 // sequences alone and with a terminal description's key strings, some of
-// which begin others or built-in sequences.
+// which begin others or built-in sequences, and for terminals that send
+// UTF-8, EUC-JP or Shift-JIS.
 
 #include <chrono>
 #include <cstddef>
@@ -97,12 +98,13 @@ const std::vector<vorna::KeyString> describedKeys = {
     {"\x1b[1;5", vorna::TerminalKey::end}, {"\x1bx", vorna::TerminalKey::home}, {"\x1b[200~", vorna::TerminalKey::f12},
 };
 
-void checkDecoder(const std::vector<Step>& steps, const std::vector<vorna::KeyString>& keyStrings) {
+void checkDecoder(const std::vector<Step>& steps, const std::vector<vorna::KeyString>& keyStrings,
+                  vorna::TerminalEncoding encoding = vorna::TerminalEncoding::utf8) {
   const KeyDecoder::TimePoint start{};
 
   // Chunks at moments apart.
   {
-    KeyDecoder decoder(keyStrings);
+    KeyDecoder decoder(keyStrings, encoding);
     std::vector<DecodedKey> keys;
     KeyDecoder::TimePoint now = start;
     for (const Step& step : steps) {
@@ -121,7 +123,7 @@ void checkDecoder(const std::vector<Step>& steps, const std::vector<vorna::KeySt
   }
 
   // The same chunks at one moment against all the bytes at once.
-  KeyDecoder chunked(keyStrings);
+  KeyDecoder chunked(keyStrings, encoding);
   std::vector<DecodedKey> fromChunks;
   std::string bytes;
   for (const Step& step : steps) {
@@ -130,7 +132,7 @@ void checkDecoder(const std::vector<Step>& steps, const std::vector<vorna::KeySt
   }
   take(fromChunks, chunked.timeout(start + 1s));
 
-  KeyDecoder whole(keyStrings);
+  KeyDecoder whole(keyStrings, encoding);
   std::vector<DecodedKey> fromWhole;
   take(fromWhole, whole.feed(bytes, start));
   take(fromWhole, whole.timeout(start + 1s));
@@ -143,5 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<Step> steps = readSteps(std::string_view(reinterpret_cast<const char*>(data), size));
   checkDecoder(steps, {});
   checkDecoder(steps, describedKeys);
+  checkDecoder(steps, {}, vorna::TerminalEncoding::eucJp);
+  checkDecoder(steps, {}, vorna::TerminalEncoding::shiftJis);
   return 0;
 }

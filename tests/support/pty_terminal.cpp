@@ -105,7 +105,8 @@ void PtyTerminal::Impl::start() {
   if (!isGiven("TERM")) given.push_back("TERM=xterm-256color");
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry(*e);
-    if (nameOf(entry) == "COLORTERM") continue;
+    const std::string name = nameOf(entry);
+    if (name == "COLORTERM" || name == "LC_ALL" || name == "LC_CTYPE" || name == "LANG") continue;
     if (!isGiven(nameOf(entry))) env.push_back(entry);
   }
   env.insert(env.end(), given.begin(), given.end());

@@ -1,0 +1,134 @@
+// The locale's character set: under an EUC-JP or Shift_JIS locale the
+// program writes its screen and reports and reads its keys in that
+// encoding; under every other one, C and POSIX included, in UTF-8.
+// libvterm reads UTF-8 only, so these tests look at the bytes themselves.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/shift_jis.h"
+#include "support/locale_folder.h"
+#include "support/pty_terminal.h"
+
+namespace vorna::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LocaleEncoding : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { locales_ = std::make_unique<LocaleFolder>(); }
+  static void TearDownTestSuite() { locales_.reset(); }
+
+  static PtyTerminal::Options inLocale(const std::string& locale) {
+    PtyTerminal::Options o;
+    o.environment = {"LOCPATH=" + locales_->path(), "LANG=" + locale};
+    return o;
+  }
+
+  // Waits until the program has shown bytes, its control sequences (cursor
+  // moves between wide characters, colours) aside.
+  static bool waitForBytes(PtyTerminal& t, const std::string& bytes) {
+    return t.waitFor([&] { return shown(t.output()).find(bytes) != std::string::npos; });
+  }
+
+  static std::string shown(const std::string& output) {
+    std::string text;
+    for (std::size_t i = 0; i < output.size();) {
+      if (output[i] != '\x1b') {
+        text.push_back(output[i++]);
+        continue;
+      }
+      const char kind = i + 1 < output.size() ? output[i + 1] : '\0';
+      i += 2;
+      if (kind == '[') {
+        while (i < output.size() && (output[i] < 0x40 || output[i] > 0x7E)) ++i;
+        ++i;
+      } else if (kind == ']' || kind == 'P') {
+        const std::size_t end = output.find("\x1b\\", i);
+        i = end == std::string::npos ? output.size() : end + 2;
+      }
+    }
+    return text;
+  }
+
+  static std::unique_ptr<LocaleFolder> locales_;
+};
+
+std::unique_ptr<LocaleFolder> LocaleEncoding::locales_;
+
+struct Encoding {
+  const char* locale;
+  std::function<std::string(const std::string&)> encode;  // from UTF-8
+};
+
+std::string eucJp(const std::string& utf8) { return toEucJp(sjis(utf8)); }
+std::string shiftJis(const std::string& utf8) { return sjis(utf8); }
+std::string utf8(const std::string& utf8) { return utf8; }
+
+TEST_F(LocaleEncoding, ScreenAndKeysSpeakTheLocalesCharacterSet) {
+  const std::vector<Encoding> encodings = {
+      {"ja_JP.eucJP", eucJp}, {"ja_JP.SJIS", shiftJis}, {"C", utf8}, {"POSIX", utf8},
+      {"ja_JP.no-such-codeset", utf8},
+  };
+  for (const Encoding& e : encodings) {
+    SCOPED_TRACE(e.locale);
+    PtyTerminal t(inLocale(e.locale));
+    ASSERT_TRUE(waitForBytes(t, e.encode("出題数は"))) << shown(t.output());
+    if (e.encode("出") != "出") {
+      EXPECT_EQ(shown(t.output()).find("出"), std::string::npos) << "no UTF-8 beside the locale's encoding";
+    }
+    // Full-width digits typed in the terminal's encoding are read as 10,
+    // shown back in it, and the quiz asks for the note count.
+    t.type(e.encode("１０"));
+    ASSERT_TRUE(waitForBytes(t, e.encode("１"))) << "the echo";
+    t.type("\r");
+    ASSERT_TRUE(waitForBytes(t, e.encode("出音数"))) << t.output();
+    t.type("\x03");
+    ASSERT_TRUE(waitForBytes(t, e.encode("何かキーを押してください")));
+    t.type("x");
+    auto exit = t.waitExit(20s);
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->status, 0);
+  }
+}
+
+TEST_F(LocaleEncoding, HalfWidthKatakanaTypedInEucJpIsOneCharacter) {
+  PtyTerminal t(inLocale("ja_JP.eucJP"));
+  ASSERT_TRUE(waitForBytes(t, eucJp("出題数は")));
+  // SS2 and the katakana byte: one column, one character of the line.
+  t.type("\x8e\xb1" "A");
+  ASSERT_TRUE(waitForBytes(t, "\x8e\xb1" "A")) << t.output();
+}
+
+TEST_F(LocaleEncoding, ReportsToStandardOutputInTheLocalesCharacterSet) {
+  const std::string file = (std::filesystem::temp_directory_path() / ("vorna-locale-report-" +
+                                                                      std::to_string(::getpid()) + ".txt")).string();
+  for (const Encoding& e : std::vector<Encoding>{{"ja_JP.eucJP", eucJp}, {"ja_JP.SJIS", shiftJis}, {"C", utf8}}) {
+    SCOPED_TRACE(e.locale);
+    PtyTerminal::Options o = inLocale(e.locale);
+    o.stdoutFile = file;
+    PtyTerminal t(o);
+    ASSERT_TRUE(waitForBytes(t, e.encode("出題数は")));
+    t.type("1E39\r");
+    auto exit = t.waitExit(20s);
+    ASSERT_TRUE(exit.has_value());
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream report;
+    report << in.rdbuf();
+    EXPECT_NE(report.str().find(e.encode("計算結果がオーバーフローしました(ERR=6)")), std::string::npos) << report.str();
+  }
+  std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace vorna::test
