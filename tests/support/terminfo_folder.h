@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/temporary_folder.h"
+
 namespace vorna::test {
 
 // A terminal whose keys send strings the built-in tables do not know:
@@ -13,18 +15,10 @@ namespace vorna::test {
 inline constexpr const char* testTerminalName = "vorna-test";
 extern const char* const testTerminalSource;
 
-class TerminfoFolder {
+class TerminfoFolder : public TemporaryFolder {
  public:
   // Compiles source (terminfo source text); throws when tic fails.
   explicit TerminfoFolder(const std::string& source = testTerminalSource);
-  ~TerminfoFolder();  // removes the folder
-  TerminfoFolder(const TerminfoFolder&) = delete;
-  TerminfoFolder& operator=(const TerminfoFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 }  // namespace vorna::test
