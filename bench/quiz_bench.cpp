@@ -13,7 +13,7 @@
 #include "quiz/answer.h"
 #include "quiz/note_table.h"
 #include "quiz/pace.h"
-#include "quiz/program_lines.h"
+#include "quiz/quiz_machine.h"
 #include "quiz/quiz_services.h"
 #include "quiz/results.h"
 #include "runtime/break_keys.h"
@@ -48,24 +48,19 @@ struct NoWaits : WaitTimer {
   void waitSteps(std::uint32_t) override {}
 };
 
-// The quiz's services on the screen model, drawn by the renderer into a
-// sink that only counts.
+// The program's quiz machine on silent fake ports, its screen drawn by the
+// renderer into a sink that only counts.
 struct Rig {
   CountingSink sink;
   ScreenRenderer renderer{sink, ColourMode::trueColour};
-  BreakKeys breakKeys;
-  Program program{breakKeys, quizProgramLines()};
-  TextScreen screen;
-  KeyboardQueue keys{true};
-  LineInput lineInput{screen, keys, [this] { program.lineCheck(); }};
   SilentGenerator generator;
   NoTicks ticks;
-  ToneQueue queue{generator, ticks};
-  TonePlayer tones{queue, [this] { program.lineCheck(); }};
-  RandomGenerator random;
   NoClock clock;
   NoWaits waits;
-  QuizServices services{screen, keys, lineInput, tones, program, random, clock, waits};
+  QuizMachine machine{{generator, ticks, clock, waits, true}};
+  TextScreen& screen = machine.screen;
+  KeyboardQueue& keys = machine.keys;
+  QuizServices& services = machine.services;
 
   Rig() { screen.setObserver(&renderer); }
 };

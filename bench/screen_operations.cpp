@@ -22,8 +22,7 @@
 #include "console/line_input.h"
 #include "console/screen_renderer.h"
 #include "console/text_screen.h"
-#include "quiz/program_lines.h"
-#include "quiz/quiz_services.h"
+#include "quiz/quiz_machine.h"
 #include "runtime/break_keys.h"
 #include "runtime/clock_text.h"
 #include "runtime/program.h"
@@ -178,36 +177,25 @@ int main(int argc, char** argv) {
   const ColourMode mode =
       colourModeFor({std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("TMUX") != nullptr});
 
-  BreakKeys breakKeys;
-  Program program{breakKeys, quizProgramLines()};
-  TextScreen screen;
-  KeyboardQueue keys;
-  LineInput lineInput{screen, keys, [&program] { program.lineCheck(); }};
   SilentGenerator generator;
   ToneQueue* queueForTicks = nullptr;
   BackToBackTicks ticks{queueForTicks};
-  ToneQueue queue{generator, ticks};
-  queueForTicks = &queue;
-  TonePlayer tones{queue, [&program] { program.lineCheck(); }};
-  RandomGenerator random;
   NoonClock clock;
   NoWaits waits;
-  QuizServices services{screen, keys, lineInput, tones, program, random, clock, waits};
-  breakKeys.setListener([&keys] { keys.wake(); });
-  program.onReset([&tones] { tones.resetTonePlayer(); });
+  QuizMachine machine({generator, ticks, clock, waits});
+  queueForTicks = &machine.queue;
+  TextScreen& screen = machine.screen;
+  KeyboardQueue& keys = machine.keys;
 
   CountingObserver observer(keys, mode, questions, notes, answer);
   screen.setObserver(&observer);
   bool ended = false;
   try {
-    tones.resetTonePlayer();
-    runQuiz(services);
-  } catch (const ProgramEnd&) {
-    ended = true;
+    ended = machine.run().ending == ProgramEnding::normal;
   } catch (...) {
   }
   screen.setObserver(nullptr);
-  queue.stopTones();
+  machine.queue.stopTones();
   if (!ended) {
     std::fprintf(stderr, "screen_operations: the quiz did not reach its normal end\n");
     return 1;

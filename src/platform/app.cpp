@@ -20,7 +20,6 @@
 
 #include "console/colour_palette.h"
 #include "console/keyboard_queue.h"
-#include "console/line_input.h"
 #include "console/screen_renderer.h"
 #include "console/text_screen.h"
 #include "platform/audio_output.h"
@@ -41,18 +40,14 @@
 #include "platform/terminal_questions.h"
 #include "platform/terminfo_entry.h"
 #include "history/quiz_recorder.h"
-#include "quiz/program_lines.h"
-#include "quiz/quiz_services.h"
+#include "quiz/quiz_machine.h"
 #include "runtime/break_keys.h"
 #include "runtime/error_report.h"
 #include "runtime/program.h"
-#include "runtime/program_control.h"
 #include "runtime/program_ending.h"
-#include "runtime/random.h"
 #include "runtime/run_time_error.h"
 #include "runtime/terminal_encoding.h"
 #include "tone/sample_clock.h"
-#include "tone/tone_player.h"
 #include "tone/tone_queue.h"
 
 namespace vorna {
@@ -94,11 +89,8 @@ class App {
   App(const Settings& settings, const ConsoleFlags& flags)
       : settings_(settings),
         flags_(flags),
-        keys_(!flags.stdinIsConsole),
         waits_(settings.unitMicroseconds),
-        program_(breakKeys_, quizProgramLines()),
-        tones_(queue_, [this] { program_.lineCheck(); }),
-        lineInput_(screen_, keys_, [this] { program_.lineCheck(); }) {
+        machine_({driver_, driver_, clock_, waits_, !flags.stdinIsConsole}) {
     if (settings.historyPath) {
       history_.emplace(*settings.historyPath);
       recorder_.emplace(localDateTimeNow, [this](const std::vector<HistoryRecord>& records) {
@@ -132,17 +124,17 @@ class App {
   ConsoleFlags flags_;
   // The locale's character set: the screen's, the reports' and the keys'.
   const TerminalEncoding encoding_ = localeEncoding();
-  BreakKeys breakKeys_;
-  KeyboardQueue keys_;
-  TextScreen screen_;
-  SampleClockDriver driver_;
-  ToneQueue queue_{driver_, driver_};
+  // The Linux ports of the quiz machine.
+  SampleClockDriver driver_;  // the tone generator and tick on the audio sample clock
   SystemClock clock_;
-  RandomGenerator random_;
   SleepWaitTimer waits_;
-  Program program_;
-  TonePlayer tones_;
-  LineInput lineInput_;
+  QuizMachine machine_;
+  // The machine's parts the start-up and the end sequence work with.
+  BreakKeys& breakKeys_ = machine_.breakKeys;
+  KeyboardQueue& keys_ = machine_.keys;
+  TextScreen& screen_ = machine_.screen;
+  ToneQueue& queue_ = machine_.queue;
+  Program& program_ = machine_.program;
 
   std::unique_ptr<Terminal> terminal_;
   KeyboardSetup keyboard_;  // what the keyboard reader starts with
@@ -198,8 +190,6 @@ void App::takeOverConsole() {
 }
 
 void App::startServices() {
-  // A break or pause key wakes a line input or key poll that waits.
-  breakKeys_.setListener([this] { keys_.wake(); });
   reader_ = std::make_unique<KeyboardReader>(STDIN_FILENO, keys_, breakKeys_, std::move(keyboard_));
   driver_.connect(queue_);
   audioOutput_ = makeAudioOutput(settings_.audio);
@@ -215,7 +205,6 @@ void App::startServices() {
     queue_.setGeneratorAvailable(false);
     audioFailure_ = status.error;
   }
-  program_.onReset([this] { tones_.resetTonePlayer(); });
 }
 
 void App::resized() {
@@ -299,23 +288,17 @@ void App::handBack() {
 }
 
 ProgramEnding App::runQuizToItsEnd() {
-  QuizServices services{screen_, keys_, lineInput_, tones_, program_, random_, clock_, waits_};
-  if (recorder_) services.observer = &*recorder_;
-  try {
-    // Without a sound output the reset would already fail; the quiz's own
-    // reset at its first line reports that under line 10.
-    if (!audioFailure_) tones_.resetTonePlayer();
-    runQuiz(services);
-  } catch (const ProgramEnd&) {
-    return ProgramEnding::normal;
-  } catch (const ProgramBreak&) {
+  if (recorder_) machine_.services.observer = &*recorder_;
+  // Without a sound output the reset would already fail; the quiz's own
+  // reset at its first line reports that under line 10.
+  const QuizEnd end = machine_.run(!audioFailure_);
+  if (end.ending == ProgramEnding::breakKey) {
     keys_.discardAll();
     consoleOut(breakMessage());
-    return ProgramEnding::breakKey;
-  } catch (const RuntimeError& error) {
-    consoleOut(runtimeErrorReport(error.errorCode(), program_.failurePosition(), program_.lines()));
-    return ProgramEnding::errorReport;
+  } else if (end.ending == ProgramEnding::errorReport) {
+    consoleOut(runtimeErrorReport(end.errorCode, end.failurePosition, program_.lines()));
   }
+  return end.ending;
 }
 
 int App::run() {

@@ -75,10 +75,8 @@ void FastTicks::run() {
   }
 }
 
-QuizRig::QuizRig(bool redirectedKeys) : keys(redirectedKeys) {
+QuizRig::QuizRig(bool redirectedKeys) : machine({generator, ticks, clock, waits, redirectedKeys}) {
   ticks.attach(queue);
-  breakKeys.setListener([this] { keys.wake(); });
-  program.onReset([this] { tones.resetTonePlayer(); });
 }
 
 QuizRig::~QuizRig() {
@@ -104,17 +102,17 @@ void QuizRig::waitForSilence() {
 }
 
 RunEnd QuizRig::runQuiz() {
-  const auto line = [this] { return program.lines().lineAt(program.failurePosition()); };
-  try {
-    vorna::runQuiz(services);
-  } catch (const ProgramEnd&) {
-    return {RunEnd::normalEnd, 0, line()};
-  } catch (const ProgramBreak&) {
-    return {RunEnd::brk, 0, line()};
-  } catch (const RuntimeError& e) {
-    return {RunEnd::error, e.number(), line()};
+  // The tone player is left to the quiz's own reset at its first line.
+  const QuizEnd end = machine.run(false);
+  const std::optional<std::uint16_t> line = program.lines().lineAt(end.failurePosition);
+  switch (end.ending) {
+    case ProgramEnding::breakKey:
+      return {RunEnd::brk, 0, line};
+    case ProgramEnding::errorReport:
+      return {RunEnd::error, RuntimeError(end.errorCode).number(), line};
+    default:
+      return {RunEnd::normalEnd, 0, line};
   }
-  return {};
 }
 
 std::string QuizRig::row(int r) const {

@@ -1,6 +1,6 @@
 #pragma once
-// The quiz's steps on the real screen model, line input, tone player and
-// generator, with small fakes around them: keys scripted into a redirected
+// The quiz's steps on the program's own QuizMachine (the real screen
+// model, line input, tone player and queue), built from small fake ports: keys scripted into a redirected
 // keyboard queue, a fixed clock, waits that are only counted, and a tone
 // generator that records each pitch with the tick in which it sounded,
 // driven by a helper thread that ticks as fast as it can while playback
@@ -21,7 +21,7 @@
 #include "console/keyboard_queue.h"
 #include "console/line_input.h"
 #include "console/text_screen.h"
-#include "quiz/program_lines.h"
+#include "quiz/quiz_machine.h"
 #include "quiz/quiz_services.h"
 #include "quiz/quiz_state.h"
 #include "runtime/break_keys.h"
@@ -124,19 +124,21 @@ struct RunEnd {
 };
 
 struct QuizRig {
-  BreakKeys breakKeys;
-  Program program{breakKeys, quizProgramLines()};
-  TextScreen screen;
-  KeyboardQueue keys;
-  LineInput lineInput{screen, keys, [this] { program.lineCheck(); }};
+  // The fake ports, then the program's own machine built from them.
   FastTicks ticks;
   RecordingGenerator generator{ticks.tickNumber()};
-  ToneQueue queue{generator, ticks};
-  TonePlayer tones{queue, [this] { program.lineCheck(); }};
-  RandomGenerator random;
   FixedClock clock;
   CountingWaits waits;
-  QuizServices services{screen, keys, lineInput, tones, program, random, clock, waits};
+  QuizMachine machine;
+  BreakKeys& breakKeys = machine.breakKeys;
+  Program& program = machine.program;
+  TextScreen& screen = machine.screen;
+  KeyboardQueue& keys = machine.keys;
+  LineInput& lineInput = machine.lineInput;
+  ToneQueue& queue = machine.queue;
+  TonePlayer& tones = machine.tones;
+  RandomGenerator& random = machine.random;
+  QuizServices& services = machine.services;
 
   // redirectedKeys: the keys are read like a file's bytes (every poll
   // takes one and waits for it); otherwise like a terminal's (a poll with
