@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -201,6 +202,41 @@ TEST(HistoryEndToEnd, WithoutAHistoryTheReportSaysHowToStartOne) {
   EXPECT_NE(t.output().find("VORNA_HISTORY=on"), std::string::npos) << t.output();
   EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << "the terminal is not touched";
   EXPECT_FALSE(fs::exists(home.root() / "state")) << "reading makes no folder";
+}
+
+// Standard output to a file, standard error on the terminal: the report
+// and the warnings apart.
+TEST(HistoryEndToEnd, TheReportOnFilesItCannotFullyRead) {
+  TempHome home;
+  const fs::path torn = home.root() / "torn.tsv";
+  std::ofstream(torn) << "date\ttime\tnotes\tnote\toctave\tverdict\n"
+                      << "2026-01-01\t10:00:00\t2\tA\t3\tright\n"
+                      << "2026-01-01\t10:00:00\t2\tC\t3\twr";
+  struct Case {
+    fs::path history;
+    int status;
+    std::string report;   // the start of standard output
+    std::string warning;  // a part of standard error
+  };
+  const std::vector<Case> cases = {
+      {torn, 0, "練習の記録: 1 回 1 問", "line 3 is cut short"},
+      {home.root(), 1, "", "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    const fs::path out = home.root() / "out.txt";
+    PtyTerminal::Options o;
+    o.environment = home.environment();
+    o.environment.push_back("VORNA_HISTORY=" + c.history.string());
+    o.wrapper = {"sh", "-c", "exec \"$0\" --progress"};
+    o.stdoutFile = out.string();
+    PtyTerminal t(o);
+    const auto exit = t.waitExit();
+    ASSERT_TRUE(exit && exit->exited) << c.history;
+    EXPECT_EQ(exit->status, c.status) << c.history;
+    EXPECT_EQ(readFile(out).rfind(c.report, 0), 0u) << readFile(out);
+    EXPECT_NE(t.output().find(c.warning), std::string::npos) << t.output();
+    EXPECT_NE(t.output().find(c.history.string()), std::string::npos) << t.output();
+  }
 }
 
 }  // namespace

@@ -283,6 +283,8 @@ TEST(Settings, BadValuesEndAtOnceAndLeaveTheTerminalAlone) {
       {{"VORNA_UNIT_US=1e3"}, {}, "VORNA_UNIT_US"},
       {{"VORNA_UNIT_US="}, {}, "VORNA_UNIT_US"},
       {{"VORNA_AUDIO=speaker"}, {}, "VORNA_AUDIO"},
+      {{"VORNA_HISTORY="}, {}, "VORNA_HISTORY"},
+      {{"VORNA_HISTORY=on", "HOME=", "XDG_STATE_HOME="}, {}, "VORNA_HISTORY"},
       {{"VORNA_COLOUR=16"}, {}, "VORNA_COLOUR"},
       {{}, {"sh", "-c", "exec \"$0\" --fast"}, "usage"},
   };
