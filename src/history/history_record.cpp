@@ -185,7 +185,7 @@ const std::string& historyHeaderLine() {
 std::string historyLines(const std::vector<HistoryRecord>& records) {
   std::string out;
   for (const HistoryRecord& r : records) {
-    out += r.date + '\t' + r.time + '\t' + r.pace + '\t' + r.notes + '\t' + std::to_string(r.question) + '\t' + r.note +
+    out += r.date + '\t' + r.time + '\t' + r.pace + '\t' + r.notes + '\t' + (r.question > 0 ? std::to_string(r.question) : std::string()) + '\t' + r.note +
            '\t' + std::to_string(r.octave) + '\t' + escaped(r.typed) + '\t' +
            std::string(r.right ? rightVerdict : wrongVerdict) + '\n';
   }

@@ -16,7 +16,7 @@ struct HistoryRecord {
   std::string time;   // local time of the quiz, "HH:MM:SS"
   std::string pace;   // the pace digit 1..9
   std::string notes;  // notes in play, as the quiz prints the number ("3")
-  int question = 0;   // 1.. within the quiz
+  int question = 0;   // 1.. within the quiz; 0 where a file had none
   std::string note;   // the note asked, "C" .. "D#"
   int octave = 0;     // 1..5
   std::string typed;  // the answer as typed, UTF-8

@@ -1,0 +1,55 @@
+// readHistory on any bytes, and the report over what it read: every record
+// it keeps is one the writer could have written (a real date, a note name,
+// an octave 1..5), writing the records again and reading them back gives
+// the same records without a warning, and the report counts each record
+// once.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "history/civil_date.h"
+#include "history/history_record.h"
+#include "history/progress_report.h"
+#include "history/progress_text.h"
+
+namespace {
+
+bool sameRecord(const vorna::HistoryRecord& a, const vorna::HistoryRecord& b) {
+  return a.date == b.date && a.time == b.time && a.pace == b.pace && a.notes == b.notes &&
+         a.question == b.question && a.note == b.note && a.octave == b.octave && a.typed == b.typed &&
+         a.right == b.right;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const vorna::HistoryReading reading = vorna::readHistory(text);
+  for (const vorna::HistoryRecord& r : reading.records) {
+    FUZZ_REQUIRE(vorna::parseIsoDate(r.date).has_value());
+    FUZZ_REQUIRE(vorna::teachingPlaceOf(r.note) != 0);
+    FUZZ_REQUIRE(r.octave >= 1 && r.octave <= 5);
+  }
+  // A tab, a line break or a backslash in a typed answer survives the
+  // escaping.
+  const vorna::HistoryReading again =
+      vorna::readHistory(vorna::historyHeaderLine() + vorna::historyLines(reading.records));
+  FUZZ_REQUIRE(again.warnings.empty());
+  FUZZ_REQUIRE(again.records.size() == reading.records.size());
+  for (std::size_t i = 0; i < reading.records.size(); ++i) FUZZ_REQUIRE(sameRecord(again.records[i], reading.records[i]));
+
+  const vorna::ProgressReport report = vorna::buildProgressReport(reading.records, vorna::dayNumberOf({2026, 3, 1}));
+  int counted = 0;
+  for (const vorna::NoteProgress& n : report.notes) {
+    counted += n.all.asked;
+    FUZZ_REQUIRE(n.all.right <= n.all.asked && n.last30Days.asked <= n.all.asked);
+    FUZZ_REQUIRE(n.last7Days.asked <= n.last30Days.asked);
+  }
+  FUZZ_REQUIRE(counted == static_cast<int>(reading.records.size()));
+  (void)vorna::progressText(report, vorna::TrendStyle::blocks);
+  (void)vorna::progressTsv(report);
+  return 0;
+}
