@@ -28,14 +28,15 @@ int runProgressReport(const CommandLine& line, const Settings& settings, const E
   const std::optional<std::string> path =
       settings.historyPath ? settings.historyPath
                            : defaultHistoryPath(environment("XDG_STATE_HOME"), environment("HOME"));
-  FileText file;
-  if (path) file = readWholeFile(*path);
+  // Without HOME there is no default place, and so no history to read.
+  const FileText file = path ? readWholeFile(*path) : FileText{};
   if (file.error) {
     std::fprintf(stderr, "vorna: the history %s cannot be read: %s\n", path->c_str(), file.error->c_str());
     return 1;
   }
   const HistoryReading reading = readHistory(file.text);
-  for (const std::string& warning : reading.warnings) std::fprintf(stderr, "vorna: %s: %s\n", path->c_str(), warning.c_str());
+  for (const std::string& warning : reading.warnings)
+    std::fprintf(stderr, "vorna: %s: %s\n", path->c_str(), warning.c_str());
 
   std::string out;
   if (reading.records.empty()) {
