@@ -18,7 +18,7 @@
 #include "history/history_record.h"
 #include "history/progress_report.h"
 #include "history/progress_text.h"
-#include "platform/history_file.h"
+#include "app/history_file.h"
 
 namespace {
 

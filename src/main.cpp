@@ -1,3 +1,3 @@
-#include "platform/app.h"
+#include "app/app.h"
 
 int main(int argc, char** argv) { return vorna::runApp(argc, argv); }

@@ -3,7 +3,7 @@
 // kept apart, failures kept for the end instead of thrown; and the local
 // dates the records carry, across a change to and from summer time.
 
-#include "platform/history_file.h"
+#include "app/history_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

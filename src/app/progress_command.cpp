@@ -1,4 +1,4 @@
-#include "platform/progress_command.h"
+#include "app/progress_command.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include "history/progress_report.h"
 #include "history/progress_text.h"
 #include "platform/fd_io.h"
-#include "platform/history_file.h"
+#include "app/history_file.h"
 
 namespace vorna {
 

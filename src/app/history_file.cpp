@@ -1,4 +1,4 @@
-#include "platform/history_file.h"
+#include "app/history_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

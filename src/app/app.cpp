@@ -1,4 +1,4 @@
-#include "platform/app.h"
+#include "app/app.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -27,10 +27,10 @@
 #include "platform/audio_thread.h"
 #include "platform/command_line.h"
 #include "platform/fd_io.h"
-#include "platform/history_file.h"
+#include "app/history_file.h"
 #include "platform/keyboard_reader.h"
 #include "platform/locale_encoding.h"
-#include "platform/progress_command.h"
+#include "app/progress_command.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
 #include "platform/sleep_wait_timer.h"
