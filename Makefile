@@ -3,18 +3,20 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Our own builds treat warnings as errors; a bare CMake build does not.
+OWN_FLAGS = -DVORNA_WERROR=ON
 
 .PHONY: run test test-sanitizers test-tsan build bench fuzz fuzz-smoke clean
 
 run:
 	@scripts/install-deps.sh run
-	cmake -S . -B $(BUILD) -DVORNA_TESTS=OFF -DVORNA_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) $(OWN_FLAGS) -DVORNA_TESTS=OFF -DVORNA_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target vorna
 	$(BUILD)/vorna
 
 build:
 	@scripts/install-deps.sh test
-	cmake -S . -B $(BUILD) -DVORNA_TESTS=ON -DVORNA_BENCH=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(OWN_FLAGS) -DVORNA_TESTS=ON -DVORNA_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -36,7 +38,7 @@ test-sanitizers:
 TSAN_REPORT = $(CURDIR)/build-tsan/tsan-report
 test-tsan:
 	@scripts/install-deps.sh test
-	cmake -S . -B build-tsan -DVORNA_TESTS=ON -DVORNA_SANITIZE=thread -DVORNA_BENCH=OFF
+	cmake -S . -B build-tsan $(OWN_FLAGS) -DVORNA_TESTS=ON -DVORNA_SANITIZE=thread -DVORNA_BENCH=OFF
 	cmake --build build-tsan -j $(JOBS) --target vorna tone_tests platform_tests e2e_tests
 	rm -f $(TSAN_REPORT).*
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp log_path=$(TSAN_REPORT)" \

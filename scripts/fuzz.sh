@@ -34,7 +34,7 @@ if [ -f "$cache" ] && ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$cxx" "$cache"; then
   rm -rf "$cache" "$build/CMakeFiles"
 fi
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVORNA_FUZZ=ON -DVORNA_TESTS=OFF -DVORNA_BENCH=OFF >/dev/null
+  -DVORNA_FUZZ=ON -DVORNA_WERROR=ON -DVORNA_TESTS=OFF -DVORNA_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 
 # The longest input worth trying: a line of 255 bytes needs a few hundred

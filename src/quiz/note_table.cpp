@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "runtime/gcc_false_warnings.h"
 #include "runtime/number_text.h"
 #include "runtime/run_time_error.h"
 
@@ -46,7 +47,10 @@ const std::string& noteNameAt(const QuizState& state, Single index) {
   return state.noteNames[static_cast<std::size_t>(at)];
 }
 
+// GCC 12 falsely reports -Wrestrict for "O" + text at -O3.
+VORNA_GCC_FALSE_WARNING_BEGIN("-Wrestrict")
 std::string octaveTextFor(Single octave) { return "O" + numberText(octave); }
+VORNA_GCC_FALSE_WARNING_END
 
 Single playOpeningBlip(QuizServices& services, QuizState& state) {
   const Single i = floorOf(draw(services) * Single(12) + one);

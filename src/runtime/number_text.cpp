@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "runtime/gcc_false_warnings.h"
+
 namespace vorna {
 
 namespace {
@@ -156,6 +158,8 @@ std::string numberText(Double v) {
   return out;
 }
 
+// GCC 12 falsely reports -Wrestrict for the "%" assignments at -O3.
+VORNA_GCC_FALSE_WARNING_BEGIN("-Wrestrict")
 std::string fieldText(Single v) {
   constexpr std::size_t width = 5;
   const bool negative = v.value() < 0;
@@ -192,5 +196,6 @@ std::string fieldText(Single v) {
   }
   return out;
 }
+VORNA_GCC_FALSE_WARNING_END
 
 }  // namespace vorna

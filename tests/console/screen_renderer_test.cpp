@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/gcc_false_warnings.h"
 #include "support/vterm_view.h"
 #include "runtime/shift_jis.h"
 
@@ -50,6 +51,8 @@ constexpr int terminalDefault = -1;
 
 // Compares what the emulator shows with what the model holds, cell by cell.
 // background: terminalDefault after the hand-back, otherwise the plane's.
+// GCC 12 falsely reports -Wrestrict for the "(" + text of where() at -O3.
+VORNA_GCC_FALSE_WARNING_BEGIN("-Wrestrict")
 std::vector<std::string> differences(const VTermView& term, const TextScreen& s, ColourMode mode,
                                      bool handedBack = false, int lastRow = 25) {
   std::vector<std::string> out;
@@ -104,6 +107,7 @@ std::vector<std::string> differences(const VTermView& term, const TextScreen& s,
   if (out.size() > 12) out.resize(12);
   return out;
 }
+VORNA_GCC_FALSE_WARNING_END
 
 class RendererTest : public ::testing::Test {
  protected:

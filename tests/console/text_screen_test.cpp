@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gcc_false_warnings.h"
 #include "runtime/run_time_error.h"
 #include "runtime/shift_jis.h"
 
@@ -519,6 +520,8 @@ TEST(TextScreenConsole, CarriageReturnAndLineFeedMoveAsAConsoleDoes) {
 
 // --- The editor's parts ---------------------------------------------------------------
 
+// GCC 12 falsely reports -Wrestrict for the replace of the numbers at -O3.
+VORNA_GCC_FALSE_WARNING_BEGIN("-Wrestrict")
 TEST(TextScreenFunctionKeys, TheRowShowsTheTenNumbersInTheColourInForce) {
   TextScreen s;
   s.setColour(6);
@@ -538,6 +541,7 @@ TEST(TextScreenFunctionKeys, TheRowShowsTheTenNumbersInTheColourInForce) {
   EXPECT_EQ(s.rowText(25), repeat(' ', 80));
   EXPECT_FALSE(s.functionKeyRow());
 }
+VORNA_GCC_FALSE_WARNING_END
 
 TEST(TextScreenObserver, EveryOperationNotifiesOnceAndABatchOnceInAll) {
   TextScreen s;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gcc_false_warnings.h"
+
 namespace vorna {
 namespace {
 
@@ -70,6 +72,8 @@ TEST(ReadSettings, ColourSettingForcesAMode) {
   }
 }
 
+// GCC 12 falsely reports the defaulted AudioSetting strings of the cases as maybe uninitialized at -O3.
+VORNA_GCC_FALSE_WARNING_BEGIN("-Wmaybe-uninitialized")
 TEST(ReadSettings, AcceptedAndRefusedValues) {
   struct Case {
     std::map<std::string, std::string> environment;
@@ -110,6 +114,7 @@ TEST(ReadSettings, AcceptedAndRefusedValues) {
     }
   }
 }
+VORNA_GCC_FALSE_WARNING_END
 
 }  // namespace
 }  // namespace vorna

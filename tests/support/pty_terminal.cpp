@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "runtime/gcc_false_warnings.h"
+
 extern char** environ;
 
 namespace vorna::test {
@@ -320,6 +322,8 @@ std::string PtyTerminal::rowText(int row) const {
   return text;
 }
 
+// GCC 12 falsely reports -Wrestrict for the short literals assigned to the text at -O3.
+VORNA_GCC_FALSE_WARNING_BEGIN("-Wrestrict")
 TerminalCell PtyTerminal::cell(int row, int column) const {
   TerminalCell result;
   const ViewCell c = impl_->view->cell(row, column);
@@ -338,6 +342,7 @@ TerminalCell PtyTerminal::cell(int row, int column) const {
   result.background = c.reverse ? c.foreground : c.background;
   return result;
 }
+VORNA_GCC_FALSE_WARNING_END
 
 int PtyTerminal::cursorRow() const { return impl_->view->cursorRow(); }
 

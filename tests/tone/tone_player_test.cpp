@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gcc_false_warnings.h"
 #include "runtime/run_time_error.h"
 #include "support/tone_player_fixtures.h"
 
@@ -396,7 +397,10 @@ class TonePlayerVariables : public ::testing::Test {
  protected:
   PlayerRig rig;
   test::FakeVariables& variables = rig.variables;
+  // GCC 12 falsely reports -Wrestrict for "X" + text at -O3.
+  VORNA_GCC_FALSE_WARNING_BEGIN("-Wrestrict")
   static std::string x(std::uint16_t address) { return "X" + test::reference(stringTypeCode, address); }
+  VORNA_GCC_FALSE_WARNING_END
 };
 
 TEST_F(TonePlayerVariables, XPlaysAStringVariableAndReadingGoesOnAfterIt) {
