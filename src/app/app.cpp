@@ -346,6 +346,12 @@ int runApp(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", usageLine().c_str());
     return statusBadUse;
   }
+  if (line->mode == CommandLine::Mode::help) {
+    return writeAll(STDOUT_FILENO, helpText()) ? 0 : exitStatusOf(ProgramEnding::lowLevel);
+  }
+  if (line->mode == CommandLine::Mode::version) {
+    return writeAll(STDOUT_FILENO, versionText()) ? 0 : exitStatusOf(ProgramEnding::lowLevel);
+  }
   SettingsResult settings = readSettings(processEnvironment());
   if (!settings.settings) {
     std::fprintf(stderr, "%s\n", settings.error.c_str());

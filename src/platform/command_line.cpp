@@ -1,9 +1,61 @@
 #include "platform/command_line.h"
 
+#include <array>
+#include <string_view>
+
+#include "platform/settings.h"
+#include "project_version.h"
+
 namespace vorna {
+
+namespace {
+
+struct HelpRow {
+  std::string_view name;
+  std::string_view meaning;
+};
+
+// The help's usage lines.
+constexpr std::array usages{
+    HelpRow{"vorna", "start the quiz (in a terminal of at least 80 x 24)"},
+    HelpRow{"vorna --progress", "report on the practice history (VORNA_HISTORY);"},
+    HelpRow{"  [--plain] [--tsv]", "--plain: digits in the trends, --tsv: the table as TSV"},
+    HelpRow{"vorna --help", "show this help"},
+    HelpRow{"vorna --version", "show the name and version"},
+};
+
+constexpr std::array keys{
+    HelpRow{"F12, CTRL+C", "break: stop the quiz (then any key ends the program)"},
+    HelpRow{"CTRL+S", "pause; CTRL+Q or CTRL+C ends it, F12 ends it with a break"},
+    HelpRow{"1 to 9", "the pace, in the opening: 1 fastest to 9 slowest"},
+    HelpRow{"Left, Right", "move in the line being typed"},
+    HelpRow{"Home, End", "to the start or the end of the line"},
+    HelpRow{"Insert, CTRL+R", "switch between insert and overwrite"},
+    HelpRow{"Delete, Backspace", "delete under or before the cursor"},
+    HelpRow{"CTRL+E", "erase to the end of the line"},
+    HelpRow{"Escape, CTRL+U", "erase the line"},
+    HelpRow{"CTRL+F, CTRL+B", "jump a word forward or back"},
+    HelpRow{"CTRL+T", "show or hide the function-key row"},
+    HelpRow{"Page Up, Page Down", "the old machine's Roll Down and Roll Up keys"},
+    HelpRow{"F11, CTRL+F11", "hard copy, printer echo (there is no printer: no effect)"},
+};
+
+// "  NAME" padded to the column where the meanings start.
+void appendRow(std::string& out, std::string_view name, std::string_view meaning, std::size_t column) {
+  out += "  ";
+  out += name;
+  out.append(column > name.size() ? column - name.size() : 1, ' ');
+  out += meaning;
+  out += '\n';
+}
+
+}  // namespace
 
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
+  if (arguments.size() == 1 && arguments[0] == "--help") line.mode = CommandLine::Mode::help;
+  if (arguments.size() == 1 && arguments[0] == "--version") line.mode = CommandLine::Mode::version;
+  if (line.mode != CommandLine::Mode::quiz) return line;
   for (const std::string& a : arguments) {
     if (a == "--progress") line.mode = CommandLine::Mode::progress;
     else if (a == "--plain") line.plain = true;
@@ -12,6 +64,39 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
   }
   if ((line.plain || line.tsv) && line.mode != CommandLine::Mode::progress) return std::nullopt;
   return line;
+}
+
+std::string versionText() {
+  std::string out(programName);
+  out += ' ';
+  out += programVersion;
+  out += '\n';
+  return out;
+}
+
+std::string helpText() {
+  std::string out(programName);
+  out += " - absolute-pitch ear trainer for the terminal\n\nUsage:\n";
+  for (const HelpRow& usage : usages) appendRow(out, usage.name, usage.meaning, 20);
+  out +=
+      "\nA note sounds at a random octave: type its name and press Enter (C C# D D# E F\n"
+      "F# G G# A A# B; sharps with #, never flats; a lower-case letter counts). First\n"
+      "the quiz asks how many questions (at least 5) and how many notes are in play\n"
+      "(2 to 12). After the results, Y plays again and any other key ends.\n"
+      "\nTo quit: F12 or CTRL+C at any time, then any key.\n"
+      "\nKeys:\n";
+  for (const HelpRow& key : keys) appendRow(out, key.name, key.meaning, 20);
+  out += "\nSettings (environment variables; a value that is not allowed is refused with\nexit status 2):\n";
+  for (const SettingDescription& setting : settingDescriptions()) {
+    out += "  ";
+    out += setting.name;
+    out += '=';
+    out += setting.values;
+    out += "\n      ";
+    out += setting.meaning;
+    out += '\n';
+  }
+  return out;
 }
 
 }  // namespace vorna

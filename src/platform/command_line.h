@@ -1,7 +1,10 @@
 #pragma once
 // The program's arguments: none for the quiz; `--progress` for the
 // progress report, with `--plain` (digits instead of block characters in
-// the trend lines) and `--tsv` (the per-note table as TSV), in any order.
+// the trend lines) and `--tsv` (the per-note table as TSV), in any order;
+// `--help` or `--version` alone for the help or the name and version on
+// standard output. The help's usage lines are the table `usages` in
+// command_line.cpp.
 
 #include <optional>
 #include <string>
@@ -10,7 +13,7 @@
 namespace vorna {
 
 struct CommandLine {
-  enum class Mode { quiz, progress };
+  enum class Mode { quiz, progress, help, version };
   Mode mode = Mode::quiz;
   bool plain = false;
   bool tsv = false;
@@ -18,5 +21,12 @@ struct CommandLine {
 
 // nullopt for arguments the program does not take.
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& arguments);
+
+// What --help prints: what the program is, how to answer and quit, the
+// keys and the settings; ends with a line feed.
+std::string helpText();
+
+// What --version prints: "vorna" and the version, and a line feed.
+std::string versionText();
 
 }  // namespace vorna

@@ -1,7 +1,7 @@
 #include "platform/settings.h"
 
+#include <array>
 #include <cstdlib>
-
 
 namespace vorna {
 
@@ -68,6 +68,16 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
 std::string usageLine() {
   return "usage: vorna [--progress [--plain] [--tsv]] (settings: VORNA_UNIT_US=MICROSECONDS, "
          "VORNA_AUDIO=alsa|alsa:DEVICE|null|wav:PATH, VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on)";
+}
+
+std::span<const SettingDescription> settingDescriptions() {
+  static constexpr std::array settings{
+      SettingDescription{"VORNA_UNIT_US", "MICROSECONDS",
+                         "the quiz's wait step, 0 to 1000000 (default 100; 0: instant waits)"},
+      SettingDescription{"VORNA_AUDIO", "alsa|alsa:DEVICE|null|wav:PATH",
+                         "where the tones go (default alsa): an ALSA device, none, a WAV file"},
+  };
+  return settings;
 }
 
 }  // namespace vorna

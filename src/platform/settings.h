@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,5 +61,15 @@ SettingsResult readSettings(const EnvironmentLookup& environment);
 
 // The usage line printed for arguments the program does not take.
 std::string usageLine();
+
+// One setting as --help and the manual page tell it.
+struct SettingDescription {
+  std::string_view name;     // the environment variable
+  std::string_view values;   // what it may be set to
+  std::string_view meaning;  // one line
+};
+
+// Every setting, in the order --help lists them.
+std::span<const SettingDescription> settingDescriptions();
 
 }  // namespace vorna
