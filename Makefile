@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # Our own builds treat warnings as errors; a bare CMake build does not.
 OWN_FLAGS = -DVORNA_WERROR=ON
 
-.PHONY: run test test-sanitizers test-tsan build bench fuzz fuzz-smoke clean
+.PHONY: run test test-sanitizers test-tsan build install bench fuzz fuzz-smoke clean
 
 run:
 	@scripts/install-deps.sh run
@@ -18,6 +18,15 @@ build:
 	@scripts/install-deps.sh test
 	cmake -S . -B $(BUILD) $(OWN_FLAGS) -DVORNA_TESTS=ON -DVORNA_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Installs the program, its manual page and the README under
+# $(DESTDIR)$(PREFIX): bin/vorna, share/man/man1/vorna.1, share/doc/vorna/.
+PREFIX ?= /usr/local
+install:
+	@scripts/install-deps.sh run
+	cmake -S . -B $(BUILD) $(OWN_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target vorna
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
