@@ -54,6 +54,14 @@ test-tsan:
 	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$|/(QuizEndToEnd|HistoryEndToEnd)\.'; status=$$?; \
 	  if ls $(TSAN_REPORT).* >/dev/null 2>&1; then cat $(TSAN_REPORT).*; exit 1; fi; exit $$status
 
+# The Debian package, built from a clean copy and checked (lintian, its
+# contents, apt install in a throwaway Debian 12 root): scripts/deb.sh.
+# Not part of .ci/run: the first run fetches a Debian root (minutes).
+.PHONY: deb
+deb:
+	@scripts/install-deps.sh deb
+	scripts/deb.sh
+
 bench: build
 	scripts/bench.sh $(BUILD)
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running Vorna need, only
-# when some are missing. Usage: install-deps.sh run|test|fuzz
+# when some are missing. Usage: install-deps.sh run|test|fuzz|deb
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libasound2-dev libasound2-plugins libncurses-dev)
@@ -9,12 +9,15 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
                ncurses-term kitty-terminfo locales)
 # clang with libFuzzer and the sanitizer runtimes, for scripts/fuzz.sh.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
+# Building the Debian package and checking it (scripts/deb.sh).
+deb_packages=(debhelper lintian debootstrap)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
   fuzz) wanted=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
-  *) echo "usage: $0 run|test|fuzz" >&2; exit 2 ;;
+  deb) wanted=("${run_packages[@]}" "${deb_packages[@]}") ;;
+  *) echo "usage: $0 run|test|fuzz|deb" >&2; exit 2 ;;
 esac
 
 missing=()
