@@ -76,6 +76,8 @@ std::span<const SettingDescription> settingDescriptions() {
                          "the quiz's wait step, 0 to 1000000 (default 100; 0: instant waits)"},
       SettingDescription{"VORNA_AUDIO", "alsa|alsa:DEVICE|null|wav:PATH",
                          "where the tones go (default alsa): an ALSA device, none, a WAV file"},
+      SettingDescription{"VORNA_COLOUR", "8|256|24bit",
+                         "the terminal's colours; by default chosen from TERM and COLORTERM"},
   };
   return settings;
 }

@@ -66,15 +66,18 @@ std::string readSourceFile(const std::string& relative) {
 }
 
 // The help lists the settings from the same table as the program reads;
-// the README must name each of them too.
-TEST(CommandLine, EverySettingIsInTheHelpAndTheReadme) {
+// the README and the manual page must describe each of them too.
+TEST(CommandLine, EverySettingIsInTheHelpTheReadmeAndTheManualPage) {
   const std::string help = helpText();
   const std::string readme = readSourceFile("README.md");
+  const std::string manual = readSourceFile("docs/vorna.1.in");
   ASSERT_FALSE(readme.empty());
+  ASSERT_FALSE(manual.empty());
   for (const SettingDescription& s : settingDescriptions()) {
     const std::string name(s.name);
     EXPECT_NE(help.find("  " + name + "="), std::string::npos) << name;
     EXPECT_NE(readme.find("`" + name + "`"), std::string::npos) << name << " is not in README.md";
+    EXPECT_NE(manual.find(".TP\n.B " + name + "\n"), std::string::npos) << name << " is not in docs/vorna.1.in";
   }
 }
 
