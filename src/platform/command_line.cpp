@@ -18,8 +18,8 @@ struct HelpRow {
 // The help's usage lines.
 constexpr std::array usages{
     HelpRow{"vorna", "start the quiz (in a terminal of at least 80 x 24)"},
-    HelpRow{"vorna --progress", "report on the practice history (VORNA_HISTORY);"},
-    HelpRow{"  [--plain] [--tsv]", "--plain: digits in the trends, --tsv: the table as TSV"},
+    HelpRow{"vorna --progress", "report on the practice history (VORNA_HISTORY); with"},
+    HelpRow{"", "--plain digits in the trends, with --tsv the table as TSV"},
     HelpRow{"vorna --help", "show this help"},
     HelpRow{"vorna --version", "show the name and version"},
 };

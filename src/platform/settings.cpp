@@ -78,6 +78,8 @@ std::span<const SettingDescription> settingDescriptions() {
                          "where the tones go (default alsa): an ALSA device, none, a WAV file"},
       SettingDescription{"VORNA_COLOUR", "8|256|24bit",
                          "the terminal's colours; by default chosen from TERM and COLORTERM"},
+      SettingDescription{"VORNA_HISTORY", "PATH|on",
+                         "keep a practice history in the file (on: ~/.local/state/vorna/)"},
   };
   return settings;
 }

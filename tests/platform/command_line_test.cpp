@@ -45,7 +45,9 @@ TEST(CommandLine, HelpOrVersionOnlyAlone) {
     }
     const std::optional<CommandLine> line = parseCommandLine(c.arguments);
     ASSERT_EQ(line.has_value(), c.mode.has_value()) << label;
-    if (line) EXPECT_EQ(line->mode, *c.mode) << label;
+    if (line) {
+      EXPECT_EQ(line->mode, *c.mode) << label;
+    }
   }
 }
 
