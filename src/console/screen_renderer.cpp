@@ -252,7 +252,7 @@ void ScreenRenderer::composeNotice(std::string& out) {
     if (model_.cursorShown && model_.cursor.row >= first && column <= columns_) {
       cursor.clear();
       appendCup(cursor, top + model_.cursor.row - first, column);
-      cursor += model_.cursorShape == CursorShape::block ? "\x1b[2 q" : "\x1b[4 q";
+      appendShapeOfModel(state_, cursor);
       cursor += "\x1b[?25h";
     }
   }
@@ -440,6 +440,12 @@ void ScreenRenderer::composeCursor(TerminalState& st, std::string& out) {
     return;
   }
   moveTo(st, out, model_.cursor.row, model_.cursor.column);
+  appendShapeOfModel(st, out);
+  if (st.cursorVisible != 1) out += "\x1b[?25h";
+  st.cursorVisible = 1;
+}
+
+void ScreenRenderer::appendShapeOfModel(TerminalState& st, std::string& out) {
   if (model_.cursorShape != CursorShape::block) {
     appendShape(st, out, 4);  // steady underline
   } else if (defaults_.cursorShape) {
@@ -447,8 +453,6 @@ void ScreenRenderer::composeCursor(TerminalState& st, std::string& out) {
   } else if (shapeSent_) {
     appendShape(st, out, 0);  // the terminal's own shape again
   }
-  if (st.cursorVisible != 1) out += "\x1b[?25h";
-  st.cursorVisible = 1;
 }
 
 void ScreenRenderer::appendShape(TerminalState& st, std::string& out, int shape) {

@@ -153,6 +153,9 @@ class ScreenRenderer : public ScreenObserver {
   // block is shown in that shape, untouched, so that the shape needs no
   // restoring unless the underline was shown.
   void composeCursor(TerminalState& st, std::string& out);
+  // The shape of the model's cursor by the rule above, on the screen and
+  // on the notice alike.
+  void appendShapeOfModel(TerminalState& st, std::string& out);
   void appendShape(TerminalState& st, std::string& out, int shape);
   void composeShapeRestore(const TerminalState& st, std::string& out) const;
   int handBackForeground(int colour) const;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -695,6 +696,7 @@ TEST(RendererCursorShape, HandedBackAsTheTerminalHadItOrLeftAlone) {
     std::optional<int> told;
     bool underline;  // whether the underline is ever shown
     std::vector<std::string> expected;  // the DECSCUSR numbers sent, in order
+    bool notice = false;  // the cursor is shown on the notice (80 x 24, function-key row on)
   };
   const std::vector<Case> cases = {
       {"told 1", 1, true, {"2", "4", "2", "1"}},
@@ -704,12 +706,16 @@ TEST(RendererCursorShape, HandedBackAsTheTerminalHadItOrLeftAlone) {
       // the underline, the terminal's default is all there is to go back to.
       {"not told", std::nullopt, true, {"4", "0"}},
       {"not told, block only", std::nullopt, false, {}},
+      {"told 6, at the notice", 6, true, {"2", "4", "2", "6"}, true},
+      {"not told, at the notice", std::nullopt, true, {"4", "0"}, true},
+      {"not told, block only, at the notice", std::nullopt, false, {}, true},
   };
   for (const Case& c : cases) {
     CollectingSink sink;
-    ScreenRenderer renderer(sink, ColourMode::trueColour, 80, 25, TerminalDefaults{c.told, std::nullopt});
+    ScreenRenderer renderer(sink, ColourMode::trueColour, 80, c.notice ? 24 : 25, TerminalDefaults{c.told, std::nullopt});
     TextScreen screen;
     screen.setObserver(&renderer);
+    if (c.notice) screen.setFunctionKeyRow(true);
     screen.setCursorShape(CursorShape::block);
     screen.setCursorShown(true);
     if (c.underline) {
@@ -720,9 +726,9 @@ TEST(RendererCursorShape, HandedBackAsTheTerminalHadItOrLeftAlone) {
     renderer.handBack();
     std::vector<std::string> sent;
     const std::string all = sink.all();
-    for (std::size_t at = all.find(" q"); at != std::string::npos; at = all.find(" q", at + 1)) {
-      const std::size_t start = all.rfind('[', at);
-      sent.push_back(all.substr(start + 1, at - start - 1));
+    const std::regex decscusr("\x1b\\[([0-9]*) q");
+    for (auto m = std::sregex_iterator(all.begin(), all.end(), decscusr); m != std::sregex_iterator(); ++m) {
+      sent.push_back((*m)[1].str());
     }
     EXPECT_EQ(sent, c.expected) << c.what;
   }
