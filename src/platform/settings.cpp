@@ -66,8 +66,9 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
 }
 
 std::string usageLine() {
-  return "usage: vorna [--progress [--plain] [--tsv]] (settings: VORNA_UNIT_US=MICROSECONDS, "
-         "VORNA_AUDIO=alsa|alsa:DEVICE|null|wav:PATH, VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on)";
+  return "usage: vorna [--progress [--plain] [--tsv] | --help | --version] "
+         "(settings: VORNA_UNIT_US=MICROSECONDS, VORNA_AUDIO=alsa|alsa:DEVICE|null|wav:PATH, "
+         "VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on)";
 }
 
 std::span<const SettingDescription> settingDescriptions() {
