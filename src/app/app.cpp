@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,8 @@ namespace {
 
 // A bad setting or arguments.
 constexpr int statusBadUse = 2;
+// The report meant for standard output could not be written there.
+constexpr int statusOutputLost = 1;
 
 // Wait steps of the closing prompt's pause: 0.2 s at the default unit.
 constexpr std::uint32_t closingPauseSteps = 2000;
@@ -109,6 +112,11 @@ class App {
   // when standard output is the console, else to standard output in the
   // locale's encoding (UTF-8 unless it is EUC-JP or Shift-JIS).
   void consoleOut(std::string_view shiftJis);
+  // Writes to standard output; the first failure is kept for endStatus.
+  void standardOut(std::string_view bytes);
+  // The exit status, once the terminal is handed back: a report lost on
+  // standard output is told on standard error, and the status is not 0.
+  int endStatus(int status) const;
   void pressAnyKeyPrompt();
   void handBack();
   // The signal thread's end on a signal that ends the program.
@@ -145,6 +153,7 @@ class App {
   std::unique_ptr<AudioOutput> audioOutput_;
   std::unique_ptr<AudioThread> audio_;
   std::optional<std::string> audioFailure_;
+  std::optional<std::string> stdoutFailure_;
   // With VORNA_HISTORY set: the file and what records each completed quiz.
   std::optional<HistoryFile> history_;
   std::optional<QuizRecorder> recorder_;
@@ -192,7 +201,6 @@ void App::takeOverConsole() {
 void App::startServices() {
   reader_ = std::make_unique<KeyboardReader>(STDIN_FILENO, keys_, breakKeys_, std::move(keyboard_));
   driver_.connect(queue_);
-  audioOutput_ = makeAudioOutput(settings_.audio);
   audio_ = std::make_unique<AudioThread>(driver_, *audioOutput_);
   // An output that breaks while the quiz runs leaves it without a generator
   // from then on, as if there had never been one: the wait in progress and
@@ -245,8 +253,12 @@ void App::consoleOut(std::string_view shiftJis) {
   if (flags_.stdoutIsConsole) {
     screen_.writeConsole(shiftJis);
   } else {
-    writeAll(STDOUT_FILENO, toTerminalText(shiftJis, encoding_));
+    standardOut(toTerminalText(shiftJis, encoding_));
   }
+}
+
+void App::standardOut(std::string_view bytes) {
+  if (!writeAll(STDOUT_FILENO, bytes) && !stdoutFailure_) stdoutFailure_ = std::strerror(errno);
 }
 
 void App::pressAnyKeyPrompt() {
@@ -302,6 +314,13 @@ ProgramEnding App::runQuizToItsEnd() {
 }
 
 int App::run() {
+  // Before the terminal is touched, and without waiting: an output that
+  // cannot be had is refused with its reason.
+  audioOutput_ = makeAudioOutput(settings_.audio);
+  if (std::string refused = audioOutput_->prepare(); !refused.empty()) {
+    std::fprintf(stderr, "vorna: VORNA_AUDIO: %s\n", refused.c_str());
+    return statusBadUse;
+  }
   try {
     takeOverConsole();
     startServices();
@@ -309,8 +328,8 @@ int App::run() {
     // A service could not be started (a thread, a pipe, a signal source):
     // the start-up failure, reported by its message alone.
     handBack();
-    writeAll(STDOUT_FILENO, toTerminalText(runtimeErrorReport(errorGroup::startup | 0x01, 0, program_.lines()), encoding_));
-    return exitStatusOf(ProgramEnding::startupFailure);
+    standardOut(toTerminalText(runtimeErrorReport(errorGroup::startup | 0x01, 0, program_.lines()), encoding_));
+    return endStatus(exitStatusOf(ProgramEnding::startupFailure));
   }
   ProgramEnding ending = ProgramEnding::lowLevel;
   std::exception_ptr escaped;
@@ -331,8 +350,14 @@ int App::run() {
   if (!audioFailure_ && audio_ && !audio_->failure().empty()) audioFailure_ = audio_->failure();
   if (audioFailure_) std::fprintf(stderr, "%s\n", audioUnavailableMessage(*audioFailure_).c_str());
   if (history_ && history_->failure()) std::fprintf(stderr, "%s\n", history_->failure()->c_str());
-  if (ending == ProgramEnding::lowLevel) writeAll(STDOUT_FILENO, lowLevelFaultReport(lowLevelFaultOf(escaped)));
-  return exitStatusOf(ending);
+  if (ending == ProgramEnding::lowLevel) standardOut(lowLevelFaultReport(lowLevelFaultOf(escaped)));
+  return endStatus(exitStatusOf(ending));
+}
+
+int App::endStatus(int status) const {
+  if (!stdoutFailure_) return status;
+  std::fprintf(stderr, "vorna: the report could not be written to standard output: %s\n", stdoutFailure_->c_str());
+  return status == 0 ? statusOutputLost : status;
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ struct AudioFormat {
 class AudioOutput {
  public:
   virtual ~AudioOutput() = default;
+  // What can be done before the terminal is taken and must not wait (for a
+  // file: opening it). Empty on success, otherwise the reason, and the
+  // program does not start.
+  virtual std::string prepare() { return {}; }
   // Opens the output. Empty on success, otherwise the reason (for ALSA, its
   // own error text).
   virtual std::string open(const AudioFormat& format) = 0;

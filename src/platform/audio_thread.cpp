@@ -28,12 +28,7 @@ void AudioThread::run() {
     driver_.render(period_.data(), period_.size());
     output_.write(period_.data(), period_.size());
     frames_.fetch_add(period_.size(), std::memory_order_relaxed);
-    // A broken output goes on pacing without sound, so the tick keeps
-    // running; the program is told once.
-    if (failure_.empty() && !output_.failure().empty()) {
-      failure_ = output_.failure();
-      if (failed_) failed_();
-    }
+    noticeFailure();
   };
   // Silence rendered before a pause: by then the output's buffer holds
   // nothing but silence, whatever the output does with it.
@@ -55,6 +50,15 @@ void AudioThread::run() {
   output_.close();
 }
 
+void AudioThread::noticeFailure() {
+  // A broken output goes on pacing without sound, so the tick keeps
+  // running; the program is told once.
+  if (failure_.empty() && !output_.failure().empty()) {
+    failure_ = output_.failure();
+    if (failed_) failed_();
+  }
+}
+
 void AudioThread::rest() {
   output_.pause();
   pauses_.fetch_add(1, std::memory_order_relaxed);
@@ -71,6 +75,8 @@ void AudioThread::rest() {
       output_.pausedFor(more);
       frames_.fetch_add(more, std::memory_order_relaxed);
       told += more;
+      // A file can fail while it records the silence.
+      noticeFailure();
     }
     if (woken) return;
   }

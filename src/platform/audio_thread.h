@@ -74,6 +74,8 @@ class AudioThread {
  private:
   void run();
   void rest();
+  // Tells the failure handler, once, that the output has broken.
+  void noticeFailure();
 
   SampleClockDriver& driver_;
   AudioOutput& output_;

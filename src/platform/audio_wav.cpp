@@ -1,6 +1,7 @@
 #include "platform/audio_wav.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,9 +25,33 @@ WavAudioOutput::WavAudioOutput(std::string path, SteadyTime& time) : path_(std::
 
 WavAudioOutput::~WavAudioOutput() { close(); }
 
+std::string WavAudioOutput::cannotWrite(const std::string& reason) const {
+  return "cannot write \"" + path_ + "\": " + reason;
+}
+
+std::string WavAudioOutput::prepare() {
+  if (fd_ >= 0) return {};
+  // O_NONBLOCK: opening a FIFO must not wait for a reader.
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) return cannotWrite(errno == ENXIO ? "it is a FIFO that nothing reads" : std::strerror(errno));
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ||
+      ::lseek(fd, 0, SEEK_SET) < 0) {
+    ::close(fd);
+    return cannotWrite("a WAV needs a file whose header can be rewritten, not a pipe or a socket");
+  }
+  // Only a regular file is emptied, once it is known to be one.
+  if ((S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    const std::string reason = std::strerror(errno);
+    ::close(fd);
+    return cannotWrite(reason);
+  }
+  fd_ = fd;
+  return {};
+}
+
 std::string WavAudioOutput::open(const AudioFormat& format) {
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) return "cannot write \"" + path_ + "\": " + std::strerror(errno);
+  if (std::string refused = prepare(); !refused.empty()) return refused;
   std::uint8_t header[headerBytes] = {};
   std::memcpy(header, "RIFF", 4);
   putLittle(header + 4, 36, 4);
@@ -44,10 +69,11 @@ std::string WavAudioOutput::open(const AudioFormat& format) {
     const std::string reason = std::strerror(errno);
     ::close(fd_);
     fd_ = -1;
-    return "cannot write \"" + path_ + "\": " + reason;
+    return cannotWrite(reason);
   }
   dataBytes_ = 0;
   full_ = false;
+  failure_.clear();
   pacer_.start(format.sampleRate, format.bufferFrames);
   return {};
 }
@@ -57,8 +83,17 @@ void WavAudioOutput::writeSizes() {
   std::uint8_t data[4];
   putLittle(riff, static_cast<std::uint32_t>(36 + dataBytes_), 4);
   putLittle(data, static_cast<std::uint32_t>(dataBytes_), 4);
-  writeAllAt(fd_, riff, 4, 4);
-  writeAllAt(fd_, data, 4, 40);
+  if (!writeAllAt(fd_, riff, 4, 4) || !writeAllAt(fd_, data, 4, 40)) failed(errno);
+}
+
+void WavAudioOutput::failed(int error) {
+  full_ = true;
+  if (failure_.empty()) failure_ = cannotWrite(std::strerror(error));
+  // Part of a write may have gone out: the file ends where its data chunk
+  // ends.
+  // (On a device, which has nothing beyond, this fails and does no harm.)
+  const int cut = ::ftruncate(fd_, static_cast<off_t>(headerBytes + dataBytes_));
+  (void)cut;
 }
 
 void WavAudioOutput::append(const std::uint8_t* bytes, std::size_t size) {
@@ -69,7 +104,7 @@ void WavAudioOutput::append(const std::uint8_t* bytes, std::size_t size) {
     dataBytes_ += size;
     writeSizes();
   } else {
-    full_ = true;  // disk full or the like: keep what is there valid
+    failed(errno);  // a full file system, the file-size limit
   }
 }
 

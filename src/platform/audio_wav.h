@@ -5,6 +5,14 @@
 // sizes are rewritten after every write (samples first, sizes second), so
 // the file is complete and valid whenever the process ends, by a signal
 // too, with nothing left to do at that moment.
+//
+// The file is opened by prepare() (before the terminal is taken, so a path
+// that cannot be written is refused at once), without waiting: a FIFO that
+// nobody reads is refused, and so is anything else the header cannot be
+// rewritten in (a pipe, a socket). A write that fails while the run goes on
+// (a full file system, the file-size limit) is the output's failure(): the
+// bytes after the last whole write are cut off, so the file stays a valid
+// WAV of every sample its header counts.
 
 #include <string>
 #include <vector>
@@ -21,7 +29,9 @@ class WavAudioOutput : public AudioOutput {
   explicit WavAudioOutput(std::string path, SteadyTime& time = systemSteadyTime());
   ~WavAudioOutput() override;
 
+  std::string prepare() override;
   std::string open(const AudioFormat& format) override;
+  std::string failure() const override { return failure_; }
   void write(const std::int16_t* frames, std::size_t count) override;
   void pausedFor(std::uint64_t frames) override;
   bool keepsSilence() const override { return true; }
@@ -32,11 +42,15 @@ class WavAudioOutput : public AudioOutput {
  private:
   void writeSizes();
   void append(const std::uint8_t* bytes, std::size_t size);
+  // Keeps the file valid after a failed write and notes why it failed.
+  void failed(int error);
+  std::string cannotWrite(const std::string& reason) const;
 
   std::string path_;
   int fd_ = -1;
   std::uint64_t dataBytes_ = 0;
-  bool full_ = false;  // the format's 4 GB limit reached: only pacing goes on
+  bool full_ = false;  // the format's 4 GB limit reached or a write failed: only pacing goes on
+  std::string failure_;
   AudioPacer pacer_;
   std::vector<std::uint8_t> bytes_;
 };

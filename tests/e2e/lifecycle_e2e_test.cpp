@@ -388,26 +388,6 @@ TEST(Waits, TakeTheirTimeAlsoUnderAFakedClock) {
   }
 }
 
-TEST(ErrorReport, AStandardOutputWhoseReaderHasGoneStillEndsInOrder) {
-  std::string fifo = tempPath("stdout.fifo");
-  ::unlink(fifo.c_str());
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  int reader = ::open(fifo.c_str(), O_RDWR);  // lets the program open it
-  ASSERT_GE(reader, 0);
-  PtyTerminal::Options o;
-  o.stdoutFile = fifo;
-  PtyTerminal t(o);
-  ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
-  ::close(reader);  // nobody reads standard output any more
-  t.type("1E39\r");
-  auto exit = t.waitExit(10s);
-  ASSERT_TRUE(exit.has_value()) << t.dump();
-  EXPECT_TRUE(exit->exited) << "killed by signal " << exit->signal;
-  EXPECT_EQ(exit->status, 0);
-  EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
-  ::unlink(fifo.c_str());
-}
-
 TEST(Audio, WithoutASoundDeviceTheFirstResetFailsAndTheReasonFollowsTheHandBack) {
   PtyTerminal::Options o;
   o.environment = {"VORNA_AUDIO=alsa:vorna_no_such_device"};

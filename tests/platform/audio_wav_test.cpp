@@ -1,7 +1,12 @@
 #include "platform/audio_wav.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,6 +207,101 @@ TEST_F(WavOutputTest, AFileThatCannotBeWrittenIsRefused) {
   const std::string error = output.open(AudioFormat{});
   EXPECT_NE(error.find("no-such-dir"), std::string::npos) << error;
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+// Writes periods of a tone into the output until it fails (at most `most`);
+// returns its failure, empty if it never failed.
+std::string writeUntilItFails(WavAudioOutput& output, int most) {
+  std::vector<std::int16_t> period(240, 1000);
+  for (int i = 0; i < most && output.failure().empty(); ++i) output.write(period.data(), period.size());
+  return output.failure();
+}
+
+// Exit codes of the children below.
+enum Outcome : int { asExpected = 0, openFailed = 3, neverFailed = 4, wrongReason = 5, invalidFile = 6, noMount = 7 };
+
+int waitForChild(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(WavOutputTest, BeyondTheFileSizeLimitTheOutputFailsAndTheFileStaysValid) {
+  const fs::path path = dir_ / "limited.wav";
+  // Ten whole periods of 480 bytes, and part of the eleventh.
+  constexpr rlim_t limit = 44 + 10 * 480 + 100;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As in the program: the signal stays blocked and the write fails.
+    sigset_t xfsz;
+    sigemptyset(&xfsz);
+    sigaddset(&xfsz, SIGXFSZ);
+    ::sigprocmask(SIG_BLOCK, &xfsz, nullptr);
+    struct rlimit fileSize{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    WavAudioOutput output(path.string());
+    if (!output.open(AudioFormat{}).empty()) ::_exit(openFailed);
+    const std::string failure = writeUntilItFails(output, 100);
+    if (failure.empty()) ::_exit(neverFailed);
+    if (failure.find("File too large") == std::string::npos || failure.find(path.string()) == std::string::npos)
+      ::_exit(wrongReason);
+    output.close();
+    ::_exit(asExpected);
+  }
+  ASSERT_EQ(waitForChild(child), asExpected);
+  const WavFile wav = readWav(path);
+  ASSERT_TRUE(wav.valid) << wav.problem;
+  EXPECT_EQ(wav.samples.size(), 10u * 240u);
+  EXPECT_EQ(fs::file_size(path), 44u + 10u * 480u) << "nothing beyond the data chunk";
+}
+
+TEST_F(WavOutputTest, OnAFullFileSystemTheOutputFailsAndTheFileStaysValid) {
+  // A 64 KiB tmpfs in a mount namespace of the child's own: no mount is
+  // left behind, whatever happens to the child.
+  const fs::path mountPoint = dir_ / "small";
+  fs::create_directories(mountPoint);
+  const fs::path path = mountPoint / "full.wav";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+      ::_exit(noMount);
+    WavAudioOutput output(path.string());
+    if (!output.open(AudioFormat{}).empty()) ::_exit(openFailed);
+    const std::string failure = writeUntilItFails(output, 1000);
+    if (failure.empty()) ::_exit(neverFailed);
+    if (failure.find("No space left on device") == std::string::npos) ::_exit(wrongReason);
+    output.close();
+    // The file lives in the child's namespace only: checked here.
+    const WavFile wav = readWav(path);
+    if (!wav.valid || wav.samples.empty() || fs::file_size(path) != 44 + 2 * wav.samples.size()) ::_exit(invalidFile);
+    ::_exit(asExpected);
+  }
+  const int outcome = waitForChild(child);
+  if (outcome == noMount) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs CAP_SYS_ADMIN)";
+  EXPECT_EQ(outcome, asExpected);
+}
+
+TEST_F(WavOutputTest, WhatCannotHoldAWavIsRefusedWithoutWaiting) {
+  const fs::path fifo = dir_ / "nobody-reads";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    WavAudioOutput output(fifo.string());
+    const std::string refused = output.prepare();  // would block without O_NONBLOCK
+    EXPECT_NE(refused.find("nothing reads"), std::string::npos) << refused;
+  }
+  {
+    // Read, a FIFO still cannot have its header rewritten.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    WavAudioOutput output(fifo.string());
+    const std::string refused = output.prepare();
+    EXPECT_NE(refused.find("pipe"), std::string::npos) << refused;
+    ::close(reader);
+  }
 }
 
 }  // namespace
