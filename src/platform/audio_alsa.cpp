@@ -2,14 +2,60 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/audio_bounded_call.h"
 
 namespace vorna {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds stallLimit{AlsaAudioOutput::stallLimitMs};
+
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// Opens and sets up the stream; on a failure the reason and a null handle.
+struct Opened {
+  snd_pcm_t* pcm = nullptr;
+  std::string error;
+};
+
+Opened openStream(const std::string& device, const AudioFormat& format) {
+  Opened opened;
+  // Non-blocking, so that the writer's waits are its own and bounded.
+  int err = snd_pcm_open(&opened.pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  if (err < 0) {
+    opened.pcm = nullptr;
+    opened.error = "cannot open ALSA device \"" + device + "\": " + snd_strerror(err);
+    return opened;
+  }
+  const unsigned latencyUs =
+      static_cast<unsigned>(format.bufferFrames * 1000000u / format.sampleRate);  // 20 ms: 4 periods of 5 ms
+  err = snd_pcm_set_params(opened.pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, format.sampleRate,
+                           1 /* let ALSA resample if the device needs it */, latencyUs);
+  if (err >= 0) {
+    // Never started from inside a write: the output starts the stream
+    // itself, through a bounded call.
+    snd_pcm_sw_params_t* sw = nullptr;
+    snd_pcm_sw_params_alloca(&sw);
+    snd_pcm_uframes_t boundary = 0;
+    err = snd_pcm_sw_params_current(opened.pcm, sw);
+    if (err >= 0) err = snd_pcm_sw_params_get_boundary(sw, &boundary);
+    if (err >= 0) err = snd_pcm_sw_params_set_start_threshold(opened.pcm, sw, boundary);
+    if (err >= 0) err = snd_pcm_sw_params(opened.pcm, sw);
+  }
+  if (err < 0) {
+    snd_pcm_close(opened.pcm);
+    opened.pcm = nullptr;
+    opened.error = "cannot set up ALSA device \"" + device + "\" for 48 kHz mono 16-bit sound: " + snd_strerror(err);
+  }
+  return opened;
+}
 
 }  // namespace
 
@@ -26,41 +72,85 @@ std::string AlsaAudioOutput::open(const AudioFormat& format) {
   stalled_ = false;
   paused_ = false;
   failure_.clear();
-  // Non-blocking, so that a device that stops taking sound is noticed
-  // (snd_pcm_wait with a limit) instead of holding the writer for good.
-  int err = snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-  if (err < 0) {
-    pcm_ = nullptr;
-    return "cannot open ALSA device \"" + device_ + "\": " + snd_strerror(err);
+  // A sound server that is hung holds the open (the plugin waits for its
+  // answers): bounded like every other call. The opening thread keeps its
+  // result when it ends too late; the handle is then never used.
+  auto opened = std::make_shared<Opened>();
+  const std::optional<int> answered = callWithin(stallLimit, [opened, device = device_, format] {
+    *opened = openStream(device, format);
+    return 0;
+  });
+  if (!answered) {
+    return "cannot open ALSA device \"" + device_ + "\": it did not answer within " +
+           std::to_string(stallLimitMs / 1000) + " s";
   }
-  const unsigned latencyUs =
-      static_cast<unsigned>(format.bufferFrames * 1000000u / format.sampleRate);  // 20 ms: 4 periods of 5 ms
-  err = snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, format.sampleRate,
-                           1 /* let ALSA resample if the device needs it */, latencyUs);
-  if (err < 0) {
-    snd_pcm_close(pcm_);
-    pcm_ = nullptr;
-    return "cannot set up ALSA device \"" + device_ + "\" for 48 kHz mono 16-bit sound: " + snd_strerror(err);
-  }
-  return {};
+  pcm_ = opened->pcm;
+  return opened->error;
 }
 
 void AlsaAudioOutput::giveUp(const std::string& why) {
+  if (broken_) return;
   broken_ = true;
   failure_ = "ALSA device \"" + device_ + "\" failed while playing: " + why;
   pacer_.start(format_.sampleRate, format_.bufferFrames);
 }
 
+void AlsaAudioOutput::stall() {
+  stalled_ = true;
+  giveUp("it took no sound for " + std::to_string(stallLimitMs / 1000) + " s");
+}
+
+bool AlsaAudioOutput::callDevice(const std::function<int(snd_pcm_t*)>& call, int& result) {
+  const std::optional<int> answered = callWithin(stallLimit, [pcm = pcm_, call] { return call(pcm); });
+  if (!answered) {
+    stall();
+    return false;
+  }
+  result = *answered;
+  return true;
+}
+
+bool AlsaAudioOutput::restart() {
+  int err = 0;
+  if (!callDevice(
+          [](snd_pcm_t* pcm) {
+            snd_pcm_drop(pcm);
+            return snd_pcm_prepare(pcm);
+          },
+          err)) {
+    return false;
+  }
+  if (err < 0) giveUp(snd_strerror(err));
+  return !broken_;
+}
+
+void AlsaAudioOutput::start() {
+  int err = 0;
+  if (callDevice([](snd_pcm_t* pcm) { return snd_pcm_start(pcm); }, err) && err < 0) recover(err);
+}
+
+// An underrun or a suspend: recovered silently; the stream is prepared
+// again and started once its buffer is full.
+void AlsaAudioOutput::recover(int err) {
+  if (err == -ENODEV) {
+    giveUp(snd_strerror(err));
+    return;
+  }
+  int result = 0;
+  if (callDevice([err](snd_pcm_t* pcm) { return snd_pcm_recover(pcm, err, 1); }, result) && result < 0) {
+    giveUp(snd_strerror(result));
+  }
+}
+
+void AlsaAudioOutput::pause() {
+  paused_ = true;
+  pausedFrames_ = 0;
+}
+
 void AlsaAudioOutput::write(const std::int16_t* frames, std::size_t count) {
   if (paused_ && !broken_) {
     paused_ = false;
-    if (snd_pcm_state(pcm_) == SND_PCM_STATE_XRUN) {
-      const int err = snd_pcm_prepare(pcm_);
-      if (err < 0) giveUp(snd_strerror(err));
-    }
-    // A buffer of silence first, so that the writes after the pause come
-    // at the pace they had before it, not a buffer's worth at once.
-    if (!broken_) {
+    if (pausedFrames_ >= 2 * format_.bufferFrames && restart()) {
       const std::vector<std::int16_t> silence(format_.bufferFrames, 0);
       writeFrames(silence.data(), silence.size());
     }
@@ -69,50 +159,88 @@ void AlsaAudioOutput::write(const std::int16_t* frames, std::size_t count) {
 }
 
 void AlsaAudioOutput::writeFrames(const std::int16_t* frames, std::size_t count) {
-  int failedInARow = 0;
+  const auto periodTime = std::chrono::microseconds(format_.periodFrames * 1000000u / format_.sampleRate);
+  const auto bufferTime = std::chrono::microseconds(format_.bufferFrames * 1000000u / format_.sampleRate);
+  Clock::time_point tookFrames = Clock::now();
+  bool saidReady = false;  // and had no room, since readySince
+  Clock::time_point readySince = tookFrames;
   while (!broken_ && count > 0) {
-    snd_pcm_sframes_t n = snd_pcm_writei(pcm_, frames, count);
-    if (n >= 0) {
-      frames += n;
-      count -= static_cast<std::size_t>(n);
-      failedInARow = 0;
+    const Clock::time_point now = Clock::now();
+    if (now - tookFrames >= stallLimit) {
+      stall();
+      break;
+    }
+    const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
+    if (room < 0) {
+      recover(static_cast<int>(room));
       continue;
     }
-    if (n == -EAGAIN) {
-      // The buffer is full: wait for room, as a blocking write would.
-      const int ready = snd_pcm_wait(pcm_, stallLimitMs);
-      if (ready == 0) {
-        stalled_ = true;
-        giveUp("it took no sound for " + std::to_string(stallLimitMs / 1000) + " s");
+    if (room > 0) {
+      // Never more than there is room for: the plugin's room may stay below
+      // a period for good, and a write of more than the room waits for a
+      // whole period.
+      const auto n = snd_pcm_writei(pcm_, frames, std::min<std::size_t>(count, static_cast<std::size_t>(room)));
+      if (n > 0) {
+        frames += n;
+        count -= static_cast<std::size_t>(n);
+        tookFrames = now;
+        saidReady = false;
+        continue;
       }
-      if (ready >= 0) continue;
-      n = ready;
+      if (n < 0 && n != -EAGAIN) {
+        recover(static_cast<int>(n));
+        continue;
+      }
     }
-    // An underrun or a suspend: recover silently and write on, unless the
-    // device cannot be recovered or its writes keep failing regardless.
-    int err = static_cast<int>(n);
-    if (++failedInARow <= maxFailedWrites) err = snd_pcm_recover(pcm_, err, 1);
-    if (err < 0) giveUp(snd_strerror(err));
+    // No room. A prepared stream is full and waits to be started.
+    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) {
+      start();
+      continue;
+    }
+    if (saidReady) {
+      // The device said it was ready and still has no room: give it a
+      // period, and restart a stream that stays like this for a buffer.
+      if (now - readySince >= bufferTime) {
+        ++stuckRestarts_;
+        saidReady = false;
+        restart();
+      } else {
+        std::this_thread::sleep_for(periodTime);
+      }
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stallLimit - (now - tookFrames));
+    const int ready = snd_pcm_wait(pcm_, static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, left.count())));
+    if (ready < 0) {
+      recover(ready);
+    } else if (ready > 0) {
+      saidReady = true;
+      readySince = now;
+    }
   }
   if (broken_) pacer_.wrote(count);
 }
 
 void AlsaAudioOutput::close() {
   if (!pcm_) return;
-  if (stalled_) {
-    // A device that stopped answering would hold any further call, the
-    // close included: the handle is left to the end of the process.
-    pcm_ = nullptr;
-    return;
-  }
-  if (broken_) {
-    snd_pcm_drop(pcm_);
-  } else {
-    snd_pcm_nonblock(pcm_, 0);  // a non-blocking drain would not wait for the sound
-    snd_pcm_drain(pcm_);
-  }
-  snd_pcm_close(pcm_);
+  snd_pcm_t* pcm = pcm_;
   pcm_ = nullptr;
+  // A device that stopped answering would hold any further call, the close
+  // included: the handle is left to the end of the process.
+  if (stalled_) return;
+  const bool drain = !broken_;
+  const std::optional<int> closed = callWithin(stallLimit, [pcm, drain] {
+    if (drain) {
+      // A stream that was never started would never drain.
+      if (snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm);
+      snd_pcm_nonblock(pcm, 0);  // a non-blocking drain would not wait for the sound
+      snd_pcm_drain(pcm);
+    } else {
+      snd_pcm_drop(pcm);
+    }
+    return snd_pcm_close(pcm);
+  });
+  (void)closed;  // one that did not answer is left as it is
 }
 
 }  // namespace vorna

@@ -2,17 +2,35 @@
 // Sound through ALSA: the "default" device or a named one (PulseAudio and
 // PipeWire are reached through their ALSA plugins). 48 kHz mono S16 with
 // about 20 ms of buffer in 5 ms periods. ALSA's own messages are silenced;
-// underruns are recovered without a word. The device has failed for good
-// when snd_pcm_recover cannot recover a write, when writes keep failing
-// although it does (maxFailedWrites in a row without a frame written), or
-// when it takes no sound for stallLimitMs (a sound server that hangs); the
-// output then tells why in failure() and goes on pacing in real time
-// without sound. A device that hung is not touched again, not even to
-// close it. A pause lets the device run dry, without a call to it (a
-// server that hangs meanwhile would hold a drop or a drain); the underrun
-// that follows is expected, and the next write prepares the device again
-// and fills its buffer with silence ahead of the sound, as it was before.
+// underruns are recovered without a word.
+//
+// Every wait on the device is bounded. The stream is non-blocking, and a
+// write that cannot hand over a single frame for stallLimitMs gives up,
+// whatever the device reports meanwhile. The calls that a sound server can
+// hold for good (open, prepare, start, drop, drain, close) run through
+// callWithin with the same limit; a device that did not answer is not
+// touched again, not even to close it. Once the device has failed for good
+// the output tells why in failure() and goes on pacing in real time
+// without sound.
+//
+// The stream is started by the output itself once its buffer is full,
+// never from inside a write, so that no write waits for the server.
+//
+// A pause lets the device run dry, without a call to it (a server that
+// hangs meanwhile would hold a drop or a drain). A dry stream through the
+// pulse plugin may never take sound again if it is left running: the
+// server waits for its prebuffer to fill, while the plugin's count of room,
+// which loses frames whenever the server asks for more than a buffer, stays
+// below a period, and its poll says ready all the while. So after a pause
+// longer than two buffers the first write stops the stream, prepares it
+// afresh, fills it with a buffer of silence (the writes after the pause then
+// come at the pace they had before it) and starts it. A stream that says it
+// is ready and has no room for longer than a buffer is restarted the same
+// way.
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/audio_output.h"
@@ -24,7 +42,6 @@ namespace vorna {
 
 class AlsaAudioOutput : public AudioOutput {
  public:
-  static constexpr int maxFailedWrites = 8;
   static constexpr int stallLimitMs = 2000;
 
   explicit AlsaAudioOutput(std::string device = "default");
@@ -32,21 +49,36 @@ class AlsaAudioOutput : public AudioOutput {
 
   std::string open(const AudioFormat& format) override;
   void write(const std::int16_t* frames, std::size_t count) override;
-  void pause() override { paused_ = true; }
+  void pause() override;
+  void pausedFor(std::uint64_t frames) override { pausedFrames_ += frames; }
   void close() override;
   std::string failure() const override { return failure_; }
 
   const std::string& device() const { return device_; }
+  // How often the stream was restarted because it had room for nothing
+  // although it said it was ready (for the benchmark).
+  std::uint64_t stuckRestarts() const { return stuckRestarts_; }
 
  private:
   void writeFrames(const std::int16_t* frames, std::size_t count);
+  // Runs call on the device within stallLimitMs; false when it did not
+  // answer (the device is then given up and abandoned), else its result.
+  bool callDevice(const std::function<int(snd_pcm_t*)>& call, int& result);
+  // Drops what the stream holds and prepares it afresh; false once the
+  // device has failed.
+  bool restart();
+  void start();
+  void recover(int err);
   void giveUp(const std::string& why);
+  void stall();
 
   std::string device_;
   snd_pcm_t* pcm_ = nullptr;
   bool broken_ = false;
   bool stalled_ = false;
   bool paused_ = false;
+  std::uint64_t pausedFrames_ = 0;
+  std::uint64_t stuckRestarts_ = 0;
   std::string failure_;
   AudioFormat format_;
   AudioPacer pacer_;  // stands in for the device once it has broken

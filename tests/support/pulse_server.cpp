@@ -116,7 +116,7 @@ bool PulseServer::start(std::string& why) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   keepAlive_ = spawn({"pacat", "--playback", "--raw", "--device=vorna", "--rate=48000", "--channels=1",
-                      "--format=s16le", "--latency-msec=10", "/dev/zero"},
+                      "--format=s16le", "--latency-msec=20", "/dev/zero"},
                      dir_ / "keepalive.out");
   if (keepAlive_ < 0) {
     why = "pacat cannot be started";

@@ -10,7 +10,7 @@
 // (it warns about running as root and about the missing cookie and D-Bus,
 // and serves anyway; the socket takes anonymous clients). An idle null
 // sink makes a new stream wait up to 2 s for its first period, so a
-// keep-alive stream of zeros (pacat from /dev/zero, 10 ms latency) keeps
+// keep-alive stream of zeros (pacat from /dev/zero, 20 ms latency) keeps
 // the sink running; zeros leave the mix unchanged.
 
 #include <sys/types.h>
