@@ -127,9 +127,8 @@ std::vector<std::int16_t> wavSamples(const std::string& path) {
   return samples;
 }
 
-// Stretches of sound: from the first to the last sample above the level,
-// with quiet stretches shorter than a blip's 80-sample gap taken as part of
-// the sound (a square wave passes through zero at every edge).
+// Stretches of sound, quiet stretches shorter than a blip's 80-sample gap
+// taken as part of the sound.
 struct Stretch {
   std::size_t start;
   std::size_t length;
@@ -137,22 +136,8 @@ struct Stretch {
 };
 
 std::vector<Stretch> soundStretches(const std::vector<std::int16_t>& s) {
-  constexpr int level = 1000;
-  constexpr std::size_t joinBelow = 40;
   std::vector<Stretch> out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && std::abs(s[i]) <= level) ++i;
-    if (i == s.size()) break;
-    const std::size_t start = i;
-    std::size_t last = i;
-    while (i < s.size() && i - last < joinBelow) {
-      if (std::abs(s[i]) > level) last = i;
-      ++i;
-    }
-    out.push_back({start, last + 1 - start, 0});
-    i = last + 1;
-  }
+  for (const SoundStretch& st : test::soundStretches(s)) out.push_back({st.start, st.length, 0});
   for (std::size_t k = 0; k < out.size(); ++k) {
     const std::size_t next = k + 1 < out.size() ? out[k + 1].start : s.size();
     out[k].silenceAfter = next - (out[k].start + out[k].length);

@@ -57,10 +57,8 @@ class BusyCores {
   std::vector<pid_t> pids_;
 };
 
-// Stretches of sound in a recording: runs of samples above the level,
-// joined across quiet stretches shorter than 40 samples (a square wave
-// passes through zero at every edge), each with its pitch (0 when too short
-// to tell).
+// The stretches of sound in a recording, each with its pitch (0 when too
+// short to tell).
 struct Sound {
   std::size_t start;
   std::size_t length;
@@ -68,22 +66,9 @@ struct Sound {
 };
 
 std::vector<Sound> soundsIn(const std::vector<std::int16_t>& s) {
-  constexpr int level = 1000;
-  constexpr std::size_t join = 40;
   std::vector<Sound> out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && std::abs(s[i]) <= level) ++i;
-    if (i == s.size()) break;
-    const std::size_t start = i;
-    std::size_t last = i;
-    while (i < s.size() && i - last < join) {
-      if (std::abs(s[i]) > level) last = i;
-      ++i;
-    }
-    const std::size_t length = last + 1 - start;
-    out.push_back({start, length, test::fittedFrequency(s.data() + start, length, 48000.0)});
-    i = last + 1;
+  for (const test::SoundStretch& st : test::soundStretches(s)) {
+    out.push_back({st.start, st.length, test::fittedFrequency(s.data() + st.start, st.length, 48000.0)});
   }
   return out;
 }

@@ -122,4 +122,22 @@ double firstCrossing(const std::int16_t* samples, std::size_t from, std::size_t 
   return -1.0;
 }
 
+std::vector<SoundStretch> soundStretches(const std::vector<std::int16_t>& s, int level, std::size_t joinBelow) {
+  std::vector<SoundStretch> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && std::abs(s[i]) <= level) ++i;
+    if (i == s.size()) break;
+    const std::size_t start = i;
+    std::size_t last = i;
+    while (i < s.size() && i - last < joinBelow) {
+      if (std::abs(s[i]) > level) last = i;
+      ++i;
+    }
+    out.push_back({start, last + 1 - start});
+    i = last + 1;
+  }
+  return out;
+}
+
 }  // namespace vorna::test

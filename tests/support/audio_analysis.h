@@ -1,7 +1,8 @@
 #pragma once
 // Measurements on rendered or recorded 16-bit audio, for the tone and
 // platform tests: pitch from fitted zero crossings, the worst alias line of
-// a long note, and the fractional time at which a signal crosses a level.
+// a long note, the fractional time at which a signal crosses a level, and
+// the stretches of sound in a recording.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,5 +34,15 @@ AliasReport measureAliases(const std::int16_t* samples, std::size_t count, doubl
 // The first fractional sample index in [from, to) at which the signal
 // passes through level (from either side), or -1 when it never does.
 double firstCrossing(const std::int16_t* samples, std::size_t from, std::size_t to, double level);
+
+// Stretches of sound: from the first to the last sample above level, with
+// quiet stretches shorter than joinBelow samples taken as part of the sound
+// (a square wave passes through zero at every edge).
+struct SoundStretch {
+  std::size_t start;
+  std::size_t length;
+};
+std::vector<SoundStretch> soundStretches(const std::vector<std::int16_t>& samples, int level = 1000,
+                                         std::size_t joinBelow = 40);
 
 }  // namespace vorna::test
