@@ -173,7 +173,9 @@ void App::takeOverConsole() {
     keyboard_.keyStrings = std::move(entry->keys);
   }
   terminal_->takeOver();
-  const TerminalAnswers answers = askTerminal(*terminal_, keyboard_.typedAhead);
+  const char* term = std::getenv("TERM");
+  const TerminalAnswers answers =
+      worthAsking(term != nullptr ? term : "") ? askTerminal(*terminal_, keyboard_.typedAhead) : TerminalAnswers{};
   TerminalDefaults defaults{answers.cursorShape, std::nullopt};
   if (answers.background) defaults.lightBackground = isLight(*answers.background);
   terminal_->requestMinimumSize();

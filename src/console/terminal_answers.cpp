@@ -112,6 +112,10 @@ void takeTerminalAnswers(std::string& bytes, TerminalAnswers& answers) {
   bytes = std::move(kept);
 }
 
+bool worthAsking(std::string_view term) {
+  return !(term == "linux" || term.substr(0, 6) == "linux-" || term == "dumb");
+}
+
 bool isLight(const Rgb24& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b > 127.5; }
 
 }  // namespace vorna

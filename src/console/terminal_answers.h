@@ -28,6 +28,11 @@ struct TerminalAnswers {
 // start of an answer still on its way. Answers found are added to answers.
 void takeTerminalAnswers(std::string& bytes, TerminalAnswers& answers);
 
+// Whether a terminal of type term (TERM) is worth asking: not the Linux
+// console, which answers neither question and shows the shape question's
+// body as text, nor a dumb terminal.
+bool worthAsking(std::string_view term);
+
 // Whether a background colour is light (relative luminance above one half).
 bool isLight(const Rgb24& colour);
 

@@ -57,6 +57,13 @@ TEST(TerminalAnswers, AnAnswerSplitAcrossReadsIsTakenOnceWhole) {
   EXPECT_EQ(bytes, "");
 }
 
+TEST(TerminalAnswers, EveryTerminalButTheLinuxConsoleAndADumbOneIsAsked) {
+  for (const char* asked : {"xterm-256color", "st-256color", "screen", "tmux-256color", "", "linuxish"}) {
+    EXPECT_TRUE(worthAsking(asked)) << asked;
+  }
+  for (const char* notAsked : {"linux", "linux-16color", "dumb"}) EXPECT_FALSE(worthAsking(notAsked)) << notAsked;
+}
+
 TEST(TerminalAnswers, LightAndDarkBackgrounds) {
   EXPECT_TRUE(isLight({255, 255, 255}));
   EXPECT_TRUE(isLight({0xdd, 0xdd, 0xdd}));

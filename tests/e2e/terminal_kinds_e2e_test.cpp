@@ -55,6 +55,9 @@ TEST(ColourMode, ChosenFromTermAndColortermOrForcedBySetting) {
     PtyTerminal t(withEnvironment(c.environment));
     ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << label << "\n" << t.dump();
     EXPECT_NE(t.output().find(c.plane + "m"), std::string::npos) << label;
+    // The Linux console, which answers no question, is asked none.
+    const bool linuxConsole = label.find("TERM=linux") != std::string::npos;
+    EXPECT_EQ(t.output().find("\x1bP$q") == std::string::npos, linuxConsole) << label;
     // The terminal shows the blue plane: the palette's own blue, or pure blue.
     const TerminalCell cell = t.cell(24, 80);
     EXPECT_FALSE(cell.defaultBackground) << label;
