@@ -7,15 +7,14 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/shift_jis.h"
+#include "support/e2e_steps.h"
 #include "support/locale_folder.h"
 #include "support/pty_terminal.h"
 
@@ -95,8 +94,7 @@ TEST_F(LocaleEncoding, ScreenAndKeysSpeakTheLocalesCharacterSet) {
     ASSERT_TRUE(waitForBytes(t, e.encode("出音数"))) << t.output();
     t.type("\x03");
     ASSERT_TRUE(waitForBytes(t, e.encode("何かキーを押してください")));
-    t.type("x");
-    auto exit = t.waitExit(20s);
+    auto exit = pressKeysUntilExit(t);
     ASSERT_TRUE(exit.has_value());
     EXPECT_EQ(exit->status, 0);
   }
@@ -111,8 +109,7 @@ TEST_F(LocaleEncoding, HalfWidthKatakanaTypedInEucJpIsOneCharacter) {
 }
 
 TEST_F(LocaleEncoding, ReportsToStandardOutputInTheLocalesCharacterSet) {
-  const std::string file = (std::filesystem::temp_directory_path() / ("vorna-locale-report-" +
-                                                                      std::to_string(::getpid()) + ".txt")).string();
+  const std::string file = tempPath("locale", "report.txt");
   for (const Encoding& e : std::vector<Encoding>{{"ja_JP.eucJP", eucJp}, {"ja_JP.SJIS", shiftJis}, {"C", utf8}}) {
     SCOPED_TRACE(e.locale);
     PtyTerminal::Options o = inLocale(e.locale);
@@ -122,10 +119,8 @@ TEST_F(LocaleEncoding, ReportsToStandardOutputInTheLocalesCharacterSet) {
     t.type("1E39\r");
     auto exit = t.waitExit(20s);
     ASSERT_TRUE(exit.has_value());
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream report;
-    report << in.rdbuf();
-    EXPECT_NE(report.str().find(e.encode("計算結果がオーバーフローしました(ERR=6)")), std::string::npos) << report.str();
+    const std::string report = readFile(file);
+    EXPECT_NE(report.find(e.encode("計算結果がオーバーフローしました(ERR=6)")), std::string::npos) << report;
   }
   std::filesystem::remove(file);
 }

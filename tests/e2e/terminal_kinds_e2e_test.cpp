@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/e2e_steps.h"
 #include "support/pty_terminal.h"
 #include "support/terminfo_folder.h"
 
@@ -18,14 +19,6 @@ using namespace std::chrono_literals;
 
 const char* const questionCountPrompt = "出題数は";
 const char* const pressAnyKey = "何かキーを押してください";
-
-std::optional<ExitResult> pressKeysUntilExit(PtyTerminal& t) {
-  for (int i = 0; i < 100; ++i) {
-    t.type("x");
-    if (auto exit = t.waitExit(100ms)) return exit;
-  }
-  return std::nullopt;
-}
 
 PtyTerminal::Options withEnvironment(std::vector<std::string> environment) {
   PtyTerminal::Options o;
