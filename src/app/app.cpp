@@ -26,6 +26,7 @@
 #include "platform/audio_output.h"
 #include "platform/audio_setting.h"
 #include "platform/audio_thread.h"
+#include "platform/coalesced_call.h"
 #include "platform/command_line.h"
 #include "platform/fd_io.h"
 #include "app/history_file.h"
@@ -148,6 +149,7 @@ class App {
   KeyboardSetup keyboard_;  // what the keyboard reader starts with
   std::unique_ptr<ScreenRenderer> renderer_;
   std::unique_ptr<QuietStandardError> quietStderr_;
+  std::unique_ptr<CoalescedCall> repaint_;
   std::unique_ptr<SignalThread> signals_;
   std::unique_ptr<KeyboardReader> reader_;
   std::unique_ptr<AudioOutput> audioOutput_;
@@ -191,8 +193,11 @@ void App::takeOverConsole() {
   if (answers.cursorShape) fatalRestore += "\x1b[" + std::to_string(*answers.cursorShape) + " q";
   installFatalSignalHandlers(terminal_->screenFd(), fatalRestore, terminal_->modeFd(), terminal_->savedMode());
   quietStderr_ = std::make_unique<QuietStandardError>();
+  // A resize is shown from a thread of its own: a terminal that does not
+  // read may hold the repaint, never the signal thread.
+  repaint_ = std::make_unique<CoalescedCall>([this] { resized(); });
   signals_ = std::make_unique<SignalThread>(SignalActions{
-      [this] { resized(); },
+      [this] { repaint_->request(); },
       [this] { breakKeys_.post(BreakKey::ctrlC); },
       [this](int) { emergencyEnd(); },
       [this] { suspend(); },
@@ -223,6 +228,9 @@ void App::resized() {
 
 void App::emergencyEnd() {
   queue_.silence();
+  // A write waiting for a terminal that does not read gives up, so the
+  // locks it holds are free for the hand-back.
+  terminal_->beginEnding();
   std::lock_guard lock(consoleMutex_);
   if (!handedBack_.exchange(true)) {
     renderer_->handBack();
@@ -286,6 +294,7 @@ void App::pressAnyKeyPrompt() {
 void App::handBack() {
   // Whichever end comes first (this one or the signal thread's) hands the
   // console back.
+  if (terminal_) terminal_->beginEnding();
   {
     std::lock_guard lock(consoleMutex_);
     if (!handedBack_.exchange(true)) {
@@ -298,6 +307,7 @@ void App::handBack() {
   if (reader_) reader_->stop();
   if (audio_) audio_->stop();
   if (signals_) signals_->stop();
+  if (repaint_) repaint_->stop();
   removeFatalSignalHandlers();
 }
 

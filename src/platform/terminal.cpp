@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "platform/fd_io.h"
 
@@ -56,9 +57,19 @@ Terminal::~Terminal() {
 
 std::unique_ptr<Terminal> Terminal::openConsole(const ConsoleFlags& flags) {
   int keyboard = flags.stdinIsConsole ? STDIN_FILENO : -1;
-  if (flags.both()) return std::make_unique<Terminal>(STDOUT_FILENO, false, keyboard);
-  // O_NOCTTY: a program without a controlling terminal must not gain one.
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // The screen is written through an open file of the program's own, made
+  // non-blocking (a write to a terminal that does not read must never
+  // hold the program's end); standard output's own file, shared with the
+  // shell, is left as it is. O_NOCTTY: a program without a controlling
+  // terminal must not gain one.
+  constexpr int screenFlags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  if (flags.both()) {
+    const char* name = ::ttyname(STDOUT_FILENO);
+    const int fd = name != nullptr ? ::open(name, screenFlags) : -1;
+    if (fd >= 0) return std::make_unique<Terminal>(fd, true, keyboard);
+    return std::make_unique<Terminal>(STDOUT_FILENO, false, keyboard);
+  }
+  int fd = ::open("/dev/tty", screenFlags);
   if (fd >= 0) return std::make_unique<Terminal>(fd, true, keyboard);
   return std::make_unique<Terminal>(-1, false, keyboard);
 }
@@ -106,7 +117,9 @@ void Terminal::restoreMode() {
     keyboardModes_ = false;
     write(keypadLocal_ + std::string(pasteMarksOff));
   }
-  retryOnInterrupt([&] { return ::tcsetattr(modeFd_, TCSADRAIN, &saved_); });
+  // TCSANOW: waiting for the output to drain would wait for ever on a
+  // terminal that does not read; what was written is already processed.
+  retryOnInterrupt([&] { return ::tcsetattr(modeFd_, TCSANOW, &saved_); });
 }
 
 std::optional<TerminalSize> Terminal::size() const {
@@ -123,8 +136,15 @@ bool Terminal::requestMinimumSize() {
   return true;
 }
 
+void Terminal::beginEnding() { ending_.store(true); }
+
 void Terminal::write(std::string_view bytes) {
   if (screenFd_ < 0 || gone_) return;
+  using Clock = std::chrono::steady_clock;
+  // A write begun once the end has begun waits for the terminal a bounded
+  // time; one begun before (stale by now) gives up as soon as it waits.
+  const bool endingWrite = ending_.load();
+  const Clock::time_point giveUpAt = Clock::now() + endingWriteWait;
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -135,6 +155,7 @@ void Terminal::write(std::string_view bytes) {
       continue;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (endingWrite ? Clock::now() >= giveUpAt : ending_.load()) return;
       pollfd wait{screenFd_, POLLOUT, 0};
       ::poll(&wait, 1, 100);
       continue;

@@ -17,6 +17,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -94,8 +95,15 @@ class Terminal final : public TerminalSink {
   // Writes all of bytes, retrying interrupted and short writes. When the
   // terminal has gone (EIO, ENXIO: it was closed under the program) the
   // process is sent SIGHUP, once, so it ends as on a hang-up.
+  // The screen file is non-blocking: a full terminal is waited for while
+  // the program runs, but once beginEnding was called a write waits at most
+  // endingWriteWait, and one that was already waiting gives up, so no
+  // terminal that has stopped reading can hold the end.
   void write(std::string_view bytes) override;
   bool gone() const { return gone_; }
+  // The program is ending: from now on writes wait a bounded time.
+  void beginEnding();
+  static constexpr std::chrono::milliseconds endingWriteWait{500};
 
  private:
   int screenFd_;
@@ -110,6 +118,7 @@ class Terminal final : public TerminalSink {
   std::mutex modeMutex_;
   bool restored_ = false;
   std::atomic<bool> gone_{false};
+  std::atomic<bool> ending_{false};
 };
 
 // The raw mode made from a terminal's mode (the bits cfmakeraw clears and
