@@ -75,7 +75,7 @@ void FastTicks::run() {
   }
 }
 
-QuizRig::QuizRig(bool redirectedKeys) : machine({generator, ticks, clock, waits, redirectedKeys}) {
+QuizRig::QuizRig(bool redirectedKeys) : QuizMachine({generator, ticks, clock, waits, redirectedKeys}) {
   ticks.attach(queue);
 }
 
@@ -103,7 +103,7 @@ void QuizRig::waitForSilence() {
 
 RunEnd QuizRig::runQuiz() {
   // The tone player is left to the quiz's own reset at its first line.
-  const QuizEnd end = machine.run(false);
+  const QuizEnd end = run(false);
   const std::optional<std::uint16_t> line = program.lines().lineAt(end.failurePosition);
   switch (end.ending) {
     case ProgramEnding::breakKey:

@@ -123,23 +123,17 @@ struct RunEnd {
   std::optional<std::uint16_t> line;  // the program line that was running
 };
 
-struct QuizRig {
-  // The fake ports, then the program's own machine built from them.
+// The fake ports, built before the machine that uses them.
+struct QuizRigPorts {
   FastTicks ticks;
   RecordingGenerator generator{ticks.tickNumber()};
   FixedClock clock;
   CountingWaits waits;
-  QuizMachine machine;
-  BreakKeys& breakKeys = machine.breakKeys;
-  Program& program = machine.program;
-  TextScreen& screen = machine.screen;
-  KeyboardQueue& keys = machine.keys;
-  LineInput& lineInput = machine.lineInput;
-  ToneQueue& queue = machine.queue;
-  TonePlayer& tones = machine.tones;
-  RandomGenerator& random = machine.random;
-  QuizServices& services = machine.services;
+};
 
+// The program's own machine on the fake ports: its parts (screen, keys,
+// queue, tones, program, services, ...) are the rig's.
+struct QuizRig : QuizRigPorts, QuizMachine {
   // redirectedKeys: the keys are read like a file's bytes (every poll
   // takes one and waits for it); otherwise like a terminal's (a poll with
   // no key waiting returns the empty text).
