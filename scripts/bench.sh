@@ -59,9 +59,11 @@ done < <("$build/bench/audio_bench" --benchmark_filter='^BM_RenderOneSecond/740$
 # The suite, once through; ctest's own summary gives the sum of its tests.
 ctest_log=$(mktemp)
 suite_start=$(date +%s.%N)
-ctest --test-dir "$build" -j "${JOBS:-$(nproc)}" >"$ctest_log" 2>&1 || { cat "$ctest_log" >&2; rm -f "$ctest_log"; exit 1; }
+# A failing test does not stop the figures: the row says how many failed.
+ctest --test-dir "$build" -j "${JOBS:-$(nproc)}" >"$ctest_log" 2>&1 || true
 f[suite_wall_s]=$(awk -v a="$suite_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
 f[suite_tests]=$(awk '/tests passed/ { print $NF }' "$ctest_log")
+f[suite_failed]=$(awk '/tests passed/ { print $4 }' "$ctest_log")
 f[suite_sum_s]=$(awk '/Test +#/ { for (i = 1; i < NF; ++i) if ($(i + 1) == "sec") s += $i } END { printf "%.1f", s }' "$ctest_log")
 rm -f "$ctest_log"
 
@@ -114,7 +116,7 @@ row "Start-up to first banner char (median/${f[start_runs]})" "$(num "${f[start_
   "$(ratio "${f[start_banner_ms]}" "${f[start_echo_ms]}")"
 row "Peak resident memory, whole quiz" "${f[quiz_peak_rss_kib]} KiB" \
   "trivial C++: ${f[rss_trivial_kib]} KiB" "$(ratio "${f[quiz_peak_rss_kib]}" "${f[rss_trivial_kib]}")"
-row "Whole test suite, wall time (${f[suite_tests]} tests)" "${f[suite_wall_s]} s" \
+row "Whole test suite, wall time (${f[suite_tests]} tests, ${f[suite_failed]} failed)" "${f[suite_wall_s]} s" \
   "sum of its test times: ${f[suite_sum_s]} s" "$(ratio "${f[suite_wall_s]}" "${f[suite_sum_s]}")"
 row "Peak memory, stdin /dev/zero for 10 s" "${f[flood_zero_peak_rss_kib]} KiB" \
   "whole quiz: ${f[quiz_peak_rss_kib]} KiB" "$(ratio "${f[flood_zero_peak_rss_kib]}" "${f[quiz_peak_rss_kib]}")"
