@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "history/civil_date.h"
-#include "history_fixtures.h"
+#include "support/history_fixtures.h"
 
-namespace vorna::historytest {
+namespace vorna::test {
 namespace {
 
 int day(const char* iso) { return dayNumberOf(*parseIsoDate(iso)); }
@@ -193,4 +193,4 @@ TEST(ProgressReport, NothingToReportWithoutRecords) {
 }
 
 }  // namespace
-}  // namespace vorna::historytest
+}  // namespace vorna::test

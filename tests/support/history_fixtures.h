@@ -7,7 +7,7 @@
 
 #include "history/history_record.h"
 
-namespace vorna::historytest {
+namespace vorna::test {
 
 struct Answer {
   const char* note;
@@ -35,4 +35,4 @@ inline std::vector<Answer> joined(std::vector<Answer> a, const std::vector<Answe
   return a;
 }
 
-}  // namespace vorna::historytest
+}  // namespace vorna::test
