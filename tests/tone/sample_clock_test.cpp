@@ -197,7 +197,11 @@ TEST(SampleClockControl, StoppingFromTheProgramThreadNeverBlocksTheTick) {
     std::vector<std::int16_t> block(240);
     while (!done.load()) rig.driver.render(block.data(), block.size());
   });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // The deadline only turns a stop that blocks the tick into a failure with
+  // the rounds reached; it stays well clear of how long the rounds take on a
+  // loaded machine under ThreadSanitizer (over a minute seen) and below the
+  // test runner's own limit of 300 s.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
   int rounds = 0;
   for (; rounds < 2000 && std::chrono::steady_clock::now() < deadline; ++rounds) {
     rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 2, static_cast<PitchSetting>(200 + rounds % 3000)});
