@@ -9,6 +9,8 @@
 #include <cmath>
 #include <thread>
 #include <cstdlib>
+#include <future>
+#include <signal.h>
 #include <vector>
 
 #include "platform/audio_alsa.h"
@@ -104,6 +106,26 @@ TEST(PulseAudio, QuizStringsComeBackWithTheirPitchesAndDurations) {
     EXPECT_LT(std::abs(test::centsBetween(hz, expectedHz[n])), 0.01) << hz << " Hz";
   }
   EXPECT_NEAR(notes[3].offset - notes[3].onset, 15 * 80, 1.0);
+}
+
+// A sound server that is hung when the program starts (stopped, its socket
+// still open) holds ALSA's open of the pulse device for good: the output
+// gives up within its limit and says why, and the program then runs
+// without sound (error 5 at the first tone).
+TEST(PulseAudio, AHungServerIsRefusedAtOpenWithItsReason) {
+  test::PulseServer server;
+  std::string why;
+  if (!server.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
+  ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+  snd_config_update_free_global();
+  ASSERT_EQ(::kill(server.pid(), SIGSTOP), 0);
+  auto output = std::make_shared<AlsaAudioOutput>("default");
+  auto opening = std::async(std::launch::async, [output] { return output->open(AudioFormat{}); });
+  const bool ended = opening.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  ::kill(server.pid(), SIGCONT);
+  ::unsetenv("PULSE_SERVER");
+  ASSERT_TRUE(ended) << "the open waits for the hung server";
+  EXPECT_EQ(opening.get(), "cannot open ALSA device \"default\": it did not answer within 2 s");
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ class PulseServer {
   bool start(std::string& why);
   // The PULSE_SERVER value that reaches this server.
   std::string address() const { return "unix:" + socket_.string(); }
+  // The server's process id (to stop and continue it), -1 when none runs.
+  pid_t pid() const { return server_; }
 
   // Records the sink's monitor (48 kHz mono s16) until stopRecording.
   bool startRecording();
