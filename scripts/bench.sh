@@ -32,7 +32,7 @@ runs="${BENCH_RUNS:-20}"
 
 cmake -S "$root" -B "$build" -DVORNA_TESTS=ON -DVORNA_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target vorna audio_bench busy_poll_anchor trivial_program \
-  screen_operations pty_figures progress_bench >/dev/null
+  screen_operations pty_figures progress_bench sound_figures >/dev/null
 
 declare -A f
 read_figures() {
@@ -55,6 +55,9 @@ while IFS=, read -r name _ real cpu _; do
   esac
 done < <("$build/bench/audio_bench" --benchmark_filter='^BM_RenderOneSecond/740$|^BM_SoxSquareOneSecond' \
   --benchmark_format=csv 2>/dev/null)
+# The tone path as the quiz drives it, into null, a WAV file and ALSA's
+# default device reaching a private PulseAudio; then drop-outs under load.
+read_figures < <("$build/bench/sound_figures")
 
 # The suite, once through; ctest's own summary gives the sum of its tests.
 ctest_log=$(mktemp)
@@ -79,7 +82,8 @@ done < <("$build/bench/progress_bench" --benchmark_filter='^BM_(ProgressReport|P
 for key in idle_cpu_ms_per_min wait_cpu_ms_per_min poll_cpu_ms_per_min render_ms sox_ms quiz_bytes \
   operations full_repaint_bytes start_first_byte_ms start_banner_ms start_echo_ms quiz_peak_rss_kib rss_trivial_kib \
   suite_wall_s suite_sum_s flood_zero_peak_rss_kib flood_file_peak_rss_kib \
-  progress_ms progress_file_ms awk_tally_ms; do
+  progress_ms progress_file_ms awk_tally_ms sound_cpu_ms_per_s_null sound_cpu_ms_per_s_wav sound_cpu_ms_per_s_alsa \
+  dropouts_under_load; do
   [[ -n "${f[$key]:-}" ]] || { echo "bench.sh: figure $key was not measured" >&2; exit 1; }
 done
 
@@ -105,6 +109,13 @@ row "CPU per minute during a counted wait" "$(num "${f[wait_cpu_ms_per_min]}" 0)
   "$(ratio "${f[wait_cpu_ms_per_min]}" "${f[poll_cpu_ms_per_min]}")"
 row "CPU per second of sound (740 Hz square)" "$(num "${f[render_ms]}" 3) ms" \
   "sox synth square: $(num "${f[sox_ms]}" 3) ms" "$(ratio "${f[render_ms]}" "${f[sox_ms]}")"
+row "CPU per second of sound, VORNA_AUDIO=null" "$(num "${f[sound_cpu_ms_per_s_null]}" 2) ms" \
+  "sox synth square: $(num "${f[sox_ms]}" 3) ms" "$(ratio "${f[sound_cpu_ms_per_s_null]}" "${f[sox_ms]}")"
+row "CPU per second of sound, VORNA_AUDIO=wav" "$(num "${f[sound_cpu_ms_per_s_wav]}" 2) ms" \
+  "sox synth square: $(num "${f[sox_ms]}" 3) ms" "$(ratio "${f[sound_cpu_ms_per_s_wav]}" "${f[sox_ms]}")"
+row "CPU per second of sound, alsa via PulseAudio" "$(num "${f[sound_cpu_ms_per_s_alsa]}" 2) ms" \
+  "sox synth square: $(num "${f[sox_ms]}" 3) ms" "$(ratio "${f[sound_cpu_ms_per_s_alsa]}" "${f[sox_ms]}")"
+row "Drop-outs under load, alsa via PulseAudio" "${f[dropouts_under_load]} in ${f[dropout_notes]} notes" "-" "-"
 row "Terminal bytes, whole quiz (5 q., 3 notes)" "${f[quiz_bytes]} B" \
   "full repaint x ${f[operations]} ops: ${f[full_repaint_bytes]} B" \
   "$(ratio "${f[quiz_bytes]}" "${f[full_repaint_bytes]}")"
@@ -135,5 +146,9 @@ echo "  the same way. Suite: ctest -j ${JOBS:-$(nproc)}, while nothing else of t
 echo "- Full repaint: a fresh renderer's paint of the screen after each operation, summed"
 echo "  (first screen ${f[full_paint_first]} B, mean ${f[full_paint_mean]} B); the in-process quiz sent"
 echo "  ${f[incremental_bytes]} B through the same renderer. The quiz took $(num "${f[quiz_wall_s]}" 1) s at VORNA_UNIT_US=0."
+echo "- Sound: synthesis alone (740 Hz) is the CPU-per-second row; the three output rows are the whole"
+echo "  process (all threads) playing 16 quiz notes in the foreground with two 0.7 s pauses, per second"
+echo "  of sound; wake-ups per second of sound: null $(num "${f[sound_wakeups_per_s_null]}" 0), wav $(num "${f[sound_wakeups_per_s_wav]}" 0), alsa $(num "${f[sound_wakeups_per_s_alsa]}" 0)."
+echo "  Drop-outs: silences inside 25 eighth notes after pauses, one busy loop per core."
 echo "- Memory: \`sleep 0\` peaks at ${f[rss_sleep0_kib]} KiB."
 echo "- Progress report: read, figures and text in memory; with reading the file $(num "${f[progress_file_ms]}" 1) ms."
