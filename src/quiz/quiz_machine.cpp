@@ -13,8 +13,12 @@ QuizMachine::QuizMachine(QuizPorts ports)
       tones(queue, [this] { program.lineCheck(); }),
       lineInput(screen, keys, [this] { program.lineCheck(); }),
       services{screen, keys, lineInput, tones, program, random, ports.clock, ports.waits} {
-  // A break or pause key wakes a line input or key poll that waits.
-  breakKeys.setListener([this] { keys.wake(); });
+  // A break or pause key wakes a line input, key poll or tone wait that
+  // waits.
+  breakKeys.setListener([this] {
+    keys.wake();
+    queue.wakeWaiters();
+  });
   program.onReset([this] { tones.resetTonePlayer(); });
 }
 

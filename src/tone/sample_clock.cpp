@@ -8,21 +8,10 @@ namespace vorna {
 
 SampleClockDriver::SampleClockDriver(unsigned sampleRate) : sampleRate_(sampleRate), synth_(sampleRate) {}
 
-void SampleClockDriver::connect(std::function<void()> onTick, std::function<bool()> waiterAsleep) {
-  onTick_ = std::move(onTick);
-  waiterAsleep_ = std::move(waiterAsleep);
-}
+void SampleClockDriver::connect(std::function<void()> onTick) { onTick_ = std::move(onTick); }
 
 void SampleClockDriver::connect(ToneQueue& queue) {
-  connect([&queue] { queue.toneTick(); }, [&queue] { return queue.waitingForTick(); });
-}
-
-void SampleClockDriver::letWaiterLook() {
-  const auto deadline = std::chrono::steady_clock::now() + waiterGrace;
-  while (!waiterAsleep_() && ticking_.load(std::memory_order_acquire) &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
-  }
+  connect([&queue] { queue.toneTick(); });
 }
 
 void SampleClockDriver::setTone(PitchSetting pitch) {
@@ -109,10 +98,8 @@ void SampleClockDriver::render(std::int16_t* out, std::size_t frames) {
     const bool tick = ticking_.load(std::memory_order_acquire);
     applyPending();
     if (tick && onTick_) {
-      const bool waiter = waiterAsleep_ && waiterAsleep_();
       onTick_();
       applyPending();
-      if (waiter) letWaiterLook();
     }
     ++nextTick_;
   }

@@ -33,21 +33,14 @@ class ToneQueue;
 class SampleClockDriver : public ToneGenerator, public TickSource {
  public:
   static constexpr unsigned ticksPerSecond = 600;
-  static constexpr std::chrono::microseconds waiterGrace{5000};
 
   explicit SampleClockDriver(unsigned sampleRate = 48000);
 
-  // What each tick runs. Set before the audio thread starts; the callables
-  // are not copied again while sound plays.
-  //
-  // waiterAsleep, when given, tells whether the flow of control sleeps in a
-  // wait on the ticks and has not yet seen the latest one. The audio thread
-  // renders ahead in bursts of several ticks; so that such a wait still
-  // observes every tick (and ends in the very tick in which it should),
-  // after a tick that woke a sleeping waiter the driver lets the waiter
-  // look before it runs the next tick: it waits until the waiter sleeps
-  // again, at most waiterGrace (the waiter may also have left its wait).
-  void connect(std::function<void()> onTick, std::function<bool()> waiterAsleep = {});
+  // What each tick runs. Set before the audio thread starts; the callable
+  // is not copied again while sound plays. The tick never waits for the
+  // flow of control: a foreground wait is released by the tick itself
+  // (ToneQueue::waitWhileBusy), so rendering ahead in bursts loses nothing.
+  void connect(std::function<void()> onTick);
   void connect(ToneQueue& queue);
 
   // ToneGenerator
@@ -87,14 +80,12 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   static constexpr std::uint32_t hasChange = 1u << 16;
 
   void applyPending();
-  void letWaiterLook();
   void renderSpan(std::int16_t* out, std::size_t frames);
   void nudgeSleeper();
 
   unsigned sampleRate_;
   SquareSynth synth_;
   std::function<void()> onTick_;
-  std::function<bool()> waiterAsleep_;
   std::atomic<std::uint32_t> pending_{0};
   std::atomic<bool> ticking_{false};
   std::uint64_t position_ = 0;

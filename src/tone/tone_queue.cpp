@@ -10,8 +10,7 @@ void ToneQueue::setGeneratorAvailable(bool available) {
   {
     std::lock_guard lock(mutex_);
     available_ = available;
-    ++wakeups_;
-    asleep_ = false;
+    wakeLocked();
   }
   ticked_.notify_all();
 }
@@ -78,8 +77,7 @@ void ToneQueue::toneTick() {
       return;  // a tick that arrived after the stop
     }
     ++tickCount_;
-    ++wakeups_;
-    asleep_ = false;
+    const std::uint64_t wakeupsBefore = wakeups_;
     if (ticksLeft_ > 0) {
       --ticksLeft_;
     }
@@ -97,6 +95,30 @@ void ToneQueue::toneTick() {
         ticksLeft_ = entry.ticks;
       }
     }
+    // The back-pressure wait looks after every tick; the foreground wait is
+    // woken only in the tick that releases it.
+    if (asleep_ && foregroundAsleep_ && !busyLocked()) {
+      releaseTick_ = tickCount_;
+      wakeLocked();
+    } else if (asleep_ && !foregroundAsleep_) {
+      wakeLocked();
+    }
+    if (wakeups_ == wakeupsBefore) {
+      return;  // nobody to wake: no notification
+    }
+  }
+  ticked_.notify_all();
+}
+
+void ToneQueue::wakeLocked() {
+  ++wakeups_;
+  asleep_ = false;
+}
+
+void ToneQueue::wakeWaiters() {
+  {
+    std::lock_guard lock(mutex_);
+    wakeLocked();
   }
   ticked_.notify_all();
 }
@@ -114,8 +136,7 @@ void ToneQueue::clearLocked() {
   ticksLeft_ = 0;
   notesWaiting_ = 0;
   playing_ = false;
-  ++wakeups_;
-  asleep_ = false;
+  wakeLocked();
 }
 
 void ToneQueue::stopLocked() {
@@ -145,11 +166,13 @@ void ToneQueue::silence() noexcept {
   ticked_.notify_all();
 }
 
-void ToneQueue::sleepUntilNextTick(std::unique_lock<std::mutex>& lock) {
+void ToneQueue::sleepUntilWoken(std::unique_lock<std::mutex>& lock, bool foreground) {
   const std::uint64_t seen = wakeups_;
   asleep_ = true;
+  foregroundAsleep_ = foreground;
   ticked_.wait(lock, [&] { return wakeups_ != seen; });
   asleep_ = false;
+  foregroundAsleep_ = false;
 }
 
 void ToneQueue::waitWhileBusy(const std::function<void()>& check) {
@@ -163,7 +186,7 @@ void ToneQueue::waitWhileBusy(const std::function<void()>& check) {
     if (!busyLocked()) {
       return;
     }
-    sleepUntilNextTick(lock);
+    sleepUntilWoken(lock, true);
   }
 }
 
@@ -172,7 +195,7 @@ void ToneQueue::waitForRoom() {
   {
     std::unique_lock lock(mutex_);
     if (available_ && used_ > roomWhileUsedAtMost && playing_) {
-      sleepUntilNextTick(lock);
+      sleepUntilWoken(lock, false);
     }
   }
   // Lost before or during the sleep: no tick is coming to make room.
@@ -182,6 +205,11 @@ void ToneQueue::waitForRoom() {
 bool ToneQueue::waitingForTick() const {
   std::lock_guard lock(mutex_);
   return asleep_;
+}
+
+std::uint64_t ToneQueue::releaseTick() const {
+  std::lock_guard lock(mutex_);
+  return releaseTick_;
 }
 
 std::uint64_t ToneQueue::tickCount() const {

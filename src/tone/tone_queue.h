@@ -67,19 +67,28 @@ class ToneQueue {
   void silence() noexcept;
 
   // The foreground wait: runs check() before each test of toneBusy and
-  // returns in the very tick in which toneBusy first becomes false. Woken
-  // by every tick, never by polling.
-  // Raises error 5 while the generator is unavailable.
+  // returns in the very tick in which toneBusy first becomes false. The
+  // tick itself decides that tick and wakes the wait then (and records it,
+  // releaseTick()); between, the wait sleeps, woken only by a stop, a lost
+  // generator or wakeWaiters(). Raises error 5 while the generator is
+  // unavailable.
   void waitWhileBusy(const std::function<void()>& check);
   // The back-pressure wait: returns at once when the queue has room or no
   // tick is running, otherwise at the next tick (or stopTones).
   // Raises error 5 while the generator is unavailable.
   void waitForRoom();
 
+  // Wakes a wait in progress so that it runs its check again (a break or
+  // pause key has come). Any thread.
+  void wakeWaiters();
+
   // For drivers that advance the tick by hand in step with the flow of
   // control: true while the flow of control sleeps in waitWhileBusy or
-  // waitForRoom and no tick has come since it went to sleep.
+  // waitForRoom and nothing has woken it since it went to sleep.
   bool waitingForTick() const;
+  // The tick (counted as tickCount) in which the last foreground wait was
+  // released; 0 before the first.
+  std::uint64_t releaseTick() const;
   // Ticks played since construction (ticks that found the tick stopped are
   // not counted).
   std::uint64_t tickCount() const;
@@ -104,14 +113,17 @@ class ToneQueue {
   bool playing_ = false;
   bool available_ = true;
   std::uint64_t tickCount_ = 0;
-  std::uint64_t wakeups_ = 0;  // ticks and stops: what ends a sleeping wait
+  std::uint64_t wakeups_ = 0;  // what ends a sleeping wait
   bool asleep_ = false;
+  bool foregroundAsleep_ = false;  // the sleeper is waitWhileBusy
+  std::uint64_t releaseTick_ = 0;
 
   void raiseIfUnavailable() const;
   bool busyLocked() const;
   void clearLocked();
   void stopLocked();
-  void sleepUntilNextTick(std::unique_lock<std::mutex>& lock);
+  void sleepUntilWoken(std::unique_lock<std::mutex>& lock, bool foreground);
+  void wakeLocked();
   ToneEntry entryAt(std::size_t offset) const;
 };
 

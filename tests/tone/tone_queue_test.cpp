@@ -229,7 +229,8 @@ TEST_F(ToneQueueTest, ForegroundWaitEndsInTheTickBusyFirstTurnsFalseCheckingBefo
   const auto result = rig.runWithTicks([&] { queue.waitWhileBusy([&] { ++checks; }); });
   ASSERT_FALSE(result.stalled);
   EXPECT_EQ(result.returnedInTick, 262u) << "the first note's last sounding tick, the second note waiting";
-  EXPECT_EQ(checks, 263) << "one check before the first test and one after every tick";
+  EXPECT_EQ(checks, 2) << "one check before the first test and one in the tick that releases it";
+  EXPECT_EQ(queue.releaseTick(), 262u);
 }
 
 TEST_F(ToneQueueTest, ForegroundWaitReturnsAtOnceWhenNotBusy) {
@@ -247,18 +248,26 @@ TEST_F(ToneQueueTest, ABreakRaisedByTheCheckEndsTheForegroundWait) {
   queue.queueToneEntry({soundingOrRest, 262, 740});
   queue.queueToneEntry({soundingOrRest, 262, 740});
   queue.startPlayback();
-  int checks = 0;
+  std::atomic<bool> breakPosted{false};
+  std::atomic<bool> broke{false};
   struct Break {};
-  const auto result = rig.runWithTicks([&] {
-    EXPECT_THROW(queue.waitWhileBusy([&] {
-      if (++checks == 10) {
-        throw Break{};
-      }
-    }),
-                 Break);
+  std::thread call([&] {
+    try {
+      queue.waitWhileBusy([&] {
+        if (breakPosted) throw Break{};
+      });
+    } catch (const Break&) {
+      broke = true;
+    }
   });
-  EXPECT_FALSE(result.stalled);
-  EXPECT_EQ(result.returnedInTick, 9u);
+  while (!queue.waitingForTick()) std::this_thread::yield();
+  rig.tick(9);
+  EXPECT_TRUE(queue.waitingForTick()) << "the ticks before the release leave the wait asleep";
+  // The break key comes in tick 9 and wakes the wait, whose check raises.
+  breakPosted = true;
+  queue.wakeWaiters();
+  call.join();
+  EXPECT_TRUE(broke);
 }
 
 TEST_F(ToneQueueTest, WaitForRoomReturnsAtTheNextTickOrAtOnce) {
