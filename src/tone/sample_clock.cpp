@@ -11,7 +11,10 @@ SampleClockDriver::SampleClockDriver(unsigned sampleRate) : sampleRate_(sampleRa
 void SampleClockDriver::connect(std::function<void()> onTick) { onTick_ = std::move(onTick); }
 
 void SampleClockDriver::connect(ToneQueue& queue) {
-  connect([&queue] { queue.toneTick(); });
+  connect([&queue] {
+    queue.toneTick();
+    queue.awaitHandOff(handOffLimit);
+  });
 }
 
 void SampleClockDriver::setTone(PitchSetting pitch) {

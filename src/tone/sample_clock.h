@@ -37,9 +37,12 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   explicit SampleClockDriver(unsigned sampleRate = 48000);
 
   // What each tick runs. Set before the audio thread starts; the callable
-  // is not copied again while sound plays. The tick never waits for the
-  // flow of control: a foreground wait is released by the tick itself
-  // (ToneQueue::waitWhileBusy), so rendering ahead in bursts loses nothing.
+  // is not copied again while sound plays. Connected to a queue, the tick
+  // releases a foreground wait itself (ToneQueue::waitWhileBusy) and then
+  // lets the woken caller queue its next note before it renders on, at
+  // most handOffLimit, blocking without spinning; a caller that has not
+  // come back by then finds the ticks rendered ahead in the meantime.
+  static constexpr std::chrono::microseconds handOffLimit{5000};
   void connect(std::function<void()> onTick);
   void connect(ToneQueue& queue);
 

@@ -11,6 +11,7 @@ void ToneQueue::setGeneratorAvailable(bool available) {
     std::lock_guard lock(mutex_);
     available_ = available;
     wakeLocked();
+    handOffDoneLocked();
   }
   ticked_.notify_all();
 }
@@ -44,6 +45,7 @@ bool ToneQueue::queueToneEntry(const ToneEntry& entry) {
     ring_[(tail + i) % ringBytes] = bytes[i];
   }
   used_ += entryBytes;
+  handOffDoneLocked();  // the released caller has queued its next entry
   if (entry.kind == ToneEntry::Kind::soundingOrRest) {
     ++notesWaiting_;
   }
@@ -99,6 +101,7 @@ void ToneQueue::toneTick() {
     // woken only in the tick that releases it.
     if (asleep_ && foregroundAsleep_ && !busyLocked()) {
       releaseTick_ = tickCount_;
+      handOffPending_ = true;
       wakeLocked();
     } else if (asleep_ && !foregroundAsleep_) {
       wakeLocked();
@@ -137,6 +140,7 @@ void ToneQueue::clearLocked() {
   notesWaiting_ = 0;
   playing_ = false;
   wakeLocked();
+  handOffDoneLocked();
 }
 
 void ToneQueue::stopLocked() {
@@ -167,12 +171,27 @@ void ToneQueue::silence() noexcept {
 }
 
 void ToneQueue::sleepUntilWoken(std::unique_lock<std::mutex>& lock, bool foreground) {
+  handOffDoneLocked();
   const std::uint64_t seen = wakeups_;
   asleep_ = true;
   foregroundAsleep_ = foreground;
   ticked_.wait(lock, [&] { return wakeups_ != seen; });
   asleep_ = false;
   foregroundAsleep_ = false;
+}
+
+void ToneQueue::handOffDoneLocked() {
+  if (!handOffPending_) return;
+  handOffPending_ = false;
+  handedOff_.notify_all();
+}
+
+void ToneQueue::awaitHandOff(std::chrono::microseconds limit) {
+  std::unique_lock lock(mutex_);
+  if (!handOffPending_) return;
+  // On the system clock, like the audio thread's other timed waits.
+  handedOff_.wait_until(lock, std::chrono::system_clock::now() + limit, [&] { return !handOffPending_; });
+  handOffPending_ = false;
 }
 
 void ToneQueue::waitWhileBusy(const std::function<void()>& check) {

@@ -11,6 +11,7 @@
 // tick without locking again.
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -78,6 +79,14 @@ class ToneQueue {
   // Raises error 5 while the generator is unavailable.
   void waitForRoom();
 
+  // The tick's side of a release: when the tick just released a foreground
+  // wait, waits until the released caller has queued its next entry or
+  // gone to sleep in a wait again (or a stop came), at most limit, so that
+  // the next note is not overtaken by ticks rendered ahead in a burst.
+  // Returns at once otherwise. Call after toneTick, from the tick's thread;
+  // it blocks without spinning.
+  void awaitHandOff(std::chrono::microseconds limit);
+
   // Wakes a wait in progress so that it runs its check again (a break or
   // pause key has come). Any thread.
   void wakeWaiters();
@@ -116,6 +125,8 @@ class ToneQueue {
   std::uint64_t wakeups_ = 0;  // what ends a sleeping wait
   bool asleep_ = false;
   bool foregroundAsleep_ = false;  // the sleeper is waitWhileBusy
+  bool handOffPending_ = false;    // released, and not yet awake
+  std::condition_variable handedOff_;
   std::uint64_t releaseTick_ = 0;
 
   void raiseIfUnavailable() const;
@@ -124,6 +135,7 @@ class ToneQueue {
   void stopLocked();
   void sleepUntilWoken(std::unique_lock<std::mutex>& lock, bool foreground);
   void wakeLocked();
+  void handOffDoneLocked();
   ToneEntry entryAt(std::size_t offset) const;
 };
 
