@@ -28,8 +28,10 @@ install:
 	cmake --build $(BUILD) -j $(JOBS) --target vorna
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# The suite runs under scripts/untouched-home.sh, which fails it when
+# anything lands in HOME or XDG_RUNTIME_DIR.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	scripts/untouched-home.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # AddressSanitizer and UndefinedBehaviorSanitizer over the same suite.
 test-sanitizers:
@@ -51,7 +53,7 @@ test-tsan:
 	cmake --build build-tsan -j $(JOBS) --target vorna tone_tests platform_tests e2e_tests
 	rm -f $(TSAN_REPORT).*
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp log_path=$(TSAN_REPORT)" \
-	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$|(^|/)(QuizEndToEnd|HistoryEndToEnd)\.'; status=$$?; \
+	  scripts/untouched-home.sh ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$|(^|/)(QuizEndToEnd|HistoryEndToEnd)\.'; status=$$?; \
 	  if ls $(TSAN_REPORT).* >/dev/null 2>&1; then cat $(TSAN_REPORT).*; exit 1; fi; exit $$status
 
 # The Debian package, built from a clean copy and checked (lintian, its
@@ -84,4 +86,4 @@ fuzz:
 	scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-asan build-fuzz build-tsan
+	rm -rf build build-asan build-fuzz build-tsan build-deps build-matrix build-deb

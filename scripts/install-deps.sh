@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running Vorna need, only
 # when some are missing. Usage: install-deps.sh run|test|fuzz|deb
+#
+# The tests that play through a real sound server start a private
+# PulseAudio. The pulseaudio package itself is never installed here: its
+# installation switches a sound server on for every user of the machine
+# (systemd user units, XDG autostart) and would compete with PipeWire's
+# pulse server on a desktop. An installed pulseaudio (a PulseAudio desktop)
+# is used as it is; otherwise "test" installs only the libraries it needs
+# and unpacks the package into build-deps/pulseaudio/, which only the tests
+# run (make clean removes it).
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 run_packages=(build-essential cmake pkg-config libasound2-dev libasound2-plugins libncurses-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
-               pulseaudio pulseaudio-utils faketime sox
+               pulseaudio-utils faketime sox groff-base
                ncurses-term kitty-terminfo locales)
 # clang with libFuzzer and the sanitizer runtimes, for scripts/fuzz.sh.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 # Building the Debian package and checking it (scripts/deb.sh).
 deb_packages=(debhelper lintian debootstrap)
+private_pulseaudio=build-deps/pulseaudio
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
@@ -20,14 +31,39 @@ case "${1:-run}" in
   *) echo "usage: $0 run|test|fuzz|deb" >&2; exit 2 ;;
 esac
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+unpack_pulseaudio=false
+if [ "${1:-run}" = test ] && ! command -v pulseaudio >/dev/null && [ ! -x "$private_pulseaudio/usr/bin/pulseaudio" ]; then
+  unpack_pulseaudio=true
+fi
+
 missing=()
 for p in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && ! $unpack_pulseaudio && exit 0
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if $unpack_pulseaudio; then
+  # What pulseaudio depends on: libraries, its client tools and ALSA
+  # plugins, none of which runs anything by itself.
+  for p in $(apt-cache depends --important pulseaudio | awk '$1 == "Depends:" && $2 !~ /^</ {print $2}'); do
+    installed "$p" || missing+=("$p")
+  done
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+if $unpack_pulseaudio; then
+  echo "Unpacking pulseaudio into $private_pulseaudio/ for the tests (not installed)"
+  download="$(mktemp -d)"
+  trap 'rm -rf "$download"' EXIT
+  (cd "$download" && apt-get download -q pulseaudio 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+  rm -rf "$private_pulseaudio"
+  mkdir -p "$private_pulseaudio"
+  dpkg-deb -x "$download"/pulseaudio_*.deb "$private_pulseaudio"
+fi

@@ -86,21 +86,6 @@ bool closeTerminal() {
   return replaced;
 }
 
-// The pid of the PulseAudio server that serves the socket of address.
-pid_t serverPid(const std::string& address) {
-  const std::string socket = address.substr(address.find(':') + 1);
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (cmdline.rfind("pulseaudio", 0) == 0 && cmdline.find("socket=" + socket) != std::string::npos) {
-      return static_cast<pid_t>(std::stol(name));
-    }
-  }
-  return -1;
-}
-
 TEST(SoundServer, LostDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonFollowsTheHandBack) {
   struct Case {
     const char* name;
@@ -116,13 +101,14 @@ TEST(SoundServer, LostDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonFollo
     PulseServer server;
     std::string why;
     if (!server.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
-    const pid_t pid = serverPid(server.address());
+    const pid_t pid = server.pid();
     ASSERT_GT(pid, 0);
     {
       // 1 ms a step: a pass of the opening takes 2.1 s and ends with a
       // blip (line 38), the opening's only tone operation.
       PtyTerminal::Options o;
-      o.environment = {"VORNA_UNIT_US=1000", "VORNA_AUDIO=alsa", "PULSE_SERVER=" + server.address()};
+      o.environment = {"VORNA_UNIT_US=1000", "VORNA_AUDIO=alsa:" + PulseServer::alsaDevice(),
+                       "PULSE_SERVER=" + server.address()};
       PtyTerminal t(o);
       ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn", 20s)) << t.dump();
       ASSERT_FALSE(t.waitExit(200ms).has_value()) << "the program plays through the server\n" << t.dump();
@@ -148,7 +134,8 @@ TEST(SoundServer, LostDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonFollo
       EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
       // Standard error is the terminal again after the hand-back: one line
       // that names ALSA's reason and how to run without sound.
-      const std::string line = "vorna: no sound output (ALSA device \"default\" failed while playing: " + c.reason;
+      const std::string line =
+          "vorna: no sound output (ALSA device \"" + PulseServer::alsaDevice() + "\" failed while playing: " + c.reason;
       EXPECT_TRUE(screenShows(t, line)) << line << "\n" << t.dump();
       EXPECT_TRUE(screenShows(t, "run with VORNA_AUDIO=null")) << t.dump();
     }

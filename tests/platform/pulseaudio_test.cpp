@@ -62,14 +62,14 @@ TEST(PulseAudio, QuizStringsComeBackWithTheirPitchesAndDurations) {
   if (!server.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
   ::setenv("PULSE_SERVER", server.address().c_str(), 1);
   // ALSA reads its configuration once per process; read it again now that
-  // the server runs, so "default" goes to PulseAudio.
+  // the server runs.
   snd_config_update_free_global();
 
   SampleClockDriver driver;
   ToneQueue queue(driver, driver);
   driver.connect(queue);
   TonePlayer player(queue, [] {});
-  AlsaAudioOutput output("default");
+  AlsaAudioOutput output(test::PulseServer::alsaDevice());
   // A deeper buffer than the program's 20 ms, so that a busy test machine
   // does not underrun the stream and put gaps into what is measured.
   AudioFormat format;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -38,6 +39,45 @@ bool exited(pid_t pid) {
   return ::waitpid(pid, &status, WNOHANG) == pid;
 }
 
+bool onPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::filesystem::path dir(rest.substr(0, colon));
+    if (::access((dir / name).c_str(), X_OK) == 0) return true;
+    rest = colon == std::string_view::npos ? "" : rest.substr(colon + 1);
+  }
+  return false;
+}
+
+// The first folder matching root/parent/*/child, or empty.
+std::filesystem::path findBelow(const std::filesystem::path& parent, const std::string& child) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(parent, ignored)) {
+    if (std::filesystem::is_directory(entry.path() / child)) return entry.path() / child;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<PulseAudioProgram> findPulseAudio() {
+  if (onPath("pulseaudio")) return PulseAudioProgram{"pulseaudio", {}, ""};
+  const std::filesystem::path root = VORNA_PRIVATE_PULSEAUDIO;
+  const std::filesystem::path program = root / "usr/bin/pulseaudio";
+  if (::access(program.c_str(), X_OK) != 0) return std::nullopt;
+  // Its modules and its core library, where the package puts them under
+  // /usr/lib.
+  const std::filesystem::path modules = findBelow(root / "usr/lib", "modules");
+  const std::filesystem::path core = findBelow(root / "usr/lib", "pulseaudio");
+  if (modules.empty() || core.empty()) return std::nullopt;
+  return PulseAudioProgram{program.string(), {"--dl-search-path=" + modules.string()},
+                           core.string() + ":" + modules.string()};
+}
+
+namespace {
+
 }  // namespace
 
 PulseServer::~PulseServer() { stop(); }
@@ -45,7 +85,7 @@ PulseServer::~PulseServer() { stop(); }
 std::vector<std::string> PulseServer::environment() const {
   std::vector<std::string> env;
   auto replaced = [](const std::string& entry) {
-    for (const char* name : {"XDG_RUNTIME_DIR=", "PULSE_RUNTIME_PATH=", "HOME=", "PULSE_SERVER="}) {
+    for (const char* name : {"XDG_RUNTIME_DIR=", "PULSE_RUNTIME_PATH=", "HOME=", "PULSE_SERVER=", "LD_LIBRARY_PATH="}) {
       if (entry.rfind(name, 0) == 0) return true;
     }
     return false;
@@ -57,6 +97,7 @@ std::vector<std::string> PulseServer::environment() const {
   env.push_back("PULSE_RUNTIME_PATH=" + (dir_ / "pulse").string());
   env.push_back("HOME=" + dir_.string());
   env.push_back("PULSE_SERVER=" + address());
+  if (!libraryPath_.empty()) env.push_back("LD_LIBRARY_PATH=" + libraryPath_);
   return env;
 }
 
@@ -88,12 +129,21 @@ bool PulseServer::start(std::string& why) {
   }
   dir_ = pattern;
   socket_ = dir_ / "native";
-  server_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--system=false", "--disallow-exit", "--exit-idle-time=-1",
-                   "--log-target=stderr", "--load=module-null-sink sink_name=vorna rate=48000 channels=1",
-                   "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()},
-                  dir_ / "server.out");
+  const std::optional<PulseAudioProgram> program = findPulseAudio();
+  if (!program) {
+    why = "no pulseaudio here (installed, or unpacked by scripts/install-deps.sh test)";
+    return false;
+  }
+  std::vector<std::string> argv = {program->path};
+  argv.insert(argv.end(), program->arguments.begin(), program->arguments.end());
+  argv.insert(argv.end(), {"-n", "--daemonize=no", "--system=false", "--disallow-exit", "--exit-idle-time=-1",
+                           "--log-target=stderr", "--load=module-null-sink sink_name=vorna rate=48000 channels=1",
+                           "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()});
+  libraryPath_ = program->libraryPath;
+  server_ = spawn(argv, dir_ / "server.out");
+  libraryPath_.clear();
   if (server_ < 0) {
-    why = "pulseaudio cannot be started (not installed?)";
+    why = "pulseaudio cannot be started";
     return false;
   }
   // Ready once a client gets an answer.

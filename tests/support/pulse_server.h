@@ -17,10 +17,22 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vorna::test {
+
+// The pulseaudio program to run: the installed one when there is one, else
+// the copy that scripts/install-deps.sh unpacks into build-deps/pulseaudio
+// (never installed, so no sound server is switched on for the machine's
+// users), run with its own modules and core library.
+struct PulseAudioProgram {
+  std::string path;
+  std::vector<std::string> arguments;  // before the server's own
+  std::string libraryPath;             // LD_LIBRARY_PATH, or empty
+};
+std::optional<PulseAudioProgram> findPulseAudio();
 
 class PulseServer {
  public:
@@ -34,6 +46,10 @@ class PulseServer {
   bool start(std::string& why);
   // The PULSE_SERVER value that reaches this server.
   std::string address() const { return "unix:" + socket_.string(); }
+  // The ALSA device that plays through it (with PULSE_SERVER set): the
+  // pulse plugin's own device. ALSA's "default" goes there only where the
+  // pulseaudio package's ALSA configuration is installed.
+  static std::string alsaDevice() { return "pulse"; }
   // The server's process id (to stop and continue it), -1 when none runs.
   pid_t pid() const { return server_; }
 
@@ -50,6 +66,7 @@ class PulseServer {
   std::filesystem::path dir_;
   std::filesystem::path socket_;
   std::filesystem::path recording_;
+  std::string libraryPath_;  // for the server only
   pid_t server_ = -1;
   pid_t keepAlive_ = -1;
   pid_t recorder_ = -1;
