@@ -6,7 +6,8 @@
 # Prints one line per build; exits non-zero when any failed.
 #
 # Usage: scripts/build-matrix.sh [COMPILER...]    (gcc clang by default)
-# Environment: JOBS (default nproc), MATRIX_BUILD (default build-matrix).
+# Environment: JOBS (default nproc), MATRIX_BUILD (default build-matrix),
+#              MATRIX_TYPES (default: all five build types).
 # Needs the test packages (scripts/install-deps.sh test) and clang-14
 # (scripts/install-deps.sh fuzz) for clang.
 set -uo pipefail
@@ -23,7 +24,7 @@ for compiler in "${compilers[@]}"; do
     clang) cxx="$(command -v clang++-14 || command -v clang++)" ;;
     *) echo "build-matrix.sh: unknown compiler $compiler" >&2; exit 2 ;;
   esac
-  for type in Release Debug RelWithDebInfo MinSizeRel None; do
+  for type in ${MATRIX_TYPES:-Release Debug RelWithDebInfo MinSizeRel None}; do
     dir="$root/$compiler-$type"
     log="$dir.log"
     mkdir -p "$root"

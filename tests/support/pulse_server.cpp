@@ -51,7 +51,7 @@ bool onPath(const std::string& name) {
   return false;
 }
 
-// The first folder matching root/parent/*/child, or empty.
+// The first folder matching parent/*/child, or empty.
 std::filesystem::path findBelow(const std::filesystem::path& parent, const std::string& child) {
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(parent, ignored)) {
@@ -76,13 +76,9 @@ std::optional<PulseAudioProgram> findPulseAudio() {
                            core.string() + ":" + modules.string()};
 }
 
-namespace {
-
-}  // namespace
-
 PulseServer::~PulseServer() { stop(); }
 
-std::vector<std::string> PulseServer::environment() const {
+std::vector<std::string> PulseServer::environment(const std::string& libraryPath) const {
   std::vector<std::string> env;
   auto replaced = [](const std::string& entry) {
     for (const char* name : {"XDG_RUNTIME_DIR=", "PULSE_RUNTIME_PATH=", "HOME=", "PULSE_SERVER=", "LD_LIBRARY_PATH="}) {
@@ -97,15 +93,16 @@ std::vector<std::string> PulseServer::environment() const {
   env.push_back("PULSE_RUNTIME_PATH=" + (dir_ / "pulse").string());
   env.push_back("HOME=" + dir_.string());
   env.push_back("PULSE_SERVER=" + address());
-  if (!libraryPath_.empty()) env.push_back("LD_LIBRARY_PATH=" + libraryPath_);
+  if (!libraryPath.empty()) env.push_back("LD_LIBRARY_PATH=" + libraryPath);
   return env;
 }
 
-pid_t PulseServer::spawn(const std::vector<std::string>& argv, const std::filesystem::path& output) {
+pid_t PulseServer::spawn(const std::vector<std::string>& argv, const std::filesystem::path& output,
+                         const std::string& libraryPath) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  const auto env = environment();
+  const auto env = environment(libraryPath);
   std::vector<char*> envp;
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
@@ -139,9 +136,7 @@ bool PulseServer::start(std::string& why) {
   argv.insert(argv.end(), {"-n", "--daemonize=no", "--system=false", "--disallow-exit", "--exit-idle-time=-1",
                            "--log-target=stderr", "--load=module-null-sink sink_name=vorna rate=48000 channels=1",
                            "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()});
-  libraryPath_ = program->libraryPath;
-  server_ = spawn(argv, dir_ / "server.out");
-  libraryPath_.clear();
+  server_ = spawn(argv, dir_ / "server.out", program->libraryPath);
   if (server_ < 0) {
     why = "pulseaudio cannot be started";
     return false;

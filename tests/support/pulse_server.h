@@ -60,13 +60,14 @@ class PulseServer {
   void stop();
 
  private:
-  pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& output);
-  std::vector<std::string> environment() const;
+  // libraryPath: LD_LIBRARY_PATH for the child, when not empty.
+  pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& output,
+              const std::string& libraryPath = "");
+  std::vector<std::string> environment(const std::string& libraryPath) const;
 
   std::filesystem::path dir_;
   std::filesystem::path socket_;
   std::filesystem::path recording_;
-  std::string libraryPath_;  // for the server only
   pid_t server_ = -1;
   pid_t keepAlive_ = -1;
   pid_t recorder_ = -1;
