@@ -137,7 +137,7 @@ TEST_F(AudioUnderLoad, EveryNoteAfterAPauseSounds) {
       ToneQueue queue(driver, driver);
       driver.connect(queue);
       TonePlayer player(queue, [] {});
-      AlsaAudioOutput output("default");
+      AlsaAudioOutput output(test::PulseServer::alsaDevice());
       AudioThread thread(driver, output);
       if (!thread.start().available) std::_Exit(2);
       std::this_thread::sleep_for(500ms);  // the recorder has started
@@ -176,7 +176,7 @@ TEST_F(AudioUnderLoad, EveryNoteAfterAPauseSounds) {
   RecordProperty("drop_outs", static_cast<int>(heard.dropOuts));
 }
 
-// Whole quizzes of the real program through ALSA's default device, five
+// Whole quizzes of the real program through ALSA (the pulse plugin), five
 // questions with three notes, each answer typed 0.7 s after its prompt
 // (the question's note has ended and the audio thread sleeps): each quiz
 // reaches its results, and the recording holds its 21 notes (a question's
@@ -186,7 +186,8 @@ TEST_F(AudioUnderLoad, WholeQuizzesThroughAlsaEveryNoteSounds) {
   for (int quiz = 0; quiz < 3; ++quiz) {
     SCOPED_TRACE("quiz " + std::to_string(quiz + 1));
     test::PtyTerminal::Options o;
-    o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=alsa", "PULSE_SERVER=" + server_.address()};
+    o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=alsa:" + test::PulseServer::alsaDevice(),
+                     "PULSE_SERVER=" + server_.address()};
     test::PtyTerminal t(o);
     ASSERT_TRUE(t.waitForText(5, "出題数は?", 30s)) << t.dump();
     ASSERT_TRUE(server_.startRecording());
