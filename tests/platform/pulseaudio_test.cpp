@@ -119,13 +119,14 @@ TEST(PulseAudio, AHungServerIsRefusedAtOpenWithItsReason) {
   ::setenv("PULSE_SERVER", server.address().c_str(), 1);
   snd_config_update_free_global();
   ASSERT_EQ(::kill(server.pid(), SIGSTOP), 0);
-  auto output = std::make_shared<AlsaAudioOutput>("default");
+  auto output = std::make_shared<AlsaAudioOutput>(test::PulseServer::alsaDevice());
   auto opening = std::async(std::launch::async, [output] { return output->open(AudioFormat{}); });
   const bool ended = opening.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
   ::kill(server.pid(), SIGCONT);
   ::unsetenv("PULSE_SERVER");
   ASSERT_TRUE(ended) << "the open waits for the hung server";
-  EXPECT_EQ(opening.get(), "cannot open ALSA device \"default\": it did not answer within 2 s");
+  EXPECT_EQ(opening.get(),
+            "cannot open ALSA device \"" + test::PulseServer::alsaDevice() + "\": it did not answer within 2 s");
 }
 
 }  // namespace
