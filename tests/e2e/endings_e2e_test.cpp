@@ -22,14 +22,12 @@
 #include "support/e2e_steps.h"
 #include "support/pulse_server.h"
 #include "support/pty_terminal.h"
+#include "support/quiz_texts.h"
 
 namespace vorna::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string pressAnyKey = "何かキーを押してください";
-const std::string argumentRange = "引数が許される範囲ではありません(ERR=5)";
 
 // Whether the text shows anywhere on the screen, also wrapped onto the next
 // row.
@@ -38,12 +36,6 @@ bool screenShows(const PtyTerminal& t, const std::string& text) {
   for (int row = 1; row <= 25; ++row) rows += t.rowText(row);
   return rows.find(text) != std::string::npos;
 }
-
-const std::string questionCountPrompt = "出題数は?";
-const std::string noteCountPrompt = "出音数(2 から 12まで)は?";
-const std::string answerPrompt = " 音階は ?";
-const std::string continuePrompt = "つづけますか？";
-const std::string endOfFile = "ファイルの終わりに達しました(ERR=62)";
 
 std::string inputFile(const std::string& name, const std::string& bytes) {
   const std::string path =

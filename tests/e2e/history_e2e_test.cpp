@@ -19,14 +19,13 @@
 #include "support/e2e_steps.h"
 #include "support/faked_clock.h"
 #include "support/pty_terminal.h"
+#include "support/quiz_texts.h"
 
 namespace vorna::test {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-const std::string answerPrompt = " 音階は ?";
 
 class TempHome {
  public:

@@ -16,14 +16,13 @@
 
 #include "support/e2e_steps.h"
 #include "support/pty_terminal.h"
+#include "support/quiz_texts.h"
 
 namespace vorna::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string questionCountPrompt = "出題数は";
-const std::string continuePrompt = "つづけますか？";
 const std::string overflow = "計算結果がオーバーフローしました(ERR=6)";
 
 TEST(RedirectedInput, EndlessOrHugeInputKeepsMemoryBounded) {

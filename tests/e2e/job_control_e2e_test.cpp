@@ -15,16 +15,12 @@
 
 #include "support/e2e_steps.h"
 #include "support/pty_terminal.h"
+#include "support/quiz_texts.h"
 
 namespace vorna::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string questionCountPrompt = "出題数は?";
-const std::string noteCountPrompt = "出音数(2 から 12まで)は?";
-const std::string answerPrompt = " 音階は ?";
-const std::string continuePrompt = "つづけますか？";
 
 std::string signalName(int signal) {
   if (signal >= SIGRTMIN) return "RTMIN_plus_" + std::to_string(signal - SIGRTMIN);

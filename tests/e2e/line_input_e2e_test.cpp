@@ -12,14 +12,13 @@
 #include <string>
 
 #include "support/pty_terminal.h"
+#include "support/quiz_texts.h"
 
 namespace vorna::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string questionCountPrompt = "出題数は?";
-const std::string noteCountPrompt = "出音数(2 から 12まで)は?";
 const std::string askAgain = "再入力してください";
 
 bool rowIs(const PtyTerminal& t, int row, const std::string& text) { return t.rowText(row) == text; }

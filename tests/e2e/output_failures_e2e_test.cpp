@@ -18,15 +18,12 @@
 
 #include "support/e2e_steps.h"
 #include "support/pty_terminal.h"
+#include "support/quiz_texts.h"
 
 namespace vorna::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string questionCountPrompt = "出題数は?";
-const std::string noteCountPrompt = "出音数(2 から 12まで)は?";
-const std::string argumentRange = "引数が許される範囲ではありません(ERR=5)";
 
 std::uint32_t little32(const std::string& b, std::size_t at) {
   std::uint32_t v = 0;

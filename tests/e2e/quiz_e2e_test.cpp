@@ -27,6 +27,7 @@
 #include "support/audio_analysis.h"
 #include "support/e2e_steps.h"
 #include "support/pty_terminal.h"
+#include "support/quiz_texts.h"
 
 namespace vorna::test {
 namespace {
@@ -37,7 +38,6 @@ constexpr int sampleRate = 48000;
 constexpr int samplesPerTick = sampleRate / 600;  // 80
 
 const std::string blanks64(64, ' ');
-const std::string barePrompt = " 音階は ?";
 
 int columnsOf(const std::string& utf8) {
   int columns = 0;
@@ -223,7 +223,7 @@ TEST_P(QuizEndToEnd, AWholeQuizOfFiveQuestionsAndThreeNotes) {
       else typed[0] = static_cast<char>(typed[0] + 32);
       (plan[q] ? ok : miss) += 1;
 
-      ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == barePrompt; })) << t.dump();
+      ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == answerPrompt; })) << t.dump();
       t.type(typed + "\r");
       // After the last answer the instant waits run straight into the
       // results screen, so only the earlier verdicts can be watched.
@@ -311,7 +311,7 @@ TEST_P(QuizEndToEnd, TalliesOfTenScrollTheQuestionRowsUp) {
     if (q < 12)
       for (int k = 0; k < 4; ++k) draws.interference();
 
-    ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == barePrompt; })) << "question " << q << "\n" << t.dump();
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == answerPrompt; })) << "question " << q << "\n" << t.dump();
     t.type(name + "\r");
     if (q == 12) break;  // the results follow at once
     // Below 10 the tally line stays on row 23; from 10 on its new line

@@ -12,14 +12,13 @@
 
 #include "support/e2e_steps.h"
 #include "support/pty_terminal.h"
+#include "support/quiz_texts.h"
 
 namespace vorna::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string countPrompt = "出題数は?";
-const std::string pressAnyKey = "何かキーを押してください";
 const std::string functionKeyLine = "25 行目にファンクションキーの行が出ています。CTRL+T で消せます。";
 
 PtyTerminal::Options sized(int rows, int columns) {
@@ -54,7 +53,7 @@ bool waitForClosingPrompt(PtyTerminal& t) {
 
 TEST(TwentyFourRows, TheFunctionKeyRowBringsTheNoticeWhileTheKeysGoOnWorking) {
   PtyTerminal t(sized(24, 80));
-  ASSERT_TRUE(t.waitForText(5, countPrompt)) << t.dump();
+  ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
   t.type("\x14");  // CTRL+T: the function-key row on row 25
   ASSERT_TRUE(waitForShowing(t, functionKeyLine)) << t.dump();
   EXPECT_EQ(t.rowText(1), "この端末は 80 x 24 です。Vorna には 80 x 25 が必要です。") << t.dump();
@@ -64,14 +63,14 @@ TEST(TwentyFourRows, TheFunctionKeyRowBringsTheNoticeWhileTheKeysGoOnWorking) {
   EXPECT_GT(rowShowing(t, "To quit, press CTRL+C, then any key."), 0) << t.dump();
   // The line input goes on below the notice, with its cursor.
   t.type("5");
-  ASSERT_TRUE(waitForShowing(t, countPrompt + " 5")) << t.dump();
+  ASSERT_TRUE(waitForShowing(t, questionCountPrompt + " 5")) << t.dump();
   // (The cursor is hidden while the key is handled.)
   EXPECT_TRUE(t.waitFor([&] { return t.cursorVisible(); })) << t.dump();
-  EXPECT_EQ(t.cursorRow(), rowShowing(t, countPrompt + " 5"));
+  EXPECT_EQ(t.cursorRow(), rowShowing(t, questionCountPrompt + " 5"));
   EXPECT_EQ(t.cursorColumn(), 12);
   // Hidden again, the screen is back as it stands.
   t.type("\x14");
-  ASSERT_TRUE(t.waitForText(5, countPrompt + " 5")) << t.dump();
+  ASSERT_TRUE(t.waitForText(5, questionCountPrompt + " 5")) << t.dump();
   EXPECT_EQ(rowShowing(t, "CTRL+T"), 0) << t.dump();
   EXPECT_NE(t.rowText(3).find("VER 0.8 Zarn"), std::string::npos) << t.dump();
   t.type("\r");
@@ -83,13 +82,13 @@ TEST(TwentyFourRows, TheFunctionKeyRowBringsTheNoticeWhileTheKeysGoOnWorking) {
 // rows 1..24 back in place with the cursor below the prompt.
 TEST(TwentyFourRows, ABreakAtTheNoticeIsSeenAndStaysAfterTheEnd) {
   PtyTerminal t(sized(24, 80));
-  ASSERT_TRUE(t.waitForText(5, countPrompt)) << t.dump();
+  ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
   t.type("\x14");
   ASSERT_TRUE(waitForShowing(t, functionKeyLine)) << t.dump();
   t.type("\x03");
   ASSERT_TRUE(waitForClosingPrompt(t)) << t.dump();
   EXPECT_GT(rowShowing(t, functionKeyLine), 0) << "still the notice\n" << t.dump();
-  const int breakRow = rowStarting(t, countPrompt + " *Break*");
+  const int breakRow = rowStarting(t, questionCountPrompt + " *Break*");
   EXPECT_GT(breakRow, 0) << t.dump();
   EXPECT_EQ(rowStarting(t, pressAnyKey), breakRow + 1) << t.dump();
   EXPECT_FALSE(t.waitExit(500ms).has_value()) << "the prompt waits for a key";
@@ -97,7 +96,7 @@ TEST(TwentyFourRows, ABreakAtTheNoticeIsSeenAndStaysAfterTheEnd) {
   ASSERT_TRUE(exit && exit->exited) << t.dump();
   EXPECT_EQ(exit->status, 0);
   EXPECT_EQ(rowShowing(t, "CTRL+T"), 0) << t.dump();
-  EXPECT_EQ(t.rowText(5), countPrompt + " *Break*") << t.dump();
+  EXPECT_EQ(t.rowText(5), questionCountPrompt + " *Break*") << t.dump();
   EXPECT_EQ(t.rowText(6), pressAnyKey);
   EXPECT_TRUE(t.cursorVisible());
   EXPECT_EQ(t.cursorRow(), 7);
@@ -111,7 +110,7 @@ TEST(TwentyFourRows, ABreakAtTheNoticeIsSeenAndStaysAfterTheEnd) {
 TEST(SmallTerminal, AnErrorReportAtTheNoticeIsSeenAndLeftAsText) {
   PtyTerminal t(sized(20, 60));
   ASSERT_TRUE(waitForShowing(t, "This terminal is 60 x 20; Vorna needs 80 x 25.")) << t.dump();
-  ASSERT_TRUE(waitForShowing(t, countPrompt)) << t.dump();
+  ASSERT_TRUE(waitForShowing(t, questionCountPrompt)) << t.dump();
   t.type("1E39\r");
   ASSERT_TRUE(waitForClosingPrompt(t)) << t.dump();
   const int message = rowShowing(t, "計算結果がオーバーフローしました(ERR=6)");
@@ -123,7 +122,7 @@ TEST(SmallTerminal, AnErrorReportAtTheNoticeIsSeenAndLeftAsText) {
   EXPECT_EQ(exit->status, 0);
   EXPECT_EQ(rowShowing(t, "Vorna needs"), 0) << "the notice is gone\n" << t.dump();
   // The report's rows, in order, the shell below them.
-  const int typed = rowShowing(t, countPrompt + " 1E39");
+  const int typed = rowShowing(t, questionCountPrompt + " 1E39");
   ASSERT_GT(typed, 0) << t.dump();
   EXPECT_EQ(rowShowing(t, "計算結果がオーバーフローしました(ERR=6)"), typed + 2) << t.dump();
   EXPECT_EQ(t.rowText(typed + 3).rfind("line=85  module=VORNA", 0), 0u) << t.dump();
