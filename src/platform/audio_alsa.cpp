@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,19 +75,34 @@ std::string AlsaAudioOutput::open(const AudioFormat& format) {
   paused_ = false;
   failure_.clear();
   // A sound server that is hung holds the open (the plugin waits for its
-  // answers): bounded like every other call. The opening thread keeps its
-  // result when it ends too late; the handle is then never used.
-  auto opened = std::make_shared<Opened>();
-  const std::optional<int> answered = callWithin(stallLimit, [opened, device = device_, format] {
-    *opened = openStream(device, format);
+  // answers): bounded like every other call. An open that ends after the
+  // caller has given up on it closes its own handle, which nothing uses.
+  struct PendingOpen {
+    std::mutex mutex;
+    bool givenUp = false;
+    std::optional<Opened> opened;
+  };
+  auto pending = std::make_shared<PendingOpen>();
+  const std::optional<int> answered = callWithin(stallLimit, [pending, device = device_, format] {
+    Opened opened = openStream(device, format);
+    std::unique_lock lock(pending->mutex);
+    if (pending->givenUp) {
+      lock.unlock();
+      if (opened.pcm != nullptr) snd_pcm_close(opened.pcm);
+    } else {
+      pending->opened = std::move(opened);
+    }
     return 0;
   });
-  if (!answered) {
+  std::lock_guard lock(pending->mutex);
+  pending->givenUp = true;
+  // One that ended just after the limit, before this look, is kept.
+  if (!answered && !pending->opened) {
     return "cannot open ALSA device \"" + device_ + "\": it did not answer within " +
            std::to_string(stallLimitMs / 1000) + " s";
   }
-  pcm_ = opened->pcm;
-  return opened->error;
+  pcm_ = pending->opened->pcm;
+  return pending->opened->error;
 }
 
 void AlsaAudioOutput::giveUp(const std::string& why) {
