@@ -257,7 +257,8 @@ struct StartTimes {
 // Starts the program on a fresh 80 x 25 pseudo-terminal, as bench.sh's
 // other runs do, and times from just before the fork.
 // untilBanner false: until the first byte (for the anchor, /bin/echo).
-StartTimes timeStart(const std::string& program, bool untilBanner) {
+// unitUs null: VORNA_UNIT_US unset, the program's default wait unit.
+StartTimes timeStart(const std::string& program, bool untilBanner, const char* unitUs = "0") {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -265,7 +266,11 @@ StartTimes timeStart(const std::string& program, bool untilBanner) {
   const auto start = Clock::now();
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
   if (pid == 0) {
-    ::setenv("VORNA_UNIT_US", "0", 1);
+    if (unitUs != nullptr) {
+      ::setenv("VORNA_UNIT_US", unitUs, 1);
+    } else {
+      ::unsetenv("VORNA_UNIT_US");
+    }
     ::setenv("VORNA_AUDIO", "null", 1);
     ::setenv("TERM", "xterm-256color", 1);
     ::unsetenv("COLORTERM");
@@ -279,6 +284,7 @@ StartTimes timeStart(const std::string& program, bool untilBanner) {
   if (pid < 0) throw std::runtime_error("forkpty failed");
   StartTimes times;
   std::string output;
+  bool answered = false;
   char buffer[4096];
   const auto deadline = start + std::chrono::seconds(10);
   while (Clock::now() < deadline) {
@@ -289,6 +295,14 @@ StartTimes timeStart(const std::string& program, bool untilBanner) {
     if (times.firstByte < 0) times.firstByte = secondsSince(start);
     if (!untilBanner) break;
     output.append(buffer, static_cast<std::size_t>(n));
+    // Answer the device-attributes question at once, as every terminal
+    // does: the program waits for it before it draws, so a pty that stays
+    // silent would add the whole answer wait to the figure.
+    if (!answered && output.find("\x1b[c") != std::string::npos) {
+      answered = true;
+      const std::string_view da1 = "\x1b[?62;22c";
+      if (::write(master, da1.data(), da1.size()) < 0) throw std::runtime_error("answer to the pty failed");
+    }
     if (untilBanner && output.find("\xEF\xBC\x8A") != std::string::npos) {  // U+FF0A, the banner's first
       times.banner = secondsSince(start);
       break;
@@ -311,16 +325,22 @@ double median(std::vector<double> v) {
 }
 
 void startUp(const std::string& vorna, int runs) {
-  std::vector<double> firstByte, banner, echoFirstByte;
+  std::vector<double> firstByte, banner, defaultFirstByte, defaultBanner, echoFirstByte;
   for (int i = 0; i < runs; ++i) {
     const StartTimes v = timeStart(vorna, true);
     firstByte.push_back(v.firstByte);
     banner.push_back(v.banner);
+    const StartTimes d = timeStart(vorna, true, nullptr);
+    defaultFirstByte.push_back(d.firstByte);
+    defaultBanner.push_back(d.banner);
     echoFirstByte.push_back(timeStart("/bin/echo", false).firstByte);
   }
   print("start_runs", runs);
+  // VORNA_UNIT_US=0, then the default unit (100 us).
   print("start_first_byte_ms", median(firstByte) * 1000.0);
   print("start_banner_ms", median(banner) * 1000.0);
+  print("start_default_unit_first_byte_ms", median(defaultFirstByte) * 1000.0);
+  print("start_default_unit_banner_ms", median(defaultBanner) * 1000.0);
   print("start_echo_ms", median(echoFirstByte) * 1000.0);
 }
 

@@ -80,7 +80,8 @@ done < <("$build/bench/progress_bench" --benchmark_filter='^BM_(ProgressReport|P
   --benchmark_format=csv 2>/dev/null)
 
 for key in idle_cpu_ms_per_min wait_cpu_ms_per_min poll_cpu_ms_per_min render_ms sox_ms quiz_bytes \
-  operations full_repaint_bytes start_first_byte_ms start_banner_ms start_echo_ms quiz_peak_rss_kib rss_trivial_kib \
+  operations full_repaint_bytes start_first_byte_ms start_banner_ms start_default_unit_first_byte_ms \
+  start_default_unit_banner_ms start_echo_ms quiz_peak_rss_kib rss_trivial_kib \
   suite_wall_s suite_sum_s flood_zero_peak_rss_kib flood_file_peak_rss_kib \
   progress_ms progress_file_ms awk_tally_ms sound_cpu_ms_per_s_null sound_cpu_ms_per_s_wav sound_cpu_ms_per_s_alsa \
   dropouts_under_load; do
@@ -119,12 +120,16 @@ row "Drop-outs under load, alsa via PulseAudio" "${f[dropouts_under_load]} in ${
 row "Terminal bytes, whole quiz (5 q., 3 notes)" "${f[quiz_bytes]} B" \
   "full repaint x ${f[operations]} ops: ${f[full_repaint_bytes]} B" \
   "$(ratio "${f[quiz_bytes]}" "${f[full_repaint_bytes]}")"
-row "Start-up to first byte (median/${f[start_runs]})" "$(num "${f[start_first_byte_ms]}" 1) ms" \
-  "/bin/echo's first byte: $(num "${f[start_echo_ms]}" 1) ms" \
-  "$(ratio "${f[start_first_byte_ms]}" "${f[start_echo_ms]}")"
-row "Start-up to first banner char (median/${f[start_runs]})" "$(num "${f[start_banner_ms]}" 1) ms" \
-  "/bin/echo's first byte: $(num "${f[start_echo_ms]}" 1) ms" \
-  "$(ratio "${f[start_banner_ms]}" "${f[start_echo_ms]}")"
+for unit in "" default_unit_; do
+  label="VORNA_UNIT_US=0"
+  [[ -n "$unit" ]] && label="default unit"
+  row "Start-up to first byte, $label (median/${f[start_runs]})" "$(num "${f[start_${unit}first_byte_ms]}" 1) ms" \
+    "/bin/echo's first byte: $(num "${f[start_echo_ms]}" 1) ms" \
+    "$(ratio "${f[start_${unit}first_byte_ms]}" "${f[start_echo_ms]}")"
+  row "Start-up to first banner char, $label" "$(num "${f[start_${unit}banner_ms]}" 1) ms" \
+    "/bin/echo's first byte: $(num "${f[start_echo_ms]}" 1) ms" \
+    "$(ratio "${f[start_${unit}banner_ms]}" "${f[start_echo_ms]}")"
+done
 row "Peak resident memory, whole quiz" "${f[quiz_peak_rss_kib]} KiB" \
   "trivial C++: ${f[rss_trivial_kib]} KiB" "$(ratio "${f[quiz_peak_rss_kib]}" "${f[rss_trivial_kib]}")"
 row "Whole test suite, wall time (${f[suite_tests]} tests, ${f[suite_failed]} failed)" "${f[suite_wall_s]} s" \
