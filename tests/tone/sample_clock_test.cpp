@@ -197,18 +197,16 @@ TEST(SampleClockControl, StoppingFromTheProgramThreadNeverBlocksTheTick) {
     std::vector<std::int16_t> block(240);
     while (!done.load()) rig.driver.render(block.data(), block.size());
   });
-  // The deadline only turns a stop that blocks the tick into a failure with
-  // the rounds reached; it stays well clear of how long the rounds take on a
-  // loaded machine under ThreadSanitizer (over a minute seen) and below the
-  // test runner's own limit of 300 s.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int rounds = 0;
   for (; rounds < 2000 && std::chrono::steady_clock::now() < deadline; ++rounds) {
+    // Counted before the start: one block renders three ticks, enough to
+    // take the entry, play it and stop, all before this thread looks again.
+    const std::uint64_t seen = ticks.load();
     rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 2, static_cast<PitchSetting>(200 + rounds % 3000)});
     rig.queue.startPlayback();
     // Every other round lets a tick run first, so stops land both before
     // and during the tick's taking of the entry.
-    const std::uint64_t seen = ticks.load();
     while (rounds % 2 == 0 && ticks.load() == seen && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::yield();
     }
