@@ -54,11 +54,13 @@ bool isSurelyWide(char32_t cp) {
   struct Range {
     char32_t first, last;
   };
+  // clang-format off
   static constexpr Range wide[] = {
       {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF},
       {0x4E00, 0x9FFF}, {0xA000, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF},
       {0xFE30, 0xFE4F}, {0xFF01, 0xFF60}, {0xFFE0, 0xFFE6},
   };
+  // clang-format on
   for (const Range& r : wide) {
     if (cp >= r.first && cp <= r.last) return true;
   }

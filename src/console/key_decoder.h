@@ -93,11 +93,13 @@ using DecodedKey = std::variant<KeyEvent, BreakKey>;
 
 // The terminal's keys, before the table above turns them into the
 // program's keys.
+// clang-format off
 enum class TerminalKey : std::uint8_t {
   f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
   shiftF3, shiftF4, shiftF5, shiftF6, shiftF7, shiftF8, shiftF9, shiftF10,
   up, down, right, left, home, end, insert, del, pageUp, pageDown,
 };
+// clang-format on
 
 // The bytes a terminal sends for one of its keys.
 struct KeyString {

@@ -5,11 +5,13 @@
 
 namespace vorna {
 
+// clang-format off
 enum class SpecialKey : std::uint8_t {
   f1, f2, f3, f4, f5, f6, f7, f8, f9, f10,
   shiftF1, shiftF2, shiftF3, shiftF4, shiftF5, shiftF6, shiftF7, shiftF8, shiftF9, shiftF10,
   rollUp, rollDown, insert, del, up, left, right, down, homeClear, help,
 };
+// clang-format on
 
 struct KeyEvent {
   enum class Kind : std::uint8_t {

@@ -21,6 +21,7 @@ bool isWordCharacter(std::string_view text, std::size_t i) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
 }
 
+// clang-format off
 // Control characters.
 constexpr std::uint8_t ctrlB = 2, ctrlC = 3, ctrlE = 5, ctrlF = 6, bel = 7, backspace = 8, tab = 9, lineFeed = 10,
                        ctrlK = 11, ctrlL = 12, enter = 13, ctrlN = 14, ctrlR = 18, ctrlT = 20, ctrlU = 21,
@@ -103,6 +104,7 @@ bool endsInsertMode(Action a) {
       return false;
   }
 }
+// clang-format on
 
 EditEffects changedFrom(std::size_t i) {
   EditEffects e;

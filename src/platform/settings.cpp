@@ -72,6 +72,7 @@ std::string usageLine() {
 }
 
 std::span<const SettingDescription> settingDescriptions() {
+  // clang-format off
   static constexpr std::array settings{
       SettingDescription{"VORNA_UNIT_US", "MICROSECONDS",
                          "the quiz's wait step, 0 to 1000000 (default 100; 0: instant waits)"},
@@ -82,6 +83,7 @@ std::span<const SettingDescription> settingDescriptions() {
       SettingDescription{"VORNA_HISTORY", "PATH|on",
                          "keep a practice history in the file (on: ~/.local/state/vorna/)"},
   };
+  // clang-format on
   return settings;
 }
 

@@ -13,6 +13,7 @@ struct Capability {
   TerminalKey key;
 };
 
+// clang-format off
 constexpr Capability keyCapabilities[] = {
     {"kf1", TerminalKey::f1},          {"kf2", TerminalKey::f2},          {"kf3", TerminalKey::f3},
     {"kf4", TerminalKey::f4},          {"kf5", TerminalKey::f5},          {"kf6", TerminalKey::f6},
@@ -23,6 +24,7 @@ constexpr Capability keyCapabilities[] = {
     {"kich1", TerminalKey::insert},    {"kdch1", TerminalKey::del},       {"kpp", TerminalKey::pageUp},
     {"knp", TerminalKey::pageDown},
 };
+// clang-format on
 
 // A string capability of the current entry; empty when it has none.
 std::string stringCapability(const char* name) {

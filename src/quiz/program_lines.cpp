@@ -14,6 +14,7 @@ struct QuizLine {
   bool shares;
 };
 
+// clang-format off
 constexpr std::array<QuizLine, 95> quizLines{{
     {10, false},  {15, false},  {20, false},  {22, false},  {30, false},  {33, false},  {35, false},
     {36, false},  {37, false},  {38, false},  {39, false},  {40, false},  {42, false},  {45, false},
@@ -30,6 +31,7 @@ constexpr std::array<QuizLine, 95> quizLines{{
     {677, false}, {678, false}, {679, false}, {680, false}, {690, false}, {700, false}, {710, false},
     {720, false}, {730, false}, {740, false}, {750, false},
 }};
+// clang-format on
 
 // Where the first line's statements begin and how far apart the lines'
 // statements lie (room for the "+1" of a statement inside a line).

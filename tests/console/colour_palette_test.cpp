@@ -63,6 +63,7 @@ TEST(ColourPalette, ParametersForEachColourInEveryMode) {
   // Colour codes: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
   // 6 yellow, 7 white; ANSI numbers: 1 red, 2 green, 3 yellow, 4 blue;
   // cube indexes 16 + 36 r + 6 g + b.
+  // clang-format off
   const std::vector<Case> cases = {
       {0, "30", "40", "38;5;16", "38;2;0;0;0"},         {1, "34", "44", "38;5;21", "38;2;0;0;255"},
       {2, "32", "42", "38;5;46", "38;2;0;255;0"},       {3, "36", "46", "38;5;51", "38;2;0;255;255"},
@@ -70,6 +71,7 @@ TEST(ColourPalette, ParametersForEachColourInEveryMode) {
       {6, "33", "43", "38;5;226", "38;2;255;255;0"},    {7, "37", "47", "38;5;231", "38;2;255;255;255"},
       {defaultColour, "39", "49", "39", "39"},
   };
+  // clang-format on
   auto asBackground = [](std::string foreground) {
     foreground[0] = '4';
     return foreground;

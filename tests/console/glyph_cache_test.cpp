@@ -15,10 +15,12 @@ TEST(GlyphCache, DoubleByteCharactersAndWhetherTerminalsMayDrawThemNarrow) {
     const char* utf8;
     bool mayBeNarrow;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"あ", false}, {"漢", false}, {"＊", false}, {"　", false}, {"？", false}, {"Ａ", false},
       {"ー", false}, {"○", true},  {"×", true},  {"→", true},  {"Ω", true},  {"─", true},
   };
+  // clang-format on
   GlyphCache cache;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
@@ -35,10 +37,12 @@ TEST(GlyphCache, EverySingleByteShowsAsOneColumnCharacter) {
     std::uint8_t byte;
     std::string shown;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {'A', "A"},  {' ', " "},  {'~', "~"}, {0xB1, "ｱ"}, {0xDF, "ﾟ"},
       {0x01, "\u2401"}, {0x1A, "\u241A"}, {0x7F, "\u2421"}, {0x80, " "}, {0xFD, " "},
   };
+  // clang-format on
   GlyphCache cache;
   for (const Case& c : cases) {
     EXPECT_EQ(cache.single(c.byte).text(), c.shown) << int(c.byte);

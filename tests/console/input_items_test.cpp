@@ -40,6 +40,7 @@ TEST_P(TextItems, AreReadFromTheLine) {
   EXPECT_EQ(std::get<std::string>((*values)[0]), sjis(*c.expected));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Lines, TextItems,
     ::testing::Values(
@@ -62,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"rightDoubleQuotationMarkIsOrdinary", "\u201DF#\u201D", "\u201DF#\u201D"},
         TextCase{"fullWidthCharactersKept", "\uFF26\uFF03", "\uFF26\uFF03"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(TextItem, BlanksAreFoundOnlyAtCharacterBoundaries) {
   // A two-byte character whose trail byte is 0x81, then "@" (0x40): the
@@ -91,6 +93,7 @@ TEST_P(NumberItems, AreReadFromTheLine) {
   EXPECT_EQ(std::get<Single>((*values)[0]).value(), *c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Lines, NumberItems,
     ::testing::Values(
@@ -109,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"trailingComma", "5,", std::nullopt},
         NumberCase{"quotedNumber", "\"5\"", std::nullopt}),
     [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(NumberItem, BeyondTheSingleRangeRaisesOverflow) {
   EXPECT_EQ(vorna::test::raisedError([] { readItems("1E39", oneNumber); }), errorNumber::overflow);

@@ -39,6 +39,7 @@ void expectDecodes(const std::vector<Case>& cases, const std::vector<KeyString>&
 }
 
 TEST(KeyDecoder, FunctionKeysInEveryCommonForm) {
+  // clang-format off
   expectDecodes({
       {"xterm F1", "\x1bOP", {sp(SK::f1)}},
       {"xterm F2", "\x1bOQ", {sp(SK::f2)}},
@@ -60,9 +61,11 @@ TEST(KeyDecoder, FunctionKeysInEveryCommonForm) {
       {"Linux console F4", "\x1b[[D", {sp(SK::f4)}},
       {"Linux console F5", "\x1b[[E", {sp(SK::f5)}},
   });
+  // clang-format on
 }
 
 TEST(KeyDecoder, ShiftedFunctionKeys) {
+  // clang-format off
   expectDecodes({
       {"xterm SHIFT+F1", "\x1b[1;2P", {sp(SK::shiftF1)}},
       {"xterm SHIFT+F2", "\x1b[1;2Q", {sp(SK::shiftF2)}},
@@ -86,6 +89,7 @@ TEST(KeyDecoder, ShiftedFunctionKeys) {
       {"rxvt SHIFT+F10", "\x1b[34~", {sp(SK::shiftF10)}},
       {"rxvt shift suffix", "\x1b[17$", {sp(SK::shiftF6)}},
   });
+  // clang-format on
 }
 
 TEST(KeyDecoder, CursorAndEditingKeys) {
@@ -170,6 +174,7 @@ TEST(KeyDecoder, AltAndCtrlWithKeys) {
 }
 
 TEST(KeyDecoder, BreakPauseAndPrinterEchoKeys) {
+  // clang-format off
   expectDecodes({
       {"CTRL+C", "\x03", {brk(BreakKey::ctrlC)}},
       {"CTRL+S", "\x13", {brk(BreakKey::pause)}},
@@ -184,9 +189,11 @@ TEST(KeyDecoder, BreakPauseAndPrinterEchoKeys) {
       {"Alt+CTRL+C", "\x1b\x03", {brk(BreakKey::ctrlC)}},
       {"among keys, in order", "a\x03" "b", {ch('a'), brk(BreakKey::ctrlC), ch('b')}},
   });
+  // clang-format on
 }
 
 TEST(KeyDecoder, LateTerminalAnswersAreDroppedWhole) {
+  // clang-format off
   expectDecodes({
       {"background colour, ST", "a\x1b]11;rgb:ffff/ffff/dddd\x1b\\b", {ch('a'), ch('b')}},
       {"background colour, BEL", "\x1b]11;rgb:00/00/00\ab", {ch('b')}},
@@ -196,6 +203,7 @@ TEST(KeyDecoder, LateTerminalAnswersAreDroppedWhole) {
       {"broken off by a key", "\x1b]11;rgb:00\x1b[Ab", {sp(SK::up), ch('b')}},
       {"Alt+] and Alt+P with more", "\x1b]x\x1bPq", {ch(']'), ch('x'), ch('P'), ch('q')}},
   });
+  // clang-format on
   // Split anywhere, an answer is still dropped whole.
   KeyDecoder decoder;
   EXPECT_TRUE(decoder.feed("\x1b]1", t0).empty());
@@ -231,6 +239,7 @@ TEST(KeyDecoder, UnknownAndBrokenSequencesAreDroppedWhole) {
 // the terminal's bytes are split between reads: fed whole and split in two
 // at every byte, 10 ms apart, the keys are the same.
 TEST(KeyDecoder, AnOverLongSequenceIsDroppedWholeHoweverItsBytesAreSplit) {
+  // clang-format off
   const std::vector<Case> cases = {
       {"over-long with its final byte", "\x1b[" + std::string(40, '1') + "~a", {ch('a')}},
       {"a parameter byte after the intermediates breaks it off", "\x1b[" + std::string(33, '1') + "++1a",
@@ -238,6 +247,7 @@ TEST(KeyDecoder, AnOverLongSequenceIsDroppedWholeHoweverItsBytesAreSplit) {
       {"broken off by Enter", "\x1bO" + std::string(35, '2') + "\r", {ch(13)}},
       {"after an Alt prefix", "\x1b\x1b[" + std::string(40, ';') + "Ax", {ch('x')}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
       KeyDecoder decoder;
@@ -260,6 +270,7 @@ TEST(KeyDecoder, APauseEndsTheDroppingOfAnOverLongSequence) {
 }
 
 TEST(KeyDecoder, Utf8BecomesShiftJis) {
+  // clang-format off
   expectDecodes({
       {"full-width digit one U+FF11", "\xef\xbc\x91", {dbl(0x82, 0x50)}},
       {"ideographic space U+3000", "\xe3\x80\x80", {dbl(0x81, 0x40)}},
@@ -278,17 +289,20 @@ TEST(KeyDecoder, Utf8BecomesShiftJis) {
       {"beyond U+10FFFF", "\xf4\x90\x80\x80", {}},
       {"cut short by ASCII", "\xe3\x80" "A", {ch('A')}},
   });
+  // clang-format on
 }
 
 // A terminal description whose strings the built-in sequences do not know
 // (CSI 91~ and up are no keys there), and one that names a built-in
 // sequence for another key.
+// clang-format off
 const std::vector<KeyString> describedKeys = {
     {"\x1b[91~", TerminalKey::del},    {"\x1b[92~", TerminalKey::insert}, {"\x1b[93~", TerminalKey::home},
     {"\x1b[94~", TerminalKey::end},    {"\x1b[95~", TerminalKey::pageUp}, {"\x1b[96~", TerminalKey::pageDown},
     {"\x1b[97~", TerminalKey::f11},    {"\x1b[98~", TerminalKey::f12},    {"\x1bOw", TerminalKey::f1},
     {"\x1b[9", TerminalKey::f2},       {"\x7f", TerminalKey::del},        {"\x1b", TerminalKey::f3},
 };
+// clang-format on
 
 TEST(KeyDecoder, KeyStringsOfTheTerminalsDescription) {
   expectDecodes(
@@ -327,6 +341,7 @@ TEST(KeyDecoder, EucJpAndShiftJisTerminals) {
     std::string bytes;
     std::vector<DecodedKey> expected;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"EUC-JP full-width digit", TerminalEncoding::eucJp, "\xa3\xb1", {dbl(0x82, 0x50)}},
       {"EUC-JP kanji", TerminalEncoding::eucJp, "\xbd\xd0", {dbl(0x8F, 0x6F)}},
@@ -342,6 +357,7 @@ TEST(KeyDecoder, EucJpAndShiftJisTerminals) {
       {"Shift-JIS stray byte", TerminalEncoding::shiftJis, "\xa0\xfd", {}},
       {"ASCII and keys as ever", TerminalEncoding::shiftJis, "a\x03\x1b[A", {ch('a'), brk(BreakKey::ctrlC), sp(SK::up)}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     KeyDecoder decoder({}, c.encoding);
     EXPECT_EQ(describeAll(decoder.feed(c.bytes, t0)), describeAll(c.expected)) << c.what;

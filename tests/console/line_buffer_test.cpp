@@ -62,6 +62,7 @@ const std::string s254(254, 'a'), s255(255, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, EditStep,
+    // clang-format off
     ::testing::Values(
         // Typing and the limit.
         EditCase{"the255thByteIsTaken", s254, 254, false, {ch('b')}, s254 + "b", 255, false},
@@ -132,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "ab", 1, true},
         EditCase{"lineFeedOnlyEndsInsertMode", "ab", 1, true, {ch(10)}, "ab", 1, false},
         EditCase{"ctrlCGoesToTheEnd", "abc", 0, true, {ctrlC}, "abc", 3, false}),
+    // clang-format on
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 // Which keys switch insert mode off before they act, and which leave it.
@@ -152,6 +154,7 @@ TEST_P(ModeRule, AppliesToTheKey) {
   EXPECT_EQ(b.insertMode, GetParam().insertAfter);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Keys, ModeRule,
     ::testing::Values(ModeCase{"enter", enter, false}, ModeCase{"left", left, false}, ModeCase{"ctrl29", ch(29), false},
@@ -165,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"ctrlT", ctrlT, true}, ModeCase{"typing", ch('x'), true},
                       ModeCase{"wideTyping", wide("あ"), true}),
     [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(EditEffects, SayWhatTheEditorHasToDo) {
   LineBuffer b;

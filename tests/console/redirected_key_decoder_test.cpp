@@ -18,6 +18,7 @@ TEST(RedirectedKeyDecoder, EveryByteIsAKeyAndLeadBytesPairUp) {
     std::vector<std::string> feeds;
     std::vector<KeyEvent> expected;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"ASCII and control bytes as they are",
        {"a\x03\x1b[A\x7f\n\r"},
@@ -34,6 +35,7 @@ TEST(RedirectedKeyDecoder, EveryByteIsAKeyAndLeadBytesPairUp) {
       {"a pair split between reads", {"x\x83", "\x41y"},
        {KeyEvent::character('x'), KeyEvent::doubleByte(0x83, 0x41), KeyEvent::character('y')}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     RedirectedKeyDecoder decoder;
     std::vector<KeyEvent> got;

@@ -34,9 +34,11 @@ struct CollectingSink : TerminalSink {
 };
 
 // The screen's colours, full intensity, in colour-code order.
+// clang-format off
 constexpr std::array<std::array<int, 3>, 8> rgb{{
     {0, 0, 0}, {0, 0, 255}, {0, 255, 0}, {0, 255, 255}, {255, 0, 0}, {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
 }};
+// clang-format on
 // The same colours as ANSI palette numbers (1 red, 2 green, 4 blue).
 constexpr std::array<int, 8> ansiIndex{{0, 4, 2, 6, 1, 5, 3, 7}};
 
@@ -289,6 +291,7 @@ TEST_F(RendererTest, DoubleWidthCharactersNextToSingleOnesAndHalfOverwrites) {
     int row, column;
     std::string text;
   };
+  // clang-format off
   const std::vector<Step> steps = {
       {8, 1, sjis("aあbいc")},   {8, 3, "x"},             // over the right half of あ
       {8, 6, "y"},                  // over the right half of い
@@ -300,6 +303,7 @@ TEST_F(RendererTest, DoubleWidthCharactersNextToSingleOnesAndHalfOverwrites) {
       {13, 22, "!"},
       {14, 1, sjis("ｱｲｳ")},        // half-width katakana
   };
+  // clang-format on
   for (const Step& step : steps) {
     screen_.positionCursor(step.row, step.column);
     screen_.printText(step.text, false);
@@ -458,6 +462,7 @@ TEST_F(TwentyFourRowsTest, RowsOneToTwentyFourUntilRowTwentyFiveIsUsed) {
     const char* what;
     std::function<void()> use, clear;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"text", [&] { screen_.writeAt({25, 40}, 'x', 0); }, [&] { screen_.writeAt({25, 40}, ' ', 0); }},
       {"reverse blank",
@@ -474,6 +479,7 @@ TEST_F(TwentyFourRowsTest, RowsOneToTwentyFourUntilRowTwentyFiveIsUsed) {
        },
        [&] { screen_.setCursorShown(false); }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     c.use();
     pump();

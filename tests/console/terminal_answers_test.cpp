@@ -18,6 +18,7 @@ TEST(TerminalAnswers, TakenOutOfWhatTheTerminalSentWithTheKeysLeftInOrder) {
     bool complete;
     std::string left;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"xterm, white background", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1bP1$r2 q\x1b\\\x1b[?64;1;2c", Rgb24{255, 255, 255},
        2, true, ""},
@@ -31,6 +32,7 @@ TEST(TerminalAnswers, TakenOutOfWhatTheTerminalSentWithTheKeysLeftInOrder) {
       {"a colour not in rgb: form", "\x1b]11;#ffffff\a", std::nullopt, std::nullopt, false, ""},
       {"a shape out of range", "\x1bP1$r9 q\x1b\\", std::nullopt, std::nullopt, false, ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::string bytes = c.bytes;
     TerminalAnswers answers;

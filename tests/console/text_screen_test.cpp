@@ -69,6 +69,7 @@ TEST_P(PrintTextTest, LeavesTheCursorWhereTheRulesSay) {
   EXPECT_EQ(s.wrapPending(), c.expectedPending);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrintTextTest,
     ::testing::Values(
@@ -84,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"newLineOnRow24StaysOnRow24", {24, 4}, false, "", true, {24, 1}},
         PrintCase{"newLineOnRow25GoesToRow24", {25, 4}, false, "", true, {24, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(TextScreenWrap, TheCharacterAfterEightyColumnsStartsTheNextRow) {
   TextScreen s;
@@ -301,10 +303,12 @@ TEST(TextScreenLimits, PositionCursorAcceptsTheGridAndRefusesTheRestWithError5) 
     std::optional<int> row, column;
     bool ok;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {25, 1, true},  {1, 1, true},   {24, 80, true}, {26, 1, false}, {0, 1, false},
       {1, 0, false},  {1, 81, false}, {-1, 5, false}, {5, -1, false}, {255, 1, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.row.value_or(-99)) + "," + std::to_string(c.column.value_or(-99)));
     TextScreen s;
@@ -377,11 +381,13 @@ TEST(TextScreenNumbers, PrintNumberWritesTheNumberTextAndOneBlank) {
     Single value;
     std::string printed;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {Single::exactly(0.5f), " .5 "}, {Single(10000000), " 1E+07 "}, {Single(7), " 7 "},
       {Single(100), " 100 "},          {Single(-3), "-3 "},            {Single(0), " 0 "},
       {Single::exactly(12.5f), " 12.5 "},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TextScreen s;
     s.printNumber(c.value, false);
@@ -412,10 +418,12 @@ TEST(TextScreenNumbers, PrintFieldWritesTheFiveColumnField) {
     std::string printed;
   };
   const Single twoThirds = Single(2) / Single(3) * Single(100);
+  // clang-format off
   const std::vector<Case> cases = {
       {twoThirds, "   67"},          {Single::exactly(12.5f), "   13"}, {Single::exactly(0.4f), "    0"},
       {Single(100000), "%100000"},   {Single(-3), "   -3"},             {Single(0), "    0"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TextScreen s;
     s.positionCursor(8, 10);
@@ -547,6 +555,7 @@ TEST(TextScreenObserver, EveryOperationNotifiesOnceAndABatchOnceInAll) {
   TextScreen s;
   CountingObserver observer;
   s.setObserver(&observer);
+  // clang-format off
   const std::vector<std::pair<const char*, std::function<void()>>> operations = {
       {"clearScreen", [&] { s.clearScreen(); }},
       {"positionCursor", [&] { s.positionCursor(2, 2); }},
@@ -566,6 +575,7 @@ TEST(TextScreenObserver, EveryOperationNotifiesOnceAndABatchOnceInAll) {
       {"ringBell", [&] { s.ringBell(); }},
       {"writeAt", [&] { s.writeAt({1, 1}, 'w', 0); }},
   };
+  // clang-format on
   for (const auto& [name, operation] : operations) {
     observer.calls = 0;
     operation();

@@ -39,11 +39,13 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputWithStatusZero) {
     std::string arguments;
     std::vector<std::string> expected;  // texts the output holds
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"--help", {"vorna - absolute-pitch ear trainer", "vorna --version", "CTRL+C", "F12", "VORNA_AUDIO=",
                   "VORNA_UNIT_US="}},
       {"--version", {"vorna " VORNA_PROJECT_VERSION "\r\n"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     // A bad setting does not matter: the options never read the settings.
     ProgramRun run = runWith(c.arguments, false, {"VORNA_UNIT_US=bad"});

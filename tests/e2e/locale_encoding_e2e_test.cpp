@@ -75,10 +75,12 @@ std::string shiftJis(const std::string& utf8) { return sjis(utf8); }
 std::string utf8(const std::string& utf8) { return utf8; }
 
 TEST_F(LocaleEncoding, ScreenAndKeysSpeakTheLocalesCharacterSet) {
+  // clang-format off
   const std::vector<Encoding> encodings = {
       {"ja_JP.eucJP", eucJp}, {"ja_JP.SJIS", shiftJis}, {"C", utf8}, {"POSIX", utf8},
       {"ja_JP.no-such-codeset", utf8},
   };
+  // clang-format on
   for (const Encoding& e : encodings) {
     SCOPED_TRACE(e.locale);
     PtyTerminal t(inLocale(e.locale));

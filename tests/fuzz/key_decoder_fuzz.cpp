@@ -93,10 +93,12 @@ void lookForTimeout(KeyDecoder& decoder, KeyDecoder::TimePoint now, std::vector<
 
 
 // Key strings as a terminfo entry might give them.
+// clang-format off
 const std::vector<vorna::KeyString> describedKeys = {
     {"\x1b[91~", vorna::TerminalKey::del}, {"\x1b[9", vorna::TerminalKey::f2}, {"\x1bOw", vorna::TerminalKey::f1},
     {"\x1b[1;5", vorna::TerminalKey::end}, {"\x1bx", vorna::TerminalKey::home}, {"\x1b[200~", vorna::TerminalKey::f12},
 };
+// clang-format on
 
 void checkDecoder(const std::vector<Step>& steps, const std::vector<vorna::KeyString>& keyStrings,
                   vorna::TerminalEncoding encoding = vorna::TerminalEncoding::utf8) {

@@ -52,6 +52,7 @@ TEST(HistoryFormat, WhatAReaderMeetsInFilesOthersWrote) {
     std::vector<std::string> notes;  // of the records read, in order
     std::vector<std::string> warned;  // a part of each warning, in order
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"a torn last line", header + good + "2026-03-01\t21:15:09\t5\t3\t2\tA\t4\ta\tri", {"C"},
        {"line 3 is cut short"}},
@@ -81,6 +82,7 @@ TEST(HistoryFormat, WhatAReaderMeetsInFilesOthersWrote) {
        {"line 1: the header lacks a column"}},
       {"nothing at all", "", {}, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const HistoryReading reading = readHistory(c.text);
     std::vector<std::string> notes;

@@ -99,6 +99,7 @@ TEST(ProgressReport, TheTrendCoversTheLastTenQuizzes) {
 
 TEST(ProgressReport, ConfusionsCountWhatTheQuizCompared) {
   std::vector<HistoryRecord> records;
+  // clang-format off
   addQuiz(records, "2026-03-01", "10:00:00", "12",
           {{"C", 3, "c#", false}, {"C", 4, "C#", false}, {"C", 2, "c #", false},  // all fold to C#
            {"F#", 1, "F", false}, {"F#", 2, "f", false},
@@ -106,6 +107,7 @@ TEST(ProgressReport, ConfusionsCountWhatTheQuizCompared) {
            {"A", 5, "Ｃ", false}, {"A", 5, "Ｃ", false},
            {"D", 1, "d", true},
            {"G", 3, "A", false}});
+  // clang-format on
   const ProgressReport report = buildProgressReport(records, day("2026-03-01"));
   ASSERT_EQ(report.confusions.size(), 4u);
   // Most frequent first; among equals, the note heard in teaching order.
@@ -151,6 +153,7 @@ TEST(ProgressReport, AdviceFromTheLastThreeQuizzesWithTheLatestNotes) {
   const auto caf = [](int right) {
     return joined(joined(answersFor("C", 10, right), answersFor("A", 10, right)), answersFor("F", 10, right));
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"three quizzes at 90 % call for F", {{"2", ca(9, 9)}, {"2", ca(10, 8)}, {"2", ca(9, 9)}}, 3, 90, 3, "F", {}},
       // 53 of 60 is 88.33: below 90 however it is rounded.
@@ -170,6 +173,7 @@ TEST(ProgressReport, AdviceFromTheLastThreeQuizzesWithTheLatestNotes) {
       {"a fractional count adds the next whole note", {{"2.5", ca(10, 10)}, {"2.5", ca(10, 10)}, {"2.5", ca(10, 10)}},
        3, 100, 3, "F", {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::vector<HistoryRecord> records;
     int minute = 10;

@@ -82,6 +82,7 @@ TEST(ProgressText, TheAdviceInEachCase) {
     Advice advice;
     std::string text;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"too few quizzes", {"4", 2, {40, 38}, 95, 0, "", 25, {}},
        "  出音数 4 の記録はまだ 2 回（正解率 95%）です。3 回たまると、次に加える音をおすすめします。\n"},
@@ -93,6 +94,7 @@ TEST(ProgressText, TheAdviceInEachCase) {
        "  出音数 5 の最近 3 回の正解率は 50% です。90% に届くまで、出音数 5 で続けましょう。\n"
        "  偶然に当たる率（20%）に届かない音: B（8%） E（16%）\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ProgressReport report;
     report.advice = c.advice;

@@ -14,6 +14,7 @@ TEST(SleepWaitTimer, DurationIsStepsTimesTheUnit) {
     std::uint32_t steps;
     std::int64_t nanoseconds;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {100, 2000, 200'000'000},        // the closing prompt's pause
       {100, 30000, 3'000'000'000},     // before a question at the default pace
@@ -23,6 +24,7 @@ TEST(SleepWaitTimer, DurationIsStepsTimesTheUnit) {
       {100, 0, 0},
       {1'000'000, 4'294'967'295u, 4'294'967'295'000'000'000},  // the largest wait
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(SleepWaitTimer(c.unit).nanosecondsFor(c.steps), c.nanoseconds) << c.unit << " x " << c.steps;
   }

@@ -47,11 +47,13 @@ TEST(TerminfoEntry, ReadsKeypadModeAndKeyStringsOfTheEntry) {
   ASSERT_TRUE(entry.has_value());
   EXPECT_EQ(entry->keypadTransmit, "\x1b[?1h\x1b=");
   EXPECT_EQ(entry->keypadLocal, "\x1b[?1l\x1b>");
+  // clang-format off
   const std::vector<std::pair<TerminalKey, std::string>> expected = {
       {TerminalKey::del, "\x1b[91~"},    {TerminalKey::insert, "\x1b[92~"}, {TerminalKey::home, "\x1b[93~"},
       {TerminalKey::end, "\x1b[94~"},    {TerminalKey::pageUp, "\x1b[95~"}, {TerminalKey::pageDown, "\x1b[96~"},
       {TerminalKey::f11, "\x1b[97~"},    {TerminalKey::f12, "\x1b[98~"},
   };
+  // clang-format on
   for (const auto& [key, bytes] : expected) EXPECT_EQ(keyString(*entry, key), bytes) << static_cast<int>(key);
   // Keys the entry does not name are not made up.
   EXPECT_FALSE(keyString(*entry, TerminalKey::f1).has_value());

@@ -36,6 +36,7 @@ struct AnswerCase {
   bool right;
 };
 
+// clang-format off
 const std::vector<AnswerCase> answerCases = {
     {"C", "C#", "C", false},
     {"c", "C#", "C", false},
@@ -51,6 +52,7 @@ const std::vector<AnswerCase> answerCases = {
     {" c ", "C", "C", true},       // the line input removes the blanks
     {"Z", "D", ":", false},         // K..Z fold as well: 90 - 32 is ":"
 };
+// clang-format on
 
 class AnswerJudgement : public ::testing::TestWithParam<AnswerCase> {};
 

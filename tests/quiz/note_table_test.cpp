@@ -92,6 +92,7 @@ struct DrawCase {
 //   i3 octave  0x5D70C8 =  6123720  r = 0.36500216  r x 5 = 1.8250108, + 1 = 2.8250108 -> 2
 //   i4 name    0x486C6B =  4746347  r = 0.28290433  r x 12 = 3.3948519 -> 3 + 1 = 4 "B"
 //   i4 octave  0x75C582 =  7718274  r = 0.46004498  r x 5 = 2.3002248, + 1 = 3.3002248 -> 3
+// clang-format off
 const std::vector<DrawCase> drawCases = {
     {"seed 0, twelve notes", 0, 12.0f, Drawn{"E", 4},
      {{"A", 4}, {"C", 3}, {"C#", 4}, {"F", 3}}, Drawn{"C#", 5}},
@@ -101,6 +102,7 @@ const std::vector<DrawCase> drawCases = {
     {"rounded product in an interference name", 11899002, 2.0f, std::nullopt,
      {{"F#", 4}, {"A#", 4}, {"G", 2}, {"B", 3}}, std::nullopt},
 };
+// clang-format on
 
 int hertzOf(const Drawn& note) {
   for (int i = 1; i <= 12; ++i)

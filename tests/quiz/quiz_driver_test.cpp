@@ -90,6 +90,7 @@ TEST(WholeQuiz, RunsFromTheOpeningToTheEndWithTheResultsOnTheScreen) {
   EXPECT_EQ(rig.screen.planeColourAt(12, 40), 1);
 
   rig.waitForSilence();
+  // clang-format off
   EXPECT_EQ(rig.generator.sounds(),
             soundsOf({{"G", 4, 15}, {"G#", 4, 15}, {"D#", 4, 15}, {"E", 4, 15}, {"A#", 4, 15}, {"C", 4, 15},
                       {"D#", 4, 15},
@@ -98,6 +99,7 @@ TEST(WholeQuiz, RunsFromTheOpeningToTheEndWithTheResultsOnTheScreen) {
                       {"C", 2, 262}, {"D#", 3, 262}, {"C#", 3, 262}, {"D#", 1, 262}, {"D#", 3, 262},
                       {"F", 3, 262}, {"A", 5, 262}, {"E", 5, 262}, {"A#", 5, 262}, {"F", 2, 262},
                       {"F", 4, 262}}));
+  // clang-format on
 }
 
 TEST(WholeQuiz, TheSettingsStandOnRows5And6BelowTheGreenBanner) {
@@ -153,6 +155,7 @@ struct SettingsCase {
 // end of the keys and ends the program normally in line 37. An accepted
 // setting goes on to the next prompt, whose line input meets the end: error
 // 62 in the line of that prompt.
+// clang-format off
 const std::vector<SettingsCase> settingsCases = {
     {"4\r", RunEnd::normalEnd, 0, 37},
     {"\r", RunEnd::normalEnd, 0, 37},
@@ -171,6 +174,7 @@ const std::vector<SettingsCase> settingsCases = {
     {"5.5%\r", RunEnd::error, 13, 85},
     {"&J\r", RunEnd::error, 2, 85},
 };
+// clang-format on
 
 class Settings : public ::testing::TestWithParam<SettingsCase> {};
 

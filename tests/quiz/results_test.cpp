@@ -42,6 +42,7 @@ struct GradeCase {
 // > 1 "Ｄ", = 1 "Ｅ", else "（不可）". With 12 notes the unit is 8: 88 / 8 = 11,
 // 87 / 8 -> 10, 72 / 8 = 9, 71 / 8 -> 8, 48 / 8 = 6, 47 / 8 -> 5, 32 / 8 = 4,
 // 31 / 8 -> 3, 16 / 8 = 2, 15 / 8 -> 1, 8 / 8 = 1, 7 / 8 -> 0.
+// clang-format off
 const std::vector<GradeCase> gradeCases = {
     {12, 88, "Ａ特"}, {12, 87, "Ａ"}, {12, 72, "Ａ"}, {12, 71, "Ｂ"}, {12, 48, "Ｂ"}, {12, 47, "Ｃ"},
     {12, 32, "Ｃ"}, {12, 31, "Ｄ"}, {12, 16, "Ｄ"}, {12, 15, "Ｅ"}, {12, 8, "Ｅ"}, {12, 7, "（不可）"},
@@ -49,6 +50,7 @@ const std::vector<GradeCase> gradeCases = {
     {10, 100, "Ａ"},   // step 10: not above 10
     {11, 100, "Ａ特"},  // unit 9: 100 / 9 -> 11
 };
+// clang-format on
 
 TEST(ResultsArithmetic, GradeStepAndLabelFollowTheTable) {
   for (const GradeCase& c : gradeCases) {

@@ -10,6 +10,7 @@ TEST(ClockText, RoundsHundredthsToTheNearestSecondWithoutWrappingHours) {
     LocalTime time;
     const char* text;
   };
+  // clang-format off
   const Case cases[] = {
       {{12, 34, 56, 49}, "12:34:56"},
       {{12, 34, 56, 50}, "12:34:57"},
@@ -20,6 +21,7 @@ TEST(ClockText, RoundsHundredthsToTheNearestSecondWithoutWrappingHours) {
       {{9, 5, 7, 0}, "09:05:07"},
       {{0, 0, 0, 99}, "00:00:01"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(clockText(c.time), c.text) << c.text;
   }

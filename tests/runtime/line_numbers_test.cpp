@@ -18,11 +18,13 @@ struct LookupCase {
 TEST(LineLookup, GreatestPositionStrictlyBelowThenGreatestLine) {
   const LineNumberTable table({{0x30, 300}, {0x10, 100}, {0x20, 210}, {0x20, 200}, {0x20, 205}, {0x40, 400},
                                {0, 0}, {0x15, 999}});
+  // clang-format off
   const std::vector<LookupCase> cases = {
       {0x00, std::nullopt}, {0x10, std::nullopt}, {0x11, 100}, {0x16, 100}, {0x20, 100},
       {0x21, 210},          {0x2F, 210},          {0x30, 210}, {0x31, 300}, {0x41, 400},
       {0xFFFF, 400},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(table.lineAt(c.position), c.line) << "position 0x" << std::hex << c.position;
   }

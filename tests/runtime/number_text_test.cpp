@@ -17,6 +17,7 @@ struct SingleCase {
 };
 
 TEST(NumberTextOfSingle, ExamplesInFixedAndExponentForm) {
+  // clang-format off
   const SingleCase cases[] = {
       {1, " 1"},
       {5, " 5"},
@@ -48,6 +49,7 @@ TEST(NumberTextOfSingle, ExamplesInFixedAndExponentForm) {
       {FLT_MAX, " 3.402823E+38"},
       {-FLT_MIN, "-1.175494E-38"},
   };
+  // clang-format on
   for (const SingleCase& c : cases) {
     EXPECT_EQ(numberText(Single::exactly(c.value)), c.text) << c.value;
   }
@@ -112,6 +114,7 @@ struct DoubleCase {
 };
 
 TEST(NumberTextOfDouble, SixteenDigitsAndTheLetterD) {
+  // clang-format off
   const DoubleCase cases[] = {
       {1, " 1"},
       {0, " 0"},
@@ -131,12 +134,14 @@ TEST(NumberTextOfDouble, SixteenDigitsAndTheLetterD) {
       {0.30000001192092896, " .300000011920929"},  // the single 0.3 widened
       {1e39, " 9.999999999999999D+38"},  // 999999999999999939709...
   };
+  // clang-format on
   for (const DoubleCase& c : cases) {
     EXPECT_EQ(numberText(Double(c.value)), c.text) << c.value;
   }
 }
 
 TEST(FieldText, RoundsHalvesAwayFromZeroAndRightAligns) {
+  // clang-format off
   const SingleCase cases[] = {
       {0, "    0"},
       {7, "    7"},
@@ -155,6 +160,7 @@ TEST(FieldText, RoundsHalvesAwayFromZeroAndRightAligns) {
       {99999, "99999"},
       {-9999, "-9999"},
   };
+  // clang-format on
   for (const SingleCase& c : cases) {
     EXPECT_EQ(fieldText(Single::exactly(c.value)), c.text) << c.value;
   }
@@ -162,6 +168,7 @@ TEST(FieldText, RoundsHalvesAwayFromZeroAndRightAligns) {
 }
 
 TEST(FieldText, OverflowForms) {
+  // clang-format off
   const SingleCase cases[] = {
       // 6 to 9 positions: "%" and the whole text.
       {123456, "%123456"},
@@ -175,6 +182,7 @@ TEST(FieldText, OverflowForms) {
       {9999600000.0f, "% 1000E+07"},  // 9999599616: the rounding carries
       {1e38f, "% 1000E+35"},        // 99999996802856924650656260769173209088
   };
+  // clang-format on
   for (const SingleCase& c : cases) {
     EXPECT_EQ(fieldText(Single::exactly(c.value)), c.text) << c.value;
   }

@@ -31,6 +31,7 @@ void expectValues(const ValueCase* first, const ValueCase* last) {
 }
 
 TEST(NumericValue, DecimalNumerals) {
+  // clang-format off
   const ValueCase cases[] = {
       {"", 0},        {"  12", 12},   {"1 2", 12},     {"10問", 10},  {"1,5", 1},
       {"-3", -3},     {"+7", 7},      {".5", 0.5},     {"5.", 5},     {"1E3", 1000},
@@ -40,10 +41,12 @@ TEST(NumericValue, DecimalNumerals) {
       {"\t\n 12", 12}, {"1\r2", 12},  {"1\t2\n3", 123}, {"- 4", -4},  {"1 E 2", 100},
       {"+", 0},       {".", 0},       {"E5", 0},       {"x12", 0},
   };
+  // clang-format on
   expectValues(std::begin(cases), std::end(cases));
 }
 
 TEST(NumericValue, FullWidthCharactersReadAsTheirOneByteForms) {
+  // clang-format off
   const ValueCase cases[] = {
       {"１０", 10},         {"　１２", 12},      {"１　２", 12},    {"－３", -3},
       {"＋７", 7},          {"．５", 0.5},       {"１Ｅ３", 1000},  {"１ｅ３", 1000},
@@ -51,10 +54,12 @@ TEST(NumericValue, FullWidthCharactersReadAsTheirOneByteForms) {
       {"１２問", 12},       {"１，５", 1},  // the full-width comma is not folded: it just ends the numeral
       {"１”", 1},
   };
+  // clang-format on
   expectValues(std::begin(cases), std::end(cases));
 }
 
 TEST(NumericValue, AmpersandNumerals) {
+  // clang-format off
   const ValueCase cases[] = {
       {"&H10", 16},       {"&hff", 255},     {"&HFFFF", -1},    {"&H8000", -32768},
       {"&H7FFF", 32767},  {"&17", 15},       {"&", 0},          {"&H", 0},
@@ -64,15 +69,18 @@ TEST(NumericValue, AmpersandNumerals) {
       {"&K0101", 256},    {"&K9494", 256 + 93 * 94 + 93},       {"&k1601", 256 + 15 * 94},
       {"&J21219", 256},   {"&H10%", 16},     {"&HFFFF&", -1},
   };
+  // clang-format on
   expectValues(std::begin(cases), std::end(cases));
 }
 
 TEST(NumericValue, TypeMarks) {
+  // clang-format off
   const ValueCase cases[] = {
       {"5%", 5},          {"-32768%", -32768}, {"32767%", 32767}, {"5!", 5},
       {"5.5!", 5.5},      {"1E3#", 1000},      {"70000&", 70000}, {"1 2 %", 12},
       {"%", 0},           {"+%", 0},           {"5%x", 5},
   };
+  // clang-format on
   expectValues(std::begin(cases), std::end(cases));
 }
 
@@ -81,6 +89,7 @@ TEST(NumericValue, Errors) {
     const char* utf8;
     int error;
   };
+  // clang-format off
   const Case cases[] = {
       {"1E400", 6},    {"-1E400", 6},   {"1E99999999999", 6}, {"&H10000", 6},
       {"5.5%", 13},    {"40000%", 13},  {"-32769%", 13},      {"5.%", 13},
@@ -90,6 +99,7 @@ TEST(NumericValue, Errors) {
       {"&K", 2},       {"&K9501", 2},   {"&K0195", 2},        {"&K01A1", 2},
       {"５．５％", 13}, {"＆Ｊ", 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(raisedError([&] { (void)numericValue(sjis(c.utf8)); }), c.error) << c.utf8;
   }
@@ -149,6 +159,7 @@ TEST(ReadNumeral, ConsumedAndHasNumeral) {
     std::size_t consumed;
     bool hasNumeral;
   };
+  // clang-format off
   const Case cases[] = {
       {"12  ", 2, true},       {"1 2", 3, true},        {"  12abc", 4, true},
       {"12abc", 2, true},      {"5%", 2, true},         {"5E+", 3, true},
@@ -161,6 +172,7 @@ TEST(ReadNumeral, ConsumedAndHasNumeral) {
       {".", 0, false},         {"- .", 0, false},       {"E5", 0, false},
       {"　", 0, false},        {",5", 0, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
     const std::string text = sjis(c.utf8);
@@ -176,6 +188,7 @@ TEST(OneByteForm, FoldsFullWidthAsciiAndKatakana) {
     char32_t codePoint;
     unsigned form;  // 0: none
   };
+  // clang-format off
   const Case cases[] = {
       {U'　', ' '},  {U'０', '0'},  {U'９', '9'},  {U'Ａ', 'A'},  {U'ｚ', 'z'},
       {U'＋', '+'},  {U'－', '-'},  {U'．', '.'},  {U'＆', '&'},  {U'％', '%'},
@@ -185,6 +198,7 @@ TEST(OneByteForm, FoldsFullWidthAsciiAndKatakana) {
       {U'ソ', 0xBF}, {U'ノ', 0xC9}, {U'ン', 0xDD}, {U'゛', 0xDE}, {U'゜', 0xDF},
       {U'，', 0},    {U'”', 0},    {U'ガ', 0},    {U'あ', 0},    {U'問', 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string bytes = sjisFromCodePoint(c.codePoint);
     ASSERT_EQ(bytes.size(), 2u) << static_cast<unsigned>(c.codePoint);

@@ -107,6 +107,7 @@ TEST(RoundToInteger, TiesToEvenWithinSixteenBits) {
     int out;
     int error;
   };
+  // clang-format off
   const Case cases[] = {
       {0.5, 0, 0},        {1.5, 2, 0},        {2.5, 2, 0},         {3.5, 4, 0},
       {-2.5, -2, 0},      {-0.5, 0, 0},       {0.49999999, 0, 0},  {2.6, 3, 0},
@@ -114,6 +115,7 @@ TEST(RoundToInteger, TiesToEvenWithinSixteenBits) {
       {-32768, -32768, 0}, {-32768.4, -32768, 0}, {-32768.5, -32768, 0}, {-32768.6, 0, 6},
       {1e10, 0, 6},       {-1e300, 0, 6},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     int result = 0;
@@ -160,6 +162,7 @@ TEST(QuizArithmetic, PaceIsTheDigitTimesSingleThreeTenthsInDouble) {
     int digit;
     double pace;
   };
+  // clang-format off
   const Case cases[] = {
       {1, 10066330 * 0x1p-25},
       {2, 10066330 * 0x1p-24},
@@ -171,6 +174,7 @@ TEST(QuizArithmetic, PaceIsTheDigitTimesSingleThreeTenthsInDouble) {
       {8, 10066330 * 0x1p-22},
       {9, 11324621 * 0x1p-22},  // 90596970 / 8 = 11324621.25 rounds down
   };
+  // clang-format on
   const Double factor(Single::exactly(0.3f));
   for (const Case& c : cases) {
     const Single pace = Single::from(Single(c.digit) * factor);

@@ -15,6 +15,7 @@ TEST(TerminalEncoding, ChosenFromTheLocalesCodeset) {
     const char* codeset;
     TerminalEncoding expected;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"EUC-JP", TerminalEncoding::eucJp},       {"eucJP", TerminalEncoding::eucJp},
       {"EUC-JP-MS", TerminalEncoding::eucJp},    {"UJIS", TerminalEncoding::eucJp},
@@ -26,6 +27,7 @@ TEST(TerminalEncoding, ChosenFromTheLocalesCodeset) {
       {"ISO-8859-1", TerminalEncoding::utf8},    {"ISO-2022-JP", TerminalEncoding::utf8},
       {"EUC-KR", TerminalEncoding::utf8},        {"", TerminalEncoding::utf8},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(terminalEncodingFor(c.codeset), c.expected) << c.codeset;
 }
 

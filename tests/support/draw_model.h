@@ -13,6 +13,7 @@ namespace vorna::test {
 inline const char* const noteOrder[13] = {"", "C", "A", "F", "B", "E", "G", "D", "F#", "C#", "G#", "A#", "D#"};
 
 // Frequencies of the names in octaves 1..5, in the order above.
+// clang-format off
 inline const int noteHz[13][5] = {
     {0, 0, 0, 0, 0},
     {131, 262, 523, 1047, 2093},   // C
@@ -28,6 +29,7 @@ inline const int noteHz[13][5] = {
     {233, 466, 932, 1865, 3730},   // A#
     {156, 311, 622, 1245, 2489},   // D#
 };
+// clang-format on
 
 struct Note {
   int index = 0;

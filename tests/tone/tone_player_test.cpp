@@ -144,6 +144,7 @@ struct SettingsCase {
 };
 
 TEST(TonePlayerSettings, CommandsChangeTheSettings) {
+  // clang-format off
   const std::vector<SettingsCase> cases = {
       {"", {120, 4, 4, 3, 0}},
       {"T200", {200, 4, 4, 3, 0}},
@@ -170,6 +171,7 @@ TEST(TonePlayerSettings, CommandsChangeTheSettings) {
       {"C8", {120, 4, 4, 3, 0}},  // a note's own length leaves the default alone
       {"N13", {120, 4, 4, 3, 0}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     PlayerRig rig;
     rig.player.playTones(c.tones);
@@ -211,6 +213,7 @@ struct ErrorCase {
 // to 8, queues C of octave 4 and moves to octave 5: those stay in effect,
 // the failing command has none, and playback is not started.
 TEST(TonePlayerErrors, AFailingCommandHasNoEffectAndTheEarlierOnesStay) {
+  // clang-format off
   const std::vector<ErrorCase> cases = {
       {"O7", 5},   {"O", 5},    {"L0", 5},    {"L65", 5},   {"T31", 5},    {"T256", 5},   {"N85", 5},
       {"N-1", 5},  {"P65", 5},  {"O-1", 5},   {"O-", 5},    {"O+", 5},     {"O-C", 5},    {"L300", 5},
@@ -219,6 +222,7 @@ TEST(TonePlayerErrors, AFailingCommandHasNoEffectAndTheEarlierOnesStay) {
       {".", 5},    {",", 5},    {"4", 5},     {"O;", 5},    {"OC", 5},     {"T 3 1", 5},  {"L00004C", 5},
       {"C00004D", 5}, {"L000008", 5}, {"=", 5}, {"X", 5},   {"O=", 5},
   };
+  // clang-format on
   for (const auto& c : cases) {
     PlayerRig rig;
     const std::string tones = "L8O4C>" + c.failing;
@@ -248,9 +252,11 @@ TEST(TonePlayerTiming, ANoteHandedToASilentGeneratorReturnsAtOnce) {
   EXPECT_EQ(result.returnedInTick, 0u);
   EXPECT_TRUE(rig.queue.playing());
   rig.tick(300);
+  // clang-format off
   EXPECT_EQ(rig.generator.events(), (std::vector<GeneratorEvent>{{GeneratorEvent::set, 740, 1},
                                                                   {GeneratorEvent::set, silentPitch, 263},
                                                                   {GeneratorEvent::off, silentPitch, 300}}));
+  // clang-format on
 }
 
 TEST(TonePlayerTiming, ForegroundNoteAndRestReturnInTheNotesLastSoundingTick) {
@@ -260,10 +266,12 @@ TEST(TonePlayerTiming, ForegroundNoteAndRestReturnInTheNotesLastSoundingTick) {
   EXPECT_EQ(result.returnedInTick, 262u);
   rig.tick(400);
   // The gap at 263 and the rest at 300 follow while the caller goes on.
+  // clang-format off
   EXPECT_EQ(rig.generator.events(), (std::vector<GeneratorEvent>{{GeneratorEvent::set, 1047, 1},
                                                                   {GeneratorEvent::set, silentPitch, 263},
                                                                   {GeneratorEvent::set, silentPitch, 300},
                                                                   {GeneratorEvent::off, silentPitch, 600}}));
+  // clang-format on
 }
 
 TEST(TonePlayerTiming, TwoOneNoteCallsInQuickSuccession) {

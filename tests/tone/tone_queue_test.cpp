@@ -192,12 +192,14 @@ TEST_F(ToneQueueTest, StopTonesSilencesEmptiesAndStopsTheTick) {
 
 TEST_F(ToneQueueTest, WithoutAGeneratorEveryToneOperationIsErrorFive) {
   queue.setGeneratorAvailable(false);
+  // clang-format off
   const std::vector<std::pair<std::string, std::function<void()>>> operations = {
       {"queueToneEntry", [&] { queue.queueToneEntry({soundingOrRest, 10, 440}); }},
       {"startPlayback", [&] { queue.startPlayback(); }},
       {"stopTones", [&] { queue.stopTones(); }},
       {"waitWhileBusy", [&] { queue.waitWhileBusy([] {}); }},
   };
+  // clang-format on
   for (const auto& [name, operation] : operations) {
     EXPECT_EQ(vorna::test::raisedError(operation), errorNumber::argumentRange) << name;
   }
