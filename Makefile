@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # Our own builds treat warnings as errors; a bare CMake build does not.
 OWN_FLAGS = -DVORNA_WERROR=ON
 
-.PHONY: run test test-sanitizers test-tsan build install bench fuzz fuzz-smoke clean
+.PHONY: run test test-sanitizers test-tsan build install bench fuzz fuzz-smoke format format-check clean
 
 run:
 	@scripts/install-deps.sh run
@@ -84,6 +84,16 @@ fuzz-smoke:
 fuzz:
 	@scripts/install-deps.sh fuzz
 	scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# The source layout: `make format` applies .clang-format to every C++
+# file, `make format-check` (part of .ci/run) fails on any that differs.
+format:
+	@scripts/install-deps.sh format
+	scripts/format.sh
+
+format-check:
+	@scripts/install-deps.sh format
+	scripts/format.sh --check
 
 clean:
 	rm -rf build build-asan build-fuzz build-tsan build-deps build-matrix build-deb

@@ -21,6 +21,8 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 # Building the Debian package and checking it (scripts/deb.sh).
 deb_packages=(debhelper lintian debootstrap)
+# The source layout (scripts/format.sh).
+format_packages=(clang-format-14)
 private_pulseaudio=build-deps/pulseaudio
 
 case "${1:-run}" in
@@ -28,7 +30,8 @@ case "${1:-run}" in
   test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
   fuzz) wanted=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
   deb) wanted=("${run_packages[@]}" "${deb_packages[@]}") ;;
-  *) echo "usage: $0 run|test|fuzz|deb" >&2; exit 2 ;;
+  format) wanted=("${format_packages[@]}") ;;
+  *) echo "usage: $0 run|test|fuzz|deb|format" >&2; exit 2 ;;
 esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
