@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <variant>
 
 #include "console/key_decoder.h"
@@ -16,32 +18,13 @@
 #include "platform/fd_io.h"
 
 namespace vorna {
-namespace {
 
-enum class Wait { readable, timedOut, interrupted, stopped, failed };
+static_assert(std::is_same_v<KeyDecoder::Clock, SteadyTime::Clock>,
+              "the decoder's time points come from the time port");
 
-// Waits for fd or the wake pipe; timeoutMs < 0 waits without a limit.
-Wait waitFor(int fd, int wakeFd, int timeoutMs) {
-  pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-  int r = ::poll(fds, 2, timeoutMs);
-  if (r < 0) return errno == EINTR ? Wait::interrupted : Wait::failed;
-  if (fds[1].revents != 0) return Wait::stopped;
-  if (r == 0) return Wait::timedOut;
-  return Wait::readable;  // data, a hang-up or an error: read() tells which
-}
-
-// The time until a decoder deadline, rounded up to whole milliseconds so
-// that the decoder finds it passed when the poll returns.
-int millisecondsUntil(KeyDecoder::TimePoint due) {
-  auto left = due - KeyDecoder::Clock::now();
-  if (left <= KeyDecoder::Clock::duration::zero()) return 0;
-  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
-
-}  // namespace
-
-KeyboardReader::KeyboardReader(int fd, KeyboardQueue& queue, BreakKeys& breakKeys, KeyboardSetup setup)
-    : fd_(fd), queue_(queue), breakKeys_(breakKeys), setup_(std::move(setup)) {
+KeyboardReader::KeyboardReader(int fd, KeyboardQueue& queue, BreakKeys& breakKeys, KeyboardSetup setup,
+                               SteadyTime& time)
+    : fd_(fd), queue_(queue), breakKeys_(breakKeys), setup_(std::move(setup)), time_(time) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::system_error(errno, std::generic_category(), "keyboard reader: pipe2");
@@ -65,6 +48,17 @@ void KeyboardReader::stop() {
   thread_.join();
 }
 
+KeyboardReader::Wait KeyboardReader::waitFor(std::optional<KeyDecoder::TimePoint> due) {
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+  std::optional<SteadyTime::Clock::duration> limit;
+  if (due) limit = std::max(*due - time_.now(), SteadyTime::Clock::duration::zero());
+  const int r = time_.pollFor(fds, limit);
+  if (r < 0) return errno == EINTR ? Wait::interrupted : Wait::failed;
+  if (fds[1].revents != 0) return Wait::stopped;
+  if (r == 0) return Wait::timedOut;
+  return Wait::readable;  // data, a hang-up or an error: read() tells which
+}
+
 void KeyboardReader::run() {
   if (queue_.redirected()) {
     runRedirected();
@@ -84,16 +78,15 @@ void KeyboardReader::runTerminal() {
       }
     }
   };
-  if (!setup_.typedAhead.empty()) dispatch(decoder.feed(setup_.typedAhead, KeyDecoder::Clock::now()));
+  if (!setup_.typedAhead.empty()) dispatch(decoder.feed(setup_.typedAhead, time_.now()));
   char buffer[4096];
   for (;;) {
-    std::optional<KeyDecoder::TimePoint> due = decoder.deadline();
-    Wait wait = waitFor(fd_, wakeRead_, due ? millisecondsUntil(*due) : -1);
+    const Wait wait = waitFor(decoder.deadline());
     if (wait == Wait::stopped) return;
     if (wait == Wait::failed) break;
     if (wait == Wait::interrupted) continue;
     if (wait == Wait::timedOut) {
-      dispatch(decoder.timeout(KeyDecoder::Clock::now()));
+      dispatch(decoder.timeout(time_.now()));
       continue;
     }
     ssize_t n = ::read(fd_, buffer, sizeof buffer);
@@ -102,7 +95,7 @@ void KeyboardReader::runTerminal() {
       break;
     }
     if (n == 0) break;
-    dispatch(decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)), KeyDecoder::Clock::now()));
+    dispatch(decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)), time_.now()));
   }
   // The terminal is gone: a pending Escape is the Escape key, and no keys follow.
   dispatch(decoder.timeout(KeyDecoder::TimePoint::max() - KeyDecoder::escapeTimeout));
@@ -113,7 +106,7 @@ void KeyboardReader::runRedirected() {
   RedirectedKeyDecoder decoder;
   char buffer[4096];
   for (;;) {
-    Wait wait = waitFor(fd_, wakeRead_, -1);
+    const Wait wait = waitFor(std::nullopt);
     if (wait == Wait::stopped) return;
     if (wait == Wait::failed) break;
     if (wait == Wait::interrupted || wait == Wait::timedOut) continue;

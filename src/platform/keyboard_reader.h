@@ -19,6 +19,7 @@
 #include "console/key_decoder.h"
 
 #include "console/keyboard_queue.h"
+#include "platform/steady_time.h"
 #include "runtime/break_keys.h"
 
 namespace vorna {
@@ -33,8 +34,11 @@ struct KeyboardSetup {
 class KeyboardReader {
  public:
   // Starts reading fd at once. queue.redirected() chooses the mode. The
-  // queue, the break keys and fd must outlive the reader.
-  KeyboardReader(int fd, KeyboardQueue& queue, BreakKeys& breakKeys, KeyboardSetup setup = {});
+  // queue, the break keys, fd and time must outlive the reader. time says
+  // when bytes arrived and waits for them, so that a lone Escape is settled
+  // once KeyDecoder::escapeTimeout has passed on it.
+  KeyboardReader(int fd, KeyboardQueue& queue, BreakKeys& breakKeys, KeyboardSetup setup = {},
+                 SteadyTime& time = systemSteadyTime());
   // Stops the thread (stop()).
   ~KeyboardReader();
   KeyboardReader(const KeyboardReader&) = delete;
@@ -50,11 +54,15 @@ class KeyboardReader {
   void run();
   void runTerminal();
   void runRedirected();
+  enum class Wait { readable, timedOut, interrupted, stopped, failed };
+  // Waits for fd or the wake pipe, at most until due when there is one.
+  Wait waitFor(std::optional<KeyDecoder::TimePoint> due);
 
   const int fd_;
   KeyboardQueue& queue_;
   BreakKeys& breakKeys_;
   KeyboardSetup setup_;
+  SteadyTime& time_;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::thread thread_;

@@ -7,19 +7,20 @@
 
 namespace vorna {
 
-TerminalAnswers askTerminal(Terminal& terminal, std::string& typedAhead, std::chrono::milliseconds wait) {
+TerminalAnswers askTerminal(Terminal& terminal, std::string& typedAhead, std::chrono::milliseconds wait,
+                            SteadyTime& time) {
   TerminalAnswers answers;
   const int fd = terminal.keyboardFd();
   if (fd < 0 || !terminal.rawMode() || terminal.modeFd() != fd || !terminal.hasScreen()) return answers;
   terminal.write(terminalQuestions);
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+  const SteadyTime::Clock::time_point deadline = time.now() + wait;
   std::string received;
   char buffer[512];
   while (!answers.complete) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
+    const SteadyTime::Clock::duration left = deadline - time.now();
+    if (left <= SteadyTime::Clock::duration::zero()) break;
     pollfd p{fd, POLLIN, 0};
-    const int r = ::poll(&p, 1, static_cast<int>(left.count()));
+    const int r = time.pollFor({&p, 1}, left);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     const ssize_t n = ::read(fd, buffer, sizeof buffer);

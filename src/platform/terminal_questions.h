@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/terminal_answers.h"
+#include "platform/steady_time.h"
 #include "platform/terminal.h"
 
 namespace vorna {
@@ -19,8 +20,8 @@ inline constexpr std::chrono::milliseconds answerWait{200};
 // Writes the questions and reads the answers until the last has come or
 // the wait is over. Bytes read that are no answer (keys typed meanwhile)
 // are appended to typedAhead, in order. Without a keyboard terminal nothing
-// is asked and nothing is known.
-TerminalAnswers askTerminal(Terminal& terminal, std::string& typedAhead,
-                            std::chrono::milliseconds wait = answerWait);
+// is asked and nothing is known. The wait is measured on time.
+TerminalAnswers askTerminal(Terminal& terminal, std::string& typedAhead, std::chrono::milliseconds wait = answerWait,
+                            SteadyTime& time = systemSteadyTime());
 
 }  // namespace vorna

@@ -12,27 +12,19 @@
 #include <thread>
 #include <vector>
 
-#include "support/key_description.h"
 #include "console/poll_key.h"
 #include "runtime/program_control.h"
+#include "support/eventually.h"
+#include "support/key_description.h"
+#include "support/virtual_time.h"
 
 namespace vorna {
 namespace {
 
 using namespace std::chrono_literals;
 using test::describeAll;
-
-// Generous: the conditions below are met within milliseconds on any machine.
-constexpr auto patience = 10s;
-
-bool eventually(const std::function<bool()>& condition) {
-  auto until = std::chrono::steady_clock::now() + patience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using test::eventually;
+using test::patience;
 
 // The keyboard side of a connection: tests write what a terminal or a
 // redirected file would send into `keyboard`, the reader reads `readEnd`.
@@ -70,6 +62,7 @@ class ReaderFixture : public ::testing::Test {
   int readEnd = -1;
   int keyboard = -1;
   BreakKeys breakKeys;
+  test::VirtualSteadyTime time;
 };
 
 TEST_F(ReaderFixture, TerminalKeysArriveDecodedAndInOrder) {
@@ -99,6 +92,48 @@ TEST_F(ReaderFixture, BreakKeysAreTakenOutAheadOfWaitingKeys) {
   EXPECT_FALSE(queue.keyWaiting());
 }
 
+// On the reader's time: an Escape waits escapeTimeout from the bytes that
+// last came for what may follow it, and no byte for that long settles it.
+TEST_F(ReaderFixture, AnEscapeWaitsForTheTimeoutFromTheLastBytes) {
+  struct Case {
+    const char* what;
+    std::string later;  // typed 1 ms before the timeout
+    std::vector<KeyEvent> expected;
+  };
+  const std::vector<Case> cases = {
+      {"nothing follows", "", {KeyEvent::character(27)}},
+      {"the rest of a sequence follows", "[A", {KeyEvent::specialKey(SpecialKey::up)}},
+      {"part of a sequence follows, then nothing", "[", {KeyEvent::character(27), KeyEvent::character('[')}},
+  };
+  constexpr auto timeout = KeyDecoder::escapeTimeout;
+  for (const Case& c : cases) {
+    KeyboardQueue queue;
+    KeyboardReader reader(readEnd, queue, breakKeys, {}, time);
+    const auto typedAt = time.now();
+    type("\x1b");
+    const auto due = time.awaitTimedPoll();
+    ASSERT_TRUE(due.has_value()) << c.what << ": the reader does not wait for the timeout";
+    EXPECT_EQ(*due - typedAt, timeout) << c.what;
+    time.advance(timeout - 1ms);
+    if (c.later.empty()) {
+      EXPECT_FALSE(queue.keyWaiting()) << c.what << ": settled before the timeout";
+      time.advance(1ms);
+    } else {
+      type(c.later);
+      if (c.later == "[") {
+        // The wait starts again from these bytes.
+        ASSERT_TRUE(time.awaitPollUntil(typedAt + 2 * timeout - 1ms)) << c.what;
+        EXPECT_FALSE(queue.keyWaiting()) << c.what;
+        time.advance(timeout);
+      }
+    }
+    EXPECT_EQ(describeAll(takeKeys(queue, c.expected.size())), describeAll(c.expected)) << c.what;
+    reader.stop();
+    EXPECT_FALSE(queue.keyWaiting()) << c.what << ": more keys than expected";
+  }
+}
+
+// The same on the real clock: the system's poll with its limit.
 TEST_F(ReaderFixture, LoneEscapeIsDeliveredAfterTheTimeout) {
   KeyboardQueue queue;
   KeyboardReader reader(readEnd, queue, breakKeys);
@@ -142,9 +177,14 @@ TEST_F(ReaderFixture, StopReturnsPromptlyWhileAReadWouldBlock) {
   };
   for (const Case& c : cases) {
     KeyboardQueue queue(c.redirected);
-    KeyboardReader reader(readEnd, queue, breakKeys);
+    KeyboardReader reader(readEnd, queue, breakKeys, {}, time);
     if (!c.typed.empty()) type(c.typed);
-    std::this_thread::sleep_for(5ms);
+    // The reader is in its wait: for the rest of the sequence, or for bytes.
+    if (c.typed.empty()) {
+      ASSERT_TRUE(time.awaitPoll()) << c.what;
+    } else {
+      ASSERT_TRUE(time.awaitTimedPoll().has_value()) << c.what;
+    }
     auto stopped = std::async(std::launch::async, [&] { reader.stop(); });
     EXPECT_EQ(stopped.wait_for(patience), std::future_status::ready) << c.what;
     stopped.wait();

@@ -10,8 +10,14 @@
 #include <future>
 #include <string>
 
+#include "support/eventually.h"
+#include "support/virtual_time.h"
+
 namespace vorna {
 namespace {
+
+using namespace std::chrono_literals;
+using test::patience;
 
 class QuestionsTest : public ::testing::Test {
  protected:
@@ -34,6 +40,7 @@ class QuestionsTest : public ::testing::Test {
   }
   int master = -1;
   int slave = -1;
+  test::VirtualSteadyTime time;
 };
 
 TEST_F(QuestionsTest, ASilentTerminalLeavesEverythingUnknownAndTheKeysTyped) {
@@ -41,40 +48,56 @@ TEST_F(QuestionsTest, ASilentTerminalLeavesEverythingUnknownAndTheKeysTyped) {
   ASSERT_TRUE(terminal.enterRawMode());
   ASSERT_EQ(::write(master, "ab", 2), 2);
   std::string typed;
-  const TerminalAnswers answers = askTerminal(terminal, typed, std::chrono::milliseconds(50));
+  const auto askedAt = time.now();
+  auto asked = std::async(std::launch::async, [&] { return askTerminal(terminal, typed, answerWait, time); });
   EXPECT_EQ(readMaster(), terminalQuestions);
+  // The wait ends answerWait after the questions; a key typed meanwhile
+  // does not make it longer.
+  ASSERT_TRUE(time.awaitPollUntil(askedAt + answerWait));
+  time.advance(answerWait - 50ms);
+  ASSERT_EQ(::write(master, "c", 1), 1);
+  time.advance(50ms);
+  ASSERT_EQ(asked.wait_for(patience), std::future_status::ready) << "the wait goes on past its limit";
+  const TerminalAnswers answers = asked.get();
   EXPECT_FALSE(answers.complete);
   EXPECT_FALSE(answers.background);
   EXPECT_FALSE(answers.cursorShape);
-  EXPECT_EQ(typed, "ab");
+  EXPECT_EQ(typed, "abc");
 }
 
 TEST_F(QuestionsTest, TheAnswersEndTheWait) {
   Terminal terminal(slave, false, slave);
   ASSERT_TRUE(terminal.enterRawMode());
   std::string typed;
-  // A wait far longer than any test: the last answer must end it.
-  auto asked = std::async(std::launch::async,
-                          [&] { return askTerminal(terminal, typed, std::chrono::minutes(10)); });
+  const auto askedAt = time.now();
+  // Time stands still: only the last answer can end the wait.
+  auto asked = std::async(std::launch::async, [&] { return askTerminal(terminal, typed, answerWait, time); });
   ASSERT_EQ(readMaster(), terminalQuestions);
   const std::string answers = "x\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1bP1$r6 q\x1b\\\x1b[?1;2c";
   ASSERT_EQ(::write(master, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
-  ASSERT_EQ(asked.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  ASSERT_EQ(asked.wait_for(patience), std::future_status::ready);
   const TerminalAnswers got = asked.get();
   EXPECT_TRUE(got.complete);
   EXPECT_EQ(got.background, (Rgb24{255, 255, 255}));
   EXPECT_EQ(got.cursorShape, 6);
   EXPECT_EQ(typed, "x");
+  EXPECT_EQ(time.now(), askedAt);
 }
 
 TEST_F(QuestionsTest, NothingIsAskedWhenTheKeyboardIsNotTheTerminal) {
   Terminal terminal(slave, false, -1);
   ASSERT_TRUE(terminal.enterRawMode());
   std::string typed;
-  const TerminalAnswers answers = askTerminal(terminal, typed);
+  const TerminalAnswers answers = askTerminal(terminal, typed, answerWait, time);
   EXPECT_FALSE(answers.complete);
+  // A mark written after it: whatever comes before the mark was written by
+  // the call.
+  ASSERT_EQ(::write(slave, "!", 1), 1);
+  std::string got;
+  char c = 0;
   pollfd p{master, POLLIN, 0};
-  EXPECT_EQ(::poll(&p, 1, 100), 0) << "no question written";
+  while (got.find('!') == std::string::npos && ::poll(&p, 1, 10000) > 0 && ::read(master, &c, 1) == 1) got += c;
+  EXPECT_EQ(got, "!") << "no question written";
 }
 
 }  // namespace
