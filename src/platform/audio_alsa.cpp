@@ -77,32 +77,17 @@ std::string AlsaAudioOutput::open(const AudioFormat& format) {
   // A sound server that is hung holds the open (the plugin waits for its
   // answers): bounded like every other call. An open that ends after the
   // caller has given up on it closes its own handle, which nothing uses.
-  struct PendingOpen {
-    std::mutex mutex;
-    bool givenUp = false;
-    std::optional<Opened> opened;
-  };
-  auto pending = std::make_shared<PendingOpen>();
-  const std::optional<int> answered = callWithin(stallLimit, [pending, device = device_, format] {
-    Opened opened = openStream(device, format);
-    std::unique_lock lock(pending->mutex);
-    if (pending->givenUp) {
-      lock.unlock();
-      if (opened.pcm != nullptr) snd_pcm_close(opened.pcm);
-    } else {
-      pending->opened = std::move(opened);
-    }
-    return 0;
-  });
-  std::lock_guard lock(pending->mutex);
-  pending->givenUp = true;
-  // One that ended just after the limit, before this look, is kept.
-  if (!answered && !pending->opened) {
+  const std::optional<Opened> opened = callWithin(
+      systemSteadyTime(), stallLimit, [device = device_, format] { return openStream(device, format); },
+      [](Opened& late) {
+        if (late.pcm != nullptr) snd_pcm_close(late.pcm);
+      });
+  if (!opened) {
     return "cannot open ALSA device \"" + device_ + "\": it did not answer within " +
            std::to_string(stallLimitMs / 1000) + " s";
   }
-  pcm_ = pending->opened->pcm;
-  return pending->opened->error;
+  pcm_ = opened->pcm;
+  return opened->error;
 }
 
 void AlsaAudioOutput::giveUp(const std::string& why) {
