@@ -6,7 +6,9 @@ void KeyboardQueue::push(const KeyEvent& key) {
   {
     std::unique_lock lock(mutex_);
     if (redirected_) {
+      ++pushesWaiting_;
       room_.wait(lock, [this] { return keys_.size() < redirectedCapacity || closed_; });
+      --pushesWaiting_;
     } else if (keys_.size() >= terminalCapacity) {
       return;
     }
@@ -67,8 +69,20 @@ bool KeyboardQueue::inputEnded() const {
 
 void KeyboardQueue::waitForKey() {
   std::unique_lock lock(mutex_);
+  ++keyWaiters_;
   changed_.wait(lock, [this] { return !keys_.empty() || ended_ || woken_; });
+  --keyWaiters_;
   woken_ = false;
+}
+
+bool KeyboardQueue::pushWaiting() const {
+  std::lock_guard lock(mutex_);
+  return pushesWaiting_ > 0;
+}
+
+bool KeyboardQueue::keyAwaited() const {
+  std::lock_guard lock(mutex_);
+  return keyWaiters_ > 0;
 }
 
 }  // namespace vorna

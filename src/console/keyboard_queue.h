@@ -56,6 +56,12 @@ class KeyboardQueue {
   // (a wake() that came while nobody waited is not lost).
   void waitForKey();
 
+  // --- For onlookers that must know where the two sides are ---------------
+  // A push is waiting for room (redirected input, the queue full).
+  bool pushWaiting() const;
+  // A waitForKey is asleep, waiting for a key, the end or a wake().
+  bool keyAwaited() const;
+
  private:
   const bool redirected_;
   mutable std::mutex mutex_;
@@ -65,6 +71,8 @@ class KeyboardQueue {
   bool ended_ = false;
   bool woken_ = false;
   bool closed_ = false;
+  int pushesWaiting_ = 0;
+  int keyWaiters_ = 0;
 };
 
 }  // namespace vorna

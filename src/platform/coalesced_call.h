@@ -25,6 +25,13 @@ class CoalescedCall {
   // Idempotent.
   void stop();
 
+  // A run is asked for and has not begun (for onlookers: a run that has
+  // begun has taken every request made before it).
+  bool requestPending() {
+    std::lock_guard lock(mutex_);
+    return requested_;
+  }
+
  private:
   void run();
 

@@ -7,10 +7,14 @@
 #include <future>
 #include <thread>
 
+#include "support/eventually.h"
+
 namespace vorna {
 namespace {
 
 using namespace std::chrono_literals;
+using test::eventually;
+using test::patience;
 
 KeyEvent keyNumber(std::size_t i) { return KeyEvent::character(static_cast<std::uint8_t>(i % 251)); }
 
@@ -25,8 +29,7 @@ TEST(KeyboardQueue, RedirectedInputIsTakenNoFasterThanTheProgramTakesKeys) {
     }
   });
   // The reader fills the queue and then waits.
-  while (pushed.load() < KeyboardQueue::redirectedCapacity) std::this_thread::sleep_for(1ms);
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(eventually([&] { return queue.pushWaiting(); })) << "the reader never waits for room";
   EXPECT_EQ(pushed.load(), KeyboardQueue::redirectedCapacity);
   // Every key comes, in order, and none is lost while the reader waits.
   for (std::size_t i = 0; i < total; ++i) {
@@ -43,9 +46,10 @@ TEST(KeyboardQueue, ClosingLetsAWaitingPushReturnAndDropsLaterKeys) {
   KeyboardQueue queue(true);
   for (std::size_t i = 0; i < KeyboardQueue::redirectedCapacity; ++i) queue.push(keyNumber(i));
   auto waiting = std::async(std::launch::async, [&] { queue.push(KeyEvent::character('x')); });
-  EXPECT_EQ(waiting.wait_for(20ms), std::future_status::timeout) << "a full queue makes the reader wait";
+  ASSERT_TRUE(eventually([&] { return queue.pushWaiting(); })) << "a full queue makes the reader wait";
+  EXPECT_EQ(waiting.wait_for(0s), std::future_status::timeout);
   queue.close();
-  EXPECT_EQ(waiting.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(waiting.wait_for(patience), std::future_status::ready);
   queue.discardAll();
   queue.push(KeyEvent::character('y'));
   EXPECT_FALSE(queue.keyWaiting());

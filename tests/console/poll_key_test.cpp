@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "runtime/program_control.h"
+#include "support/eventually.h"
 
 namespace vorna {
 namespace {
 
 using namespace std::chrono_literals;
+using test::eventually;
+using test::patience;
 using SK = SpecialKey;
 
 std::string bytes(std::initializer_list<int> values) {
@@ -119,39 +122,47 @@ TEST(PollKey, RedirectedInputEndsTheProgramAtItsEnd) {
 
 TEST(PollKey, RedirectedInputWaitsForTheNextByte) {
   KeyboardQueue keys(true);
-  auto poll = std::async(std::launch::async, [&] { return pollKey(keys); });
-  // A wake without a key (a posted break key) must not end the wait.
+  std::atomic<int> wokenWithoutKey{0};
+  auto poll = std::async(std::launch::async, [&] { return pollKey(keys, [&] { ++wokenWithoutKey; }); });
+  ASSERT_TRUE(eventually([&] { return keys.keyAwaited(); }));
+  // A wake without a key (a posted break key) must not end the wait: the
+  // poll goes back to sleep.
   keys.wake();
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(eventually([&] { return wokenWithoutKey == 1 && keys.keyAwaited(); }));
+  EXPECT_EQ(poll.wait_for(0s), std::future_status::timeout);
   keys.push(KeyEvent::character('x'));
-  ASSERT_EQ(poll.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(poll.wait_for(patience), std::future_status::ready);
   EXPECT_EQ(poll.get(), "x");
 }
 
 TEST(PollKey, ABreakEndsTheWaitForRedirectedInput) {
   KeyboardQueue keys(true);
   std::atomic<bool> breakPending{false};
+  std::atomic<int> checks{0};
   auto poll = std::async(std::launch::async, [&] {
     return pollKey(keys, [&] {
+      ++checks;
       if (breakPending) throw ProgramBreak{};
     });
   });
   // A wake without a break goes on waiting; the break check after a wake
   // with a break pending ends the poll.
+  ASSERT_TRUE(eventually([&] { return keys.keyAwaited(); }));
   keys.wake();
-  EXPECT_EQ(poll.wait_for(20ms), std::future_status::timeout);
+  ASSERT_TRUE(eventually([&] { return checks == 1 && keys.keyAwaited(); }));
+  EXPECT_EQ(poll.wait_for(0s), std::future_status::timeout);
   breakPending = true;
   keys.wake();
-  ASSERT_EQ(poll.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(poll.wait_for(patience), std::future_status::ready);
   EXPECT_THROW(poll.get(), ProgramBreak);
 }
 
 TEST(PollKey, RedirectedInputEndingWhileThePollWaits) {
   KeyboardQueue keys(true);
   auto poll = std::async(std::launch::async, [&] { return pollKey(keys); });
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(eventually([&] { return keys.keyAwaited(); }));
   keys.endOfInput();
-  ASSERT_EQ(poll.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(poll.wait_for(patience), std::future_status::ready);
   EXPECT_THROW(poll.get(), ProgramEnd);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/draw_model.h"
+#include "support/eventually.h"
 #include "quiz/question_count.h"
 #include "support/quiz_rig.h"
 #include "runtime/shift_jis.h"
@@ -342,7 +343,8 @@ class TerminalUser : public ScreenObserver {
     if (!armed_ && screen.rowText(18).find("つづけますか？") != std::string::npos) {
       armed_ = true;
       late_ = std::thread([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Once the prompt sleeps on the queue.
+        eventually([this] { return rig_.keys.keyAwaited() || finished_; });
         switch (event_) {
           case LateEvent::breakKey: rig_.breakKeys.post(BreakKey::ctrlC); break;
           case LateEvent::key: rig_.keys.push(KeyEvent::character('n')); break;
@@ -350,8 +352,7 @@ class TerminalUser : public ScreenObserver {
         }
         // Should the prompt never wake, end it with a key so that the test
         // fails instead of hanging.
-        for (int i = 0; i < 200 && !finished_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!finished_) {
+        if (!eventually([this] { return finished_.load(); })) {
           rescued_ = true;
           rig_.keys.push(KeyEvent::character('x'));
         }
