@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
 
 #include "runtime/gcc_false_warnings.h"
 
@@ -235,7 +235,11 @@ void PtyTerminal::Impl::reap(bool block) {
 
 void PtyTerminal::Impl::pump(std::chrono::milliseconds wait) {
   if (stalled) {
-    std::this_thread::sleep_for(wait);
+    // Nothing is read: the pause ends early only when the program ends.
+    const int exited = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    pollfd p{exited, POLLIN, 0};
+    ::poll(&p, exited >= 0 ? 1 : 0, static_cast<int>(wait.count()));
+    if (exited >= 0) ::close(exited);
     return;
   }
   pollfd p{master, POLLIN, 0};
