@@ -44,8 +44,8 @@ TEST(BoundedCall, ACallThatReturnsInTimeGivesItsResultWithoutWaitingOutTheLimit)
   test::VirtualSteadyTime time;
   const auto start = time.now();
   bool closedLate = false;
-  const std::optional<Handle> opened =
-      callWithin(time, limit, [] { return Handle{7}; }, [&](Handle&) { closedLate = true; });
+  const std::optional<Handle> opened = callWithin(
+      time, limit, [] { return Handle{7}; }, [&](Handle&) { closedLate = true; });
   ASSERT_TRUE(opened.has_value());
   EXPECT_EQ(opened->id, 7);
   EXPECT_EQ(time.now(), start);
