@@ -223,6 +223,19 @@ void AlsaAudioOutput::writeFrames(const std::int16_t* frames, std::size_t count)
   if (broken_) pacer_.wrote(count);
 }
 
+// The frames in the device's buffer, from the same local count of room the
+// writes use (no call that waits for a sound server); 0 when the stream
+// cannot say.
+std::uint64_t AlsaAudioOutput::framesAhead() {
+  if (broken_) return pacer_.framesAhead();
+  snd_pcm_uframes_t buffer = 0;
+  snd_pcm_uframes_t period = 0;
+  if (!pcm_ || snd_pcm_get_params(pcm_, &buffer, &period) < 0) return 0;
+  const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
+  if (room < 0 || static_cast<snd_pcm_uframes_t>(room) >= buffer) return 0;
+  return buffer - static_cast<snd_pcm_uframes_t>(room);
+}
+
 void AlsaAudioOutput::close() {
   if (!pcm_) return;
   snd_pcm_t* pcm = pcm_;

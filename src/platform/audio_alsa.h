@@ -51,6 +51,7 @@ class AlsaAudioOutput : public AudioOutput {
   void write(const std::int16_t* frames, std::size_t count) override;
   void pause() override;
   void pausedFor(std::uint64_t frames) override { pausedFrames_ += frames; }
+  std::uint64_t framesAhead() override;
   void close() override;
   std::string failure() const override { return failure_; }
 

@@ -13,6 +13,7 @@ class NullAudioOutput : public AudioOutput {
   std::string open(const AudioFormat& format) override;
   void write(const std::int16_t* frames, std::size_t count) override;
   void pausedFor(std::uint64_t) override { pacer_.resume(); }
+  std::uint64_t framesAhead() override { return pacer_.framesAhead(); }
   void close() override {}
 
  private:

@@ -30,6 +30,10 @@ class AudioOutput {
   // good while running says so in failure() and from then on goes on
   // pacing without sound.
   virtual void write(const std::int16_t* frames, std::size_t count) = 0;
+  // Frames handed over that have not been played yet: how long the
+  // writer may wait before the output runs dry. 0 when the output cannot
+  // tell (the writer then never waits with sound in hand).
+  virtual std::uint64_t framesAhead() { return 0; }
   // Empty while the output works; once it has broken for good, why (for
   // ALSA, its own error text). Asked by the writer's thread.
   virtual std::string failure() const { return {}; }

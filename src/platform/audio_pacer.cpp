@@ -15,6 +15,14 @@ void AudioPacer::resume() {
   anchorFrames_ = written_ >= bufferFrames_ ? written_ - bufferFrames_ : 0;
 }
 
+std::uint64_t AudioPacer::framesAhead() {
+  const std::uint64_t since = written_ - anchorFrames_;
+  const double played = std::chrono::duration<double>(time_.now() - start_).count() * sampleRate_;
+  if (played <= 0) return since;
+  const auto whole = static_cast<std::uint64_t>(played);
+  return whole >= since ? 0 : since - whole;
+}
+
 void AudioPacer::wrote(std::size_t count) {
   written_ += count;
   const std::uint64_t since = written_ - anchorFrames_;

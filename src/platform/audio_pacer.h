@@ -30,6 +30,9 @@ class AudioPacer {
   void resume();
 
   std::uint64_t framesWritten() const { return written_; }
+  // Frames written that a device with this buffer would not have played
+  // yet: how long the writer may wait before its next write.
+  std::uint64_t framesAhead();
 
  private:
   SteadyTime& time_;

@@ -6,12 +6,21 @@ std::string audioUnavailableMessage(std::string_view error) {
   return "vorna: no sound output (" + std::string(error) + "); run with VORNA_AUDIO=null to play without sound";
 }
 
-AudioThread::AudioThread(SampleClockDriver& driver, AudioOutput& output, AudioFormat format)
-    : driver_(driver), output_(output), format_(format), period_(format.periodFrames) {
+AudioThread::AudioThread(SampleClockDriver& driver, AudioOutput& output, AudioFormat format, SteadyTime& time)
+    : driver_(driver),
+      output_(output),
+      format_(format),
+      time_(time),
+      wake_(time),
+      period_(format.periodFrames) {
   format_.sampleRate = driver.sampleRate();
+  driver_.setWake([this] { wake_.ring(); });
 }
 
-AudioThread::~AudioThread() { stop(); }
+AudioThread::~AudioThread() {
+  stop();
+  driver_.setWake(nullptr);
+}
 
 AudioStatus AudioThread::start() {
   if (running()) return {};
@@ -23,28 +32,36 @@ AudioStatus AudioThread::start() {
   return {};
 }
 
+void AudioThread::hand(std::size_t count) {
+  if (count == 0) return;
+  output_.write(period_.data(), count);
+  frames_.fetch_add(count, std::memory_order_relaxed);
+  noticeFailure();
+}
+
 void AudioThread::run() {
-  auto one = [this] {
-    driver_.render(period_.data(), period_.size());
-    output_.write(period_.data(), period_.size());
-    frames_.fetch_add(period_.size(), std::memory_order_relaxed);
-    noticeFailure();
-  };
-  // Silence rendered before a pause: by then the output's buffer holds
-  // nothing but silence, whatever the output does with it.
-  const std::size_t lingerPeriods = (format_.bufferFrames + period_.size() - 1) / period_.size();
-  std::size_t quietPeriods = 0;
   while (!stopping_.load(std::memory_order_acquire)) {
-    one();
-    if (driver_.ticking() || !driver_.quiet()) {
-      quietPeriods = 0;
-    } else if (++quietPeriods > lingerPeriods) {
-      rest();
-      quietPeriods = 0;
+    const std::size_t rendered = driver_.renderUntilHold(period_.data(), period_.size());
+    if (driver_.held()) {
+      hand(rendered);
+      holdOn();
+    } else if (!driver_.ticking() && driver_.quiet()) {
+      // Faded to exact silence: the zeros after the last sound are left to
+      // the pause, which tells the output what silence to play.
+      std::size_t sound = rendered;
+      while (sound > 0 && period_[sound - 1] == 0) --sound;
+      hand(sound);
+      if (!driver_.ticking() && driver_.quiet()) rest();
+    } else {
+      hand(rendered);
     }
   }
   // A toneOff stored at the end acts at the next tick sample and its step
   // then fades; a few periods cover both, so the end is no click.
+  auto one = [this] {
+    driver_.render(period_.data(), period_.size());
+    hand(period_.size());
+  };
   for (int i = 0; i < 8 && !driver_.quiet(); ++i) one();
   one();
   output_.close();
@@ -59,19 +76,56 @@ void AudioThread::noticeFailure() {
   }
 }
 
+void AudioThread::holdOn() {
+  // What the output has in hand beyond a period (left for rendering and
+  // handing over what follows) is the caller's time.
+  const std::uint64_t ahead = output_.framesAhead();
+  const std::uint64_t margin = format_.periodFrames;
+  if (ahead <= margin) {
+    driver_.releaseHold();
+    holdsGivenUp_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  // Woken by the caller's return (or anything else): the loop renders, or
+  // holds again on what is left.
+  const auto left = std::chrono::duration<double>(static_cast<double>(ahead - margin) / format_.sampleRate);
+  wake_.sleep(std::chrono::duration_cast<SteadyTime::Clock::duration>(left));
+}
+
+std::uint64_t AudioThread::framesSince(SteadyTime::Clock::time_point began) {
+  const double seconds = std::chrono::duration<double>(time_.now() - began).count();
+  return seconds > 0 ? static_cast<std::uint64_t>(seconds * format_.sampleRate) : 0;
+}
+
 void AudioThread::rest() {
   output_.pause();
   pauses_.fetch_add(1, std::memory_order_relaxed);
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point began = Clock::now();
+  const SteadyTime::Clock::time_point began = time_.now();
+  // Sound still in hand plays out during the pause; only the time beyond
+  // it is silence the output has played.
+  const std::uint64_t inHand = output_.framesAhead();
   std::uint64_t told = 0;
-  const std::chrono::milliseconds limit = output_.keepsSilence() ? silenceReport : std::chrono::milliseconds{0};
+  const std::optional<SteadyTime::Clock::duration> limit =
+      output_.keepsSilence() ? std::optional<SteadyTime::Clock::duration>(silenceReport) : std::nullopt;
+  auto due = [this] {
+    return stopping_.load(std::memory_order_acquire) || driver_.ticking() || !driver_.quiet();
+  };
   for (;;) {
-    const bool woken = driver_.sleepWhileStopped(limit) || stopping_.load(std::memory_order_acquire);
-    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-    const auto frames = static_cast<std::uint64_t>(seconds * format_.sampleRate);
-    if (frames > told || woken) {
-      const std::uint64_t more = frames > told ? frames - told : 0;
+    const bool woken = due() || (wake_.sleep(limit), due());
+    const std::uint64_t elapsed = framesSince(began);
+    const std::uint64_t played = elapsed > inHand ? elapsed - inHand : 0;
+    std::uint64_t upTo = played;
+    if (woken) {
+      // What comes next goes out one buffer after now, as from a device
+      // that has been playing silence; its first tick sample too, when
+      // there is silence enough to take the frames before it from.
+      upTo = elapsed + format_.bufferFrames;
+      upTo = upTo > inHand ? upTo - inHand : 0;
+      const std::uint64_t toTick = driver_.samplesToNextTick();
+      if (upTo >= told + toTick) upTo -= toTick;
+    }
+    if (upTo > told || woken) {
+      const std::uint64_t more = upTo > told ? upTo - told : 0;
       output_.pausedFor(more);
       frames_.fetch_add(more, std::memory_order_relaxed);
       told += more;
@@ -85,7 +139,7 @@ void AudioThread::rest() {
 void AudioThread::stop() {
   if (!thread_.joinable()) return;
   stopping_.store(true, std::memory_order_release);
-  driver_.wakeSleeper();
+  wake_.ring();
   thread_.join();
 }
 

@@ -4,13 +4,23 @@
 // pace keeps the clock in real time. Started at program start, stopped at
 // the end, after the last sound has faded out.
 //
-// While the tick is stopped and the sound has faded to exact silence, the
-// thread renders a buffer's worth of silence more, pauses the output and
-// sleeps until the tick starts, a tone is set, or stop(); then it tells
-// the output how long it slept (on the monotonic clock, relative) and
-// renders on. Ticks keep their places on the sample clock across the
-// sleep: a period is a whole number of ticks at 48 kHz, so the first tick
-// after the sleep falls on the first sample rendered.
+// It never waits for another thread. When the tone queue would run dry
+// while the caller of a foreground wait is on its way back, the driver
+// holds before that tick; the thread then renders nothing more while the
+// output has more than a period in hand (framesAhead), and renders on at
+// once when the caller has come back, so that a note queued within the
+// look-ahead starts on the tick grid as if no time had passed. When the
+// sound in hand is used up it gives up the hold: the queue runs dry and
+// stops, and the late note starts when it comes.
+//
+// As soon as the tick is stopped and the sound has faded to exact silence,
+// the thread hands over the sound up to its last sample, pauses the output
+// and sleeps until the tick starts, a tone is set, or stop(). Waking, it
+// tells the output how much silence to play before what comes next: the
+// time asleep (from the time port) less what the output still held, plus
+// the output's buffer, so that a note started from silence sounds one
+// buffer after the call, within a tick, as from a device that had been
+// playing silence all along.
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +32,8 @@
 #include <vector>
 
 #include "platform/audio_output.h"
+#include "platform/steady_time.h"
+#include "platform/wake_signal.h"
 #include "tone/sample_clock.h"
 
 namespace vorna {
@@ -37,7 +49,10 @@ std::string audioUnavailableMessage(std::string_view error);
 
 class AudioThread {
  public:
-  AudioThread(SampleClockDriver& driver, AudioOutput& output, AudioFormat format = {});
+  // time: what the thread's sleeps are measured on (the outputs pace
+  // themselves on their own).
+  AudioThread(SampleClockDriver& driver, AudioOutput& output, AudioFormat format = {},
+              SteadyTime& time = systemSteadyTime());
   ~AudioThread();  // stop()
   AudioThread(const AudioThread&) = delete;
   AudioThread& operator=(const AudioThread&) = delete;
@@ -67,25 +82,36 @@ class AudioThread {
   std::uint64_t framesWritten() const { return frames_.load(std::memory_order_relaxed); }
   // How often the thread has paused the output so far.
   std::uint64_t pauses() const { return pauses_.load(std::memory_order_relaxed); }
+  // How often a hold for the caller ran out of sound in hand.
+  std::uint64_t holdsGivenUp() const { return holdsGivenUp_.load(std::memory_order_relaxed); }
 
   // While the output keepsSilence(), a pause is reported to it this often.
   static constexpr std::chrono::milliseconds silenceReport{1000};
 
  private:
   void run();
+  // Hands count frames of the period to the output.
+  void hand(std::size_t count);
+  // The driver holds for the caller: waits while the output has sound in
+  // hand, or gives the hold up.
+  void holdOn();
   void rest();
+  std::uint64_t framesSince(SteadyTime::Clock::time_point began);
   // Tells the failure handler, once, that the output has broken.
   void noticeFailure();
 
   SampleClockDriver& driver_;
   AudioOutput& output_;
   AudioFormat format_;
+  SteadyTime& time_;
+  WakeSignal wake_;
   std::vector<std::int16_t> period_;
   std::function<void()> failed_;
   std::string failure_;  // written by the audio thread, read after the join
   std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> frames_{0};
   std::atomic<std::uint64_t> pauses_{0};
+  std::atomic<std::uint64_t> holdsGivenUp_{0};
   std::thread thread_;
 };
 

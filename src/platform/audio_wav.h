@@ -34,6 +34,7 @@ class WavAudioOutput : public AudioOutput {
   std::string failure() const override { return failure_; }
   void write(const std::int16_t* frames, std::size_t count) override;
   void pausedFor(std::uint64_t frames) override;
+  std::uint64_t framesAhead() override { return pacer_.framesAhead(); }
   bool keepsSilence() const override { return true; }
   void close() override;
 

@@ -1,69 +1,34 @@
 #include "tone/sample_clock.h"
 
-#include <thread>
-
 #include "tone/tone_queue.h"
 
 namespace vorna {
 
 SampleClockDriver::SampleClockDriver(unsigned sampleRate) : sampleRate_(sampleRate), synth_(sampleRate) {}
 
-void SampleClockDriver::connect(std::function<void()> onTick) { onTick_ = std::move(onTick); }
+void SampleClockDriver::connect(std::function<void()> onTick) {
+  onTick_ = std::move(onTick);
+  queue_ = nullptr;
+}
 
 void SampleClockDriver::connect(ToneQueue& queue) {
-  connect([&queue] {
-    queue.toneTick();
-    queue.awaitHandOff(handOffLimit);
-  });
+  onTick_ = [&queue] { queue.toneTick(); };
+  queue_ = &queue;
 }
 
 void SampleClockDriver::setTone(PitchSetting pitch) {
+  // Only the tick sets a tone, on the audio thread: nothing to wake.
   pending_.store(hasChange | pitch, std::memory_order_release);
-  nudgeSleeper();
 }
 
 void SampleClockDriver::toneOff() {
   pending_.store(hasChange | silentPitch, std::memory_order_release);
-  nudgeSleeper();
+  wake();
 }
 
 void SampleClockDriver::startTicks() {
   ticking_.store(true, std::memory_order_release);
-  nudgeSleeper();
-}
-
-// The change is stored before the lock is taken, and the sleeper tests for
-// it under the lock, so it either sees the change or is already waiting
-// when the notification comes.
-void SampleClockDriver::nudgeSleeper() {
-  { std::lock_guard lock(sleepMutex_); }
-  sleepWake_.notify_all();
-}
-
-void SampleClockDriver::wakeSleeper() {
-  {
-    std::lock_guard lock(sleepMutex_);
-    wakeRequested_ = true;
-  }
-  sleepWake_.notify_all();
-}
-
-bool SampleClockDriver::sleepWhileStopped(std::chrono::milliseconds limit) {
-  std::unique_lock lock(sleepMutex_);
-  auto due = [this] {
-    return wakeRequested_ || ticking_.load(std::memory_order_acquire) || pending_.load(std::memory_order_acquire) != 0;
-  };
-  bool woken = true;
-  if (limit.count() <= 0) {
-    sleepWake_.wait(lock, due);
-  } else {
-    // The deadline is on the system clock: a timed wait on the monotonic
-    // clock never ends under some clock fakers, while they do translate
-    // this one. A jump of the wall clock only moves this wake-up.
-    woken = sleepWake_.wait_until(lock, std::chrono::system_clock::now() + limit, due);
-  }
-  if (woken) wakeRequested_ = false;
-  return woken;
+  wake();
 }
 
 void SampleClockDriver::stopTicks() { ticking_.store(false, std::memory_order_release); }
@@ -86,8 +51,21 @@ void SampleClockDriver::renderSpan(std::int16_t* out, std::size_t frames) {
   position_ += frames;
 }
 
-void SampleClockDriver::render(std::int16_t* out, std::size_t frames) {
+void SampleClockDriver::render(std::int16_t* out, std::size_t frames) { renderFrames(out, frames, false); }
+
+std::size_t SampleClockDriver::renderUntilHold(std::int16_t* out, std::size_t frames) {
+  return renderFrames(out, frames, true);
+}
+
+void SampleClockDriver::releaseHold() {
+  if (queue_) queue_->endHold();
+  held_ = false;
+}
+
+std::size_t SampleClockDriver::renderFrames(std::int16_t* out, std::size_t frames, bool mayHold) {
+  const std::uint64_t begin = position_;
   const std::uint64_t end = position_ + frames;
+  held_ = false;
   while (position_ < end) {
     const std::uint64_t tickAt = tickSample(nextTick_);
     if (tickAt > position_) {
@@ -100,12 +78,21 @@ void SampleClockDriver::render(std::int16_t* out, std::size_t frames) {
     // stored before startTicks is never applied after this tick's setTone.
     const bool tick = ticking_.load(std::memory_order_acquire);
     applyPending();
-    if (tick && onTick_) {
+    if (tick && mayHold && queue_) {
+      // Held, the tick runs later at this same sample, nothing rendered
+      // between: exactly as it would have now.
+      if (!queue_->toneTick(true)) {
+        held_ = true;
+        break;
+      }
+      applyPending();
+    } else if (tick && onTick_) {
       onTick_();
       applyPending();
     }
     ++nextTick_;
   }
+  return static_cast<std::size_t>(position_ - begin);
 }
 
 }  // namespace vorna

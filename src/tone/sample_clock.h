@@ -6,22 +6,24 @@
 // that sample.
 //
 // Threads: render() and the tick run on the audio thread. setTone is
-// called by the tick (inside render). toneOff, startTicks and stopTicks may
-// be called from any thread, also while the audio thread is inside the
-// tick holding the queue's lock: they store atomics and never wait for the
-// audio thread (setTone, toneOff and startTicks then take the sleep lock
-// for a moment, to wake a sleepWhileStopped; the audio thread holds that
-// lock only inside it, never around a tick).
+// called by the tick (inside render). toneOff, startTicks, stopTicks and
+// callerReturned may be called from any thread, also while the audio
+// thread is inside the tick holding the queue's lock: they store atomics
+// and ring the wake-up set by setWake, and never wait for the audio
+// thread.
 // A pitch or silence stored from outside the tick takes effect at the next
 // tick sample, whether or not ticks are running.
+//
+// Connected to a queue, renderUntilHold stops before a tick in which the
+// queue would run dry while the caller of a foreground wait is on its way
+// back (ToneQueue::toneTick(true)); the audio thread renders on when the
+// caller has come back, or calls releaseHold once the output's look-ahead
+// is used up.
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 #include "tone/square_synth.h"
 #include "tone/tone_generator.h"
@@ -38,13 +40,12 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
 
   // What each tick runs. Set before the audio thread starts; the callable
   // is not copied again while sound plays. Connected to a queue, the tick
-  // releases a foreground wait itself (ToneQueue::waitWhileBusy) and then
-  // lets the woken caller queue its next note before it renders on, at
-  // most handOffLimit, blocking without spinning; a caller that has not
-  // come back by then finds the ticks rendered ahead in the meantime.
-  static constexpr std::chrono::microseconds handOffLimit{5000};
+  // is ToneQueue::toneTick, which releases a foreground wait itself.
   void connect(std::function<void()> onTick);
   void connect(ToneQueue& queue);
+  // What ends the audio thread's sleep: rung by toneOff, startTicks and
+  // callerReturned. Set before the audio thread starts; must not block.
+  void setWake(std::function<void()> wake) { wake_ = std::move(wake); }
 
   // ToneGenerator
   void setTone(PitchSetting pitch) override;
@@ -52,15 +53,26 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   // TickSource
   void startTicks() override;
   void stopTicks() override;
+  void callerReturned() override { wake(); }
 
   // Renders the next frames samples, running the tick at every tick sample
-  // while ticks are started. Audio thread only.
+  // while ticks are started. Never holds. Audio thread only.
   void render(std::int16_t* out, std::size_t frames);
+  // The same, but stops before a tick the connected queue holds (see
+  // above) and returns how many frames it rendered; held() then says so.
+  // Called again, it tries that tick first. Audio thread only.
+  std::size_t renderUntilHold(std::int16_t* out, std::size_t frames);
+  bool held() const { return held_; }
+  // Gives up the hold: the held tick runs at the next render. Audio thread.
+  void releaseHold();
 
   unsigned sampleRate() const { return sampleRate_; }
   // The sample being rendered; inside the tick, the tick's own sample.
   // Audio thread only.
   std::uint64_t samplePosition() const { return position_; }
+  // Samples from the one to be rendered next to the next tick sample.
+  // Audio thread only.
+  std::uint64_t samplesToNextTick() const { return tickSample(nextTick_) - position_; }
   // The sample at which tick t falls.
   std::uint64_t tickSample(std::uint64_t t) const { return t * sampleRate_ / ticksPerSecond; }
   // True when nothing sounds, no edge is fading and no change is pending.
@@ -68,34 +80,27 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   bool quiet() const;
   bool ticking() const { return ticking_.load(std::memory_order_acquire); }
 
-  // Audio thread, while quiet() and the tick is stopped: sleeps until
-  // startTicks, setTone, toneOff or wakeSleeper ends the sleep (true), or
-  // until limit has passed (false; no limit when zero). Returns at once
-  // when one of them came first. The limit is approximate: it only paces
-  // the caller's bookkeeping, never the sound.
-  bool sleepWhileStopped(std::chrono::milliseconds limit);
-  // Ends the current sleepWhileStopped, or the next one if none runs. Any
-  // thread.
-  void wakeSleeper();
-
  private:
   // A pending pitch change: hasChange | pitch, 0 for none.
   static constexpr std::uint32_t hasChange = 1u << 16;
 
   void applyPending();
   void renderSpan(std::int16_t* out, std::size_t frames);
-  void nudgeSleeper();
+  std::size_t renderFrames(std::int16_t* out, std::size_t frames, bool mayHold);
+  void wake() const {
+    if (wake_) wake_();
+  }
 
   unsigned sampleRate_;
   SquareSynth synth_;
   std::function<void()> onTick_;
+  ToneQueue* queue_ = nullptr;  // when connected to a queue
+  std::function<void()> wake_;
   std::atomic<std::uint32_t> pending_{0};
   std::atomic<bool> ticking_{false};
   std::uint64_t position_ = 0;
   std::uint64_t nextTick_ = 0;  // index of the next tick
-  std::mutex sleepMutex_;
-  std::condition_variable sleepWake_;
-  bool wakeRequested_ = false;  // under sleepMutex_
+  bool held_ = false;
 };
 
 }  // namespace vorna

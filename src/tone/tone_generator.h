@@ -31,6 +31,11 @@ class TickSource {
   virtual void startTicks() = 0;
   // Stops the ticks; may be called from inside toneTick.
   virtual void stopTicks() = 0;
+  // The flow of control has come back after a foreground wait (it queued
+  // an entry, waits again, or stopped): a tick held for it may run now
+  // (ToneQueue::toneTick(true)). Called with the queue's lock held: must
+  // not block.
+  virtual void callerReturned() {}
 };
 
 }  // namespace vorna

@@ -11,7 +11,7 @@ void ToneQueue::setGeneratorAvailable(bool available) {
     std::lock_guard lock(mutex_);
     available_ = available;
     wakeLocked();
-    handOffDoneLocked();
+    callerBackLocked();
   }
   ticked_.notify_all();
 }
@@ -45,7 +45,7 @@ bool ToneQueue::queueToneEntry(const ToneEntry& entry) {
     ring_[(tail + i) % ringBytes] = bytes[i];
   }
   used_ += entryBytes;
-  handOffDoneLocked();  // the released caller has queued its next entry
+  callerBackLocked();  // the released caller has queued its next entry
   if (entry.kind == ToneEntry::Kind::soundingOrRest) {
     ++notesWaiting_;
   }
@@ -72,11 +72,16 @@ ToneEntry ToneQueue::entryAt(std::size_t offset) const {
   return entry;
 }
 
-void ToneQueue::toneTick() {
+void ToneQueue::toneTick() { toneTick(false); }
+
+bool ToneQueue::toneTick(bool mayHold) {
   {
     std::lock_guard lock(mutex_);
     if (!playing_) {
-      return;  // a tick that arrived after the stop
+      return true;  // a tick that arrived after the stop
+    }
+    if (mayHold && holdPending_ && used_ == 0 && ticksLeft_ <= 1) {
+      return false;  // it would run dry while the caller is on its way
     }
     ++tickCount_;
     const std::uint64_t wakeupsBefore = wakeups_;
@@ -101,16 +106,33 @@ void ToneQueue::toneTick() {
     // woken only in the tick that releases it.
     if (asleep_ && foregroundAsleep_ && !busyLocked()) {
       releaseTick_ = tickCount_;
-      handOffPending_ = true;
+      holdPending_ = playing_;
       wakeLocked();
     } else if (asleep_ && !foregroundAsleep_) {
       wakeLocked();
     }
     if (wakeups_ == wakeupsBefore) {
-      return;  // nobody to wake: no notification
+      return true;  // nobody to wake: no notification
     }
   }
   ticked_.notify_all();
+  return true;
+}
+
+bool ToneQueue::holdPending() const {
+  std::lock_guard lock(mutex_);
+  return holdPending_;
+}
+
+void ToneQueue::endHold() {
+  std::lock_guard lock(mutex_);
+  holdPending_ = false;
+}
+
+void ToneQueue::callerBackLocked() {
+  if (!holdPending_) return;
+  holdPending_ = false;
+  ticks_.callerReturned();
 }
 
 void ToneQueue::wakeLocked() {
@@ -140,7 +162,7 @@ void ToneQueue::clearLocked() {
   notesWaiting_ = 0;
   playing_ = false;
   wakeLocked();
-  handOffDoneLocked();
+  callerBackLocked();
 }
 
 void ToneQueue::stopLocked() {
@@ -171,27 +193,13 @@ void ToneQueue::silence() noexcept {
 }
 
 void ToneQueue::sleepUntilWoken(std::unique_lock<std::mutex>& lock, bool foreground) {
-  handOffDoneLocked();
+  callerBackLocked();
   const std::uint64_t seen = wakeups_;
   asleep_ = true;
   foregroundAsleep_ = foreground;
   ticked_.wait(lock, [&] { return wakeups_ != seen; });
   asleep_ = false;
   foregroundAsleep_ = false;
-}
-
-void ToneQueue::handOffDoneLocked() {
-  if (!handOffPending_) return;
-  handOffPending_ = false;
-  handedOff_.notify_all();
-}
-
-void ToneQueue::awaitHandOff(std::chrono::microseconds limit) {
-  std::unique_lock lock(mutex_);
-  if (!handOffPending_) return;
-  // On the system clock, like the audio thread's other timed waits.
-  handedOff_.wait_until(lock, std::chrono::system_clock::now() + limit, [&] { return !handOffPending_; });
-  handOffPending_ = false;
 }
 
 void ToneQueue::waitWhileBusy(const std::function<void()>& check) {
@@ -203,6 +211,8 @@ void ToneQueue::waitWhileBusy(const std::function<void()>& check) {
       continue;  // lost since the test above: raise
     }
     if (!busyLocked()) {
+      // The caller goes on and may queue more before the queue runs dry.
+      holdPending_ = playing_;
       return;
     }
     sleepUntilWoken(lock, true);

@@ -9,9 +9,16 @@
 // wait for a toneTick that is running on the tick thread; toneTick's own
 // stop (the queue has run dry) calls toneOff and stopTicks from inside the
 // tick without locking again.
+//
+// The tick may be rendered ahead of the time it sounds at. So that a caller
+// released by the tick is not overtaken by ticks rendered before it could
+// come back, the queue remembers that the flow of control is on its way
+// (a foreground wait has just ended and nothing has been queued since):
+// toneTick(mayHold) then declines the tick in which the queue would run
+// dry, and the tick source holds there until the caller has come back
+// (callerReturned) or its time has run out (endHold).
 
 #include <array>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -57,6 +64,19 @@ class ToneQueue {
   // One tick: counts down the entry sounding, or takes the next one, or
   // stops when the queue has run dry. Called by the tick source.
   void toneTick();
+  // The same, except that with mayHold it runs nothing and returns false
+  // when this tick would run the queue dry while the caller of the last
+  // foreground wait may still queue its next entry (see holdPending). The
+  // tick source then runs the tick again later, at the same place.
+  bool toneTick(bool mayHold);
+  // True from the end of a foreground wait (in the releasing tick, or when
+  // the wait found the queue not busy) until the caller queues an entry,
+  // waits again, stops the tones, or endHold; a lost generator ends it too.
+  // Each of those but endHold tells the tick source (callerReturned).
+  bool holdPending() const;
+  // The tick source gives up holding: the caller has taken longer than
+  // the sound it had in hand. The next toneTick(true) runs as usual.
+  void endHold();
   // notesWaiting >= 2 or ticksLeft >= 2, read as of one moment.
   bool toneBusy() const;
   // Silences the generator, empties the queue, stops the tick. Raises
@@ -78,14 +98,6 @@ class ToneQueue {
   // tick is running, otherwise at the next tick (or stopTones).
   // Raises error 5 while the generator is unavailable.
   void waitForRoom();
-
-  // The tick's side of a release: when the tick just released a foreground
-  // wait, waits until the released caller has queued its next entry or
-  // gone to sleep in a wait again (or a stop came), at most limit, so that
-  // the next note is not overtaken by ticks rendered ahead in a burst.
-  // Returns at once otherwise. Call after toneTick, from the tick's thread;
-  // it blocks without spinning.
-  void awaitHandOff(std::chrono::microseconds limit);
 
   // Wakes a wait in progress so that it runs its check again (a break or
   // pause key has come). Any thread.
@@ -125,8 +137,7 @@ class ToneQueue {
   std::uint64_t wakeups_ = 0;  // what ends a sleeping wait
   bool asleep_ = false;
   bool foregroundAsleep_ = false;  // the sleeper is waitWhileBusy
-  bool handOffPending_ = false;    // released, and not yet awake
-  std::condition_variable handedOff_;
+  bool holdPending_ = false;        // released, and not yet back
   std::uint64_t releaseTick_ = 0;
 
   void raiseIfUnavailable() const;
@@ -135,7 +146,7 @@ class ToneQueue {
   void stopLocked();
   void sleepUntilWoken(std::unique_lock<std::mutex>& lock, bool foreground);
   void wakeLocked();
-  void handOffDoneLocked();
+  void callerBackLocked();
   ToneEntry entryAt(std::size_t offset) const;
 };
 

@@ -183,6 +183,48 @@ TEST(SampleClockControl, ChangesFromOutsideTheTickActAtTheNextTickSample) {
   EXPECT_TRUE(driver.quiet());
 }
 
+// Held for a caller on its way back, the driver renders up to the tick that
+// would run the queue dry and no further; what it renders once the caller
+// is back is what it would have rendered had the caller never been late.
+TEST(SampleClockHold, RendersUpToTheDryTickAndOnFromThereWhenTheCallerIsBack) {
+  struct Case {
+    const char* name;
+    bool callerBack;  // else the hold is given up
+  };
+  for (const Case c : {Case{"the caller comes back", true}, Case{"the hold is given up", false}}) {
+    SCOPED_TRACE(c.name);
+    QueueRig rig(48000);
+    int wakes = 0;
+    rig.driver.setWake([&] { ++wakes; });
+    ASSERT_TRUE(rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 262, 740}));
+    ASSERT_TRUE(rig.queue.queueToneEntry({ToneEntry::Kind::gap, 37, silentPitch}));
+    rig.queue.startPlayback();
+    rig.queue.waitWhileBusy([] {});  // returns at once: the caller goes on
+    std::vector<std::int16_t> out(240);
+    std::uint64_t rendered = 0;
+    while (!rig.driver.held() && rendered < 48000) rendered += rig.driver.renderUntilHold(out.data(), out.size());
+    ASSERT_TRUE(rig.driver.held());
+    EXPECT_EQ(rendered, rig.driver.tickSample(299)) << "the tick after the gap";
+    EXPECT_EQ(rig.driver.renderUntilHold(out.data(), out.size()), 0u) << "still held";
+    EXPECT_TRUE(rig.queue.playing());
+    if (c.callerBack) {
+      ASSERT_TRUE(rig.queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 262, 1976}));
+      EXPECT_EQ(wakes, 2) << "startPlayback's and the caller's return";
+    } else {
+      rig.driver.releaseHold();
+    }
+    for (int i = 0; i < 200; ++i) rig.driver.renderUntilHold(out.data(), out.size());
+    EXPECT_FALSE(rig.driver.held());
+    if (c.callerBack) {
+      ASSERT_EQ(rig.recorder.changes.size(), 3u);
+      EXPECT_EQ(rig.recorder.changes[2], std::make_pair(rig.driver.tickSample(299), PitchSetting{1976}));
+    } else {
+      EXPECT_EQ(rig.recorder.changes.size(), 2u);
+      EXPECT_FALSE(rig.queue.playing()) << "ran dry";
+    }
+  }
+}
+
 // The program's thread stops and restarts playback while the audio thread
 // ticks; neither may wait for the other.
 TEST(SampleClockControl, StoppingFromTheProgramThreadNeverBlocksTheTick) {

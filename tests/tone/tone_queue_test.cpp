@@ -324,5 +324,88 @@ TEST(ToneQueueConcurrency, AFreeRunningTickAndTheCallerShareTheQueue) {
   EXPECT_EQ(rig.queue.notesWaiting(), 0);
 }
 
+
+// Counts the queue's word that the caller is back.
+class ReturnCountingTicks : public test::ManualTicks {
+ public:
+  void callerReturned() override { ++returns; }
+  std::atomic<int> returns{0};
+};
+
+// After a foreground wait has ended, the tick that would run the queue dry
+// is declined with mayHold until the caller is back; ticks before it run.
+TEST(ToneQueueHold, TheTickThatWouldRunDryWaitsForTheReleasedCaller) {
+  struct Case {
+    const char* name;
+    std::function<void(ToneQueue&)> meanwhile;  // after the release, before the dry tick
+    bool holds;                                 // the dry tick is still declined
+    bool told;                                  // callerReturned was called
+    std::vector<PitchSetting> then;             // what the ticks set from the dry tick on
+  };
+  const std::vector<Case> cases = {
+      {"the caller has not come back", [](ToneQueue&) {}, true, false, {}},
+      {"it queued its next note",
+       [](ToneQueue& q) { q.queueToneEntry({soundingOrRest, 2, 880}); }, false, true, {880}},
+      {"it stopped the tones", [](ToneQueue& q) { q.stopTones(); }, false, true, {}},
+      {"the hold was given up", [](ToneQueue& q) { q.endHold(); }, false, false, {}},
+      {"the generator was lost", [](ToneQueue& q) { q.setGeneratorAvailable(false); }, false, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TickClock clock{0};
+    test::RecordingGenerator generator{clock};
+    ReturnCountingTicks ticks;
+    ToneQueue queue(generator, ticks);
+    queue.queueToneEntry({soundingOrRest, 3, 440});
+    queue.queueToneEntry({soundingOrRest, 3, 660});
+    queue.startPlayback();
+    std::thread caller([&] { queue.waitWhileBusy([] {}); });
+    while (!queue.waitingForTick()) std::this_thread::yield();
+    // The release comes in tick 3, the first note's last; 660 then sounds
+    // in ticks 4 to 6, and tick 7 would run the queue dry.
+    for (int t = 1; t <= 6; ++t) {
+      ++clock;
+      ASSERT_TRUE(queue.toneTick(true)) << "tick " << t;
+    }
+    caller.join();
+    EXPECT_EQ(queue.releaseTick(), 3u);
+    EXPECT_TRUE(queue.holdPending());
+    c.meanwhile(queue);
+    EXPECT_EQ(ticks.returns.load(), c.told ? 1 : 0);
+    EXPECT_EQ(queue.holdPending(), c.holds);
+    ++clock;
+    const std::uint64_t before = queue.tickCount();
+    const bool wasPlaying = queue.playing();
+    const bool ran = queue.toneTick(true);
+    EXPECT_EQ(ran, !c.holds);
+    EXPECT_EQ(queue.tickCount(), before + (ran && wasPlaying ? 1 : 0));
+    if (c.holds) {
+      EXPECT_TRUE(queue.playing()) << "a held tick changes nothing";
+      queue.toneTick();  // without mayHold: the queue runs dry as it always did
+      EXPECT_FALSE(queue.playing());
+    }
+    std::vector<PitchSetting> set;
+    for (const auto& e : generator.events()) {
+      if (e.kind == GeneratorEvent::set && e.tick >= 7) set.push_back(e.pitch);
+    }
+    EXPECT_EQ(set, c.then);
+  }
+}
+
+TEST(ToneQueueHold, AWaitThatFindsTheQueueNotBusyArmsTheHoldToo) {
+  QueueRig rig;
+  rig.queue.queueToneEntry({soundingOrRest, 2, 440});
+  rig.queue.waitWhileBusy([] {});
+  EXPECT_FALSE(rig.queue.holdPending()) << "nothing plays: nothing to hold";
+  rig.queue.startPlayback();
+  rig.queue.waitWhileBusy([] {});
+  EXPECT_TRUE(rig.queue.holdPending());
+  EXPECT_TRUE(rig.queue.toneTick(true));
+  EXPECT_TRUE(rig.queue.toneTick(true));
+  EXPECT_FALSE(rig.queue.toneTick(true)) << "the third tick would run it dry";
+  rig.queue.waitWhileBusy([] {});
+  EXPECT_TRUE(rig.queue.holdPending()) << "a wait that does not sleep leaves the caller on its way";
+}
+
 }  // namespace
 }  // namespace vorna
