@@ -3,15 +3,20 @@
 // input while the break key is pressed at the terminal.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/e2e_steps.h"
@@ -57,6 +62,77 @@ TEST(RedirectedInput, EndlessOrHugeInputKeepsMemoryBounded) {
     EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode())) << input;
   }
   ::unlink(hundredMegabytes.c_str());
+}
+
+// The peak resident memory of a running process (VmHWM), in kB; -1 when
+// /proc does not tell.
+long peakResidentKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// `yes | vorna`: a writer that never stops feeding "y\n" into a pipe.
+class EndlessLines {
+ public:
+  EndlessLines() : pipe_("hostile", "yes.fifo") {
+    if (!pipe_.ok()) return;
+    writer_ = std::thread([this] {
+      std::string lines;
+      for (int i = 0; i < 2048; ++i) lines += "y\n";
+      int fd = ::open(pipe_.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return;
+      while (!stop_) {
+        if (::write(fd, lines.data(), lines.size()) < 0 && errno == EAGAIN) {
+          pollfd p{fd, POLLOUT, 0};
+          ::poll(&p, 1, 50);
+        }
+      }
+      ::close(fd);
+    });
+  }
+  ~EndlessLines() {
+    stop_ = true;
+    if (writer_.joinable()) writer_.join();
+  }
+  bool ok() const { return pipe_.ok(); }
+  const std::string& path() const { return pipe_.path(); }
+
+ private:
+  SilentPipe pipe_;  // keeps the pipe open, so the writer's open never waits
+  std::atomic<bool> stop_{false};
+  std::thread writer_;
+};
+
+TEST(RedirectedInput, AnEndlessPipeOfLinesIsTakenAsTypedWithMemoryBounded) {
+  EndlessLines yes;
+  ASSERT_TRUE(yes.ok());
+  PtyTerminal::Options o;
+  o.stdinFile = yes.path();
+  PtyTerminal t(o);
+  // Line feeds are no line ends: the question count's line fills with "y"
+  // up to the line's 255 bytes and takes no more, while the reader goes on
+  // taking the pipe.
+  const std::string fullLine = questionCountPrompt + " " + std::string(255, 'y');
+  ASSERT_TRUE(t.waitFor([&] { return screenText(t).find(fullLine) != std::string::npos; })) << t.dump();
+  t.waitFor([] { return false; }, 5s);  // the screen is read meanwhile
+  const long peak = peakResidentKilobytes(t.pid());
+  ASSERT_GT(peak, 0);
+  // A fault check, not a measure: a quiz needs a few MiB; what was read
+  // ahead of the program once grew by 150 MB a second.
+  if (!sanitizedBuild) {
+    EXPECT_LT(peak, 100 * 1024) << "kB";
+  }
+  EXPECT_FALSE(t.waitExit(0ms).has_value()) << "the program still waits for the line's end\n" << t.dump();
+  EXPECT_NE(screenText(t).find(fullLine), std::string::npos) << t.dump();
+  t.sendSignal(SIGTERM);
+  auto exit = t.waitExit(10s);
+  ASSERT_TRUE(exit.has_value());
+  EXPECT_EQ(exit->signal, SIGTERM);
+  EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
 }
 
 TEST(ClosedStreams, AClosedStreamIsEmptyOrDiscardsAndNeverBecomesTheTerminal) {

@@ -1,0 +1,69 @@
+// A sound server that is hung when the program starts: the opening of the
+// ALSA output waits for it at most 2 s, with the terminal already taken,
+// and the break keys typed meanwhile are honoured.
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/e2e_steps.h"
+#include "support/pty_terminal.h"
+#include "support/pulse_server.h"
+
+namespace vorna::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Continues the stopped server whatever the test meets, so that it can be
+// stopped at the end.
+struct ContinueAtEnd {
+  pid_t pid;
+  ~ContinueAtEnd() { ::kill(pid, SIGCONT); }
+};
+
+TEST(HungSoundServer, ABreakKeyTypedWhileTheOutputOpensIsHonoured) {
+  struct Case {
+    const char* name;
+    std::string key;
+  };
+  const std::vector<Case> cases = {
+      {"CTRL+C", "\x03"},
+      {"STOP (F12)", "\x1b[24~"},
+  };
+  PulseServer server;
+  std::string why;
+  if (!server.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
+  ASSERT_GT(server.pid(), 0);
+  ASSERT_EQ(::kill(server.pid(), SIGSTOP), 0);
+  ContinueAtEnd continueServer{server.pid()};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyTerminal::Options o;
+    o.environment = {"VORNA_AUDIO=alsa:" + PulseServer::alsaDevice(), "PULSE_SERVER=" + server.address()};
+    PtyTerminal t(o);
+    // The terminal is taken (raw mode) before the output is opened; the
+    // open then waits for the server.
+    ASSERT_TRUE(t.waitFor([&] { return !sameMode(t.currentMode(), t.initialMode()); })) << t.dump();
+    t.waitFor([] { return false; }, 300ms);
+    t.type(c.key);
+    // A hang guard: the open gives up after 2 s.
+    ASSERT_TRUE(t.waitFor([&] { return screenText(t).find("*Break*") != std::string::npos; }, 15s)) << t.dump();
+    EXPECT_EQ(screenText(t).find(bannerRows()[0]), std::string::npos) << "the quiz ran on\n" << t.dump();
+    auto exit = pressKeysUntilExit(t);
+    ASSERT_TRUE(exit.has_value()) << t.dump();
+    EXPECT_TRUE(exit->exited) << "signal " << exit->signal;
+    EXPECT_EQ(exit->status, 0);
+    EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
+    // The reason follows the hand-back on standard error.
+    EXPECT_NE(screenText(t).find("it did not answer within 2 s"), std::string::npos) << t.dump();
+  }
+}
+
+}  // namespace
+}  // namespace vorna::test
