@@ -122,9 +122,10 @@ class App {
   void handBack();
   // The signal thread's end on a signal that ends the program.
   void emergencyEnd();
-  // Job control, on the signal thread: the terminal handed back before the
-  // program stops, and taken again (with the whole screen shown) once it
-  // runs on in the foreground.
+  // Job control, on the signal thread's job-control thread: the terminal
+  // handed back before the program stops, and taken again (with the whole
+  // screen shown) once it runs on in the foreground. Neither does anything
+  // once an end has begun.
   void suspend();
   void resume();
   void resized();
@@ -160,6 +161,8 @@ class App {
   std::optional<HistoryFile> history_;
   std::optional<QuizRecorder> recorder_;
   std::atomic<bool> handedBack_{false};
+  // An end has begun (the signal thread's or the main thread's).
+  std::atomic<bool> ending_{false};
   // Held while the console is handed back or taken again.
   std::mutex consoleMutex_;
 };
@@ -229,7 +232,8 @@ void App::resized() {
 void App::emergencyEnd() {
   queue_.silence();
   // A write waiting for a terminal that does not read gives up, so the
-  // locks it holds are free for the hand-back.
+  // locks it holds (a repaint's, a suspension's) are free for the hand-back.
+  ending_ = true;
   terminal_->beginEnding();
   std::lock_guard lock(consoleMutex_);
   if (!handedBack_.exchange(true)) {
@@ -241,14 +245,14 @@ void App::emergencyEnd() {
 
 void App::suspend() {
   std::lock_guard lock(consoleMutex_);
-  if (handedBack_) return;
+  if (handedBack_ || ending_) return;
   renderer_->suspend();
   terminal_->restoreMode();
 }
 
 void App::resume() {
   std::lock_guard lock(consoleMutex_);
-  if (handedBack_) return;
+  if (handedBack_ || ending_) return;
   // Continued in the background: the terminal is taken at the fg that
   // continues the program again.
   if (terminal_->modeFd() >= 0 && ::tcgetpgrp(terminal_->modeFd()) != ::getpgrp()) return;
@@ -294,6 +298,7 @@ void App::pressAnyKeyPrompt() {
 void App::handBack() {
   // Whichever end comes first (this one or the signal thread's) hands the
   // console back.
+  ending_ = true;
   if (terminal_) terminal_->beginEnding();
   {
     std::lock_guard lock(consoleMutex_);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "platform/fd_io.h"
 
@@ -120,56 +121,112 @@ SignalThread::SignalThread(SignalActions actions) : actions_(std::move(actions))
   sigset_t set = asyncSignals();
   signalFd_ = ::signalfd(-1, &set, SFD_CLOEXEC);
   if (signalFd_ < 0) throw std::system_error(errno, std::generic_category(), "signalfd");
-  if (::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+  // Neither end of the hand-back pipe waits: the job-control thread never
+  // waits for the signal thread, which reads whatever is there.
+  if (::pipe2(stopPipe_, O_CLOEXEC) != 0 || ::pipe2(handedBackPipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
     int e = errno;
-    ::close(signalFd_);
+    for (int fd : {signalFd_, stopPipe_[0], stopPipe_[1]})
+      if (fd >= 0) ::close(fd);
     throw std::system_error(e, std::generic_category(), "pipe2");
   }
+  job_ = std::make_unique<CoalescedCall>([this] { doJob(); });
   thread_ = std::thread([this] { run(); });
 }
 
 SignalThread::~SignalThread() {
   stop();
   if (signalFd_ >= 0) ::close(signalFd_);
-  for (int fd : stopPipe_)
+  for (int fd : {stopPipe_[0], stopPipe_[1], handedBackPipe_[0], handedBackPipe_[1]})
     if (fd >= 0) ::close(fd);
 }
 
 void SignalThread::stop() {
-  if (!thread_.joinable()) return;
-  writeAll(stopPipe_[1], std::string_view("\0", 1));
-  thread_.join();
+  if (thread_.joinable()) {
+    writeAll(stopPipe_[1], std::string_view("\0", 1));
+    thread_.join();
+  }
+  if (job_) job_->stop();
 }
 
 void SignalThread::run() {
-  pollfd fds[2] = {{signalFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+  pollfd fds[3] = {{signalFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}, {handedBackPipe_[0], POLLIN, 0}};
   for (;;) {
-    if (retryOnInterrupt([&] { return ::poll(fds, 2, -1); }) < 0) return;
+    if (retryOnInterrupt([&] { return ::poll(fds, 3, -1); }) < 0) return;
     if (fds[1].revents != 0) return;
-    if ((fds[0].revents & POLLIN) == 0) continue;
-    signalfd_siginfo info{};
-    ssize_t n = ::read(signalFd_, &info, sizeof info);
-    if (n != static_cast<ssize_t>(sizeof info)) continue;
-    int signal = static_cast<int>(info.ssi_signo);
-    if (signal == SIGWINCH) {
-      if (actions_.resized) actions_.resized();
-    } else if (signal == SIGINT) {
-      if (actions_.interrupted) actions_.interrupted();
-    } else if (signal == SIGTSTP) {
-      if (actions_.suspending) actions_.suspending();
-      defaultActionOf(SIGTSTP);  // stopped here until continued
-      // An orphaned process group is not stopped (nobody could continue
-      // it): no SIGCONT follows, so the program runs on at once.
-      sigset_t pending;
-      ::sigpending(&pending);
-      if (sigismember(&pending, SIGCONT) != 1 && actions_.continued) actions_.continued();
-    } else if (signal == SIGCONT) {
-      if (actions_.continued) actions_.continued();
-    } else {
-      if (actions_.terminating) actions_.terminating(signal);
-      dieBy(signal);
+    // Signals first: a continue or an ending signal that has come is taken
+    // before a stop still owed.
+    if ((fds[0].revents & POLLIN) != 0) {
+      signalfd_siginfo info{};
+      ssize_t n = ::read(signalFd_, &info, sizeof info);
+      if (n == static_cast<ssize_t>(sizeof info)) take(static_cast<int>(info.ssi_signo));
+      continue;
+    }
+    if ((fds[2].revents & POLLIN) != 0) {
+      std::uint64_t suspension = 0;
+      while (::read(handedBackPipe_[0], &suspension, sizeof suspension) == static_cast<ssize_t>(sizeof suspension)) {
+        handedBack(suspension);
+      }
     }
   }
+}
+
+void SignalThread::take(int signal) {
+  if (signal == SIGWINCH) {
+    if (actions_.resized) actions_.resized();
+  } else if (signal == SIGINT) {
+    if (actions_.interrupted) actions_.interrupted();
+  } else if (signal == SIGTSTP) {
+    // The stop waits for the hand-back, which a terminal that does not
+    // read may hold: meanwhile this thread goes on taking signals.
+    owedStop_ = ++suspensions_;
+    askJob(owedStop_, false);
+  } else if (signal == SIGCONT) {
+    // A stop still owed is dropped, as a continue drops a pending stop.
+    owedStop_ = 0;
+    askJob(0, true);
+  } else {
+    if (actions_.terminating) actions_.terminating(signal);
+    dieBy(signal);
+  }
+}
+
+void SignalThread::askJob(std::uint64_t suspendFor, bool continueWanted) {
+  {
+    std::lock_guard lock(jobMutex_);
+    suspendFor_ = suspendFor;
+    continueWanted_ = continueWanted;
+  }
+  job_->request();
+}
+
+void SignalThread::handedBack(std::uint64_t suspension) {
+  // The hand-back of an earlier SIGTSTP, since continued: no stop.
+  if (suspension == 0 || suspension != owedStop_) return;
+  owedStop_ = 0;
+  defaultActionOf(SIGTSTP);  // stopped here until continued
+  // An orphaned process group is not stopped (nobody could continue it):
+  // no SIGCONT follows, so the program runs on at once.
+  sigset_t pending;
+  ::sigpending(&pending);
+  if (sigismember(&pending, SIGCONT) != 1) askJob(0, true);
+}
+
+void SignalThread::doJob() {
+  std::uint64_t suspendFor = 0;
+  bool continueWanted = false;
+  {
+    std::lock_guard lock(jobMutex_);
+    suspendFor = std::exchange(suspendFor_, 0);
+    continueWanted = std::exchange(continueWanted_, false);
+  }
+  if (suspendFor != 0) {
+    if (actions_.suspending) actions_.suspending();
+    // Eight bytes go into a pipe whole; should it ever be full, the signal
+    // thread has stopped reading and no stop is owed any more.
+    ssize_t ignored = ::write(handedBackPipe_[1], &suspendFor, sizeof suspendFor);
+    (void)ignored;
+  }
+  if (continueWanted && actions_.continued) actions_.continued();
 }
 
 void installFatalSignalHandlers(int screenFd, std::string_view restoreBytes, int keyboardFd,

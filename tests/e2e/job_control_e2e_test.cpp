@@ -1,8 +1,8 @@
 // Signals from outside while the quiz runs: every signal that ends the
-// program hands the terminal back first, also when the terminal has
-// stopped reading; a stop and a continue (SIGTSTP, SIGSTOP, CTRL+Z) give
-// the terminal to the shell and take it again with the whole screen shown
-// anew.
+// program hands the terminal back first; a stop and a continue (SIGTSTP,
+// SIGSTOP, CTRL+Z) give the terminal to the shell and take it again with
+// the whole screen shown anew. A terminal that has stopped reading:
+// stalled_terminal_e2e_test.cpp.
 
 #include <signal.h>
 #include <string.h>
@@ -55,31 +55,6 @@ std::vector<int> endingSignals() {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(endingSignals()),
                          [](const ::testing::TestParamInfo<int>& info) { return signalName(info.param); });
-
-TEST(StalledTerminal, AnEndingSignalEndsTheProgramWhileTheTerminalDoesNotRead) {
-  for (int sig : {SIGTERM, SIGHUP}) {
-    PtyTerminal t;
-    ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
-    // A resize storm at a terminal that has stopped reading: every resize
-    // repaints the whole screen, until the terminal's buffer is full.
-    t.stallOutput(true);
-    for (int i = 0; i < 60; ++i) {
-      if (i % 2 == 0) {
-        t.resize(30, 100);
-      } else {
-        t.resize(25, 80);
-      }
-      t.waitFor([] { return false; }, 10ms);
-    }
-    t.sendSignal(sig);
-    auto exit = t.waitExit(10s);  // reads nothing while it waits
-    ASSERT_TRUE(exit.has_value()) << "signal " << sig << ": the program waits for the terminal";
-    EXPECT_FALSE(exit->exited) << "signal " << sig;
-    EXPECT_EQ(exit->signal, sig);
-    EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode())) << "signal " << sig;
-    t.stallOutput(false);
-  }
-}
 
 // Everything the terminal shows: each cell's text and colours (the right
 // half of a wide character shows its left half's), and the cursor where it

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -101,6 +102,153 @@ TEST(SignalThread, StopsPromptlyWithoutASignal) {
     thread.stop();
     thread.stop();  // a second stop does nothing
   });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// How a child of its own process group ended: stops are seen, and a child
+// that neither ends nor stops within the limit is killed.
+struct JobEnd {
+  bool ended = false;     // exited or killed by a signal (status valid)
+  bool stopped = false;   // stopped by a signal instead (then killed)
+  int status = 0;
+};
+
+// Runs body in a child in a process group of its own, below this process in
+// the same session, as a shell runs a job: SIGTSTP really stops it.
+template <typename Body>
+JobEnd asJob(Body body, std::chrono::seconds limit = std::chrono::seconds(20)) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    body();
+    ::_exit(0);
+  }
+  ::setpgid(pid, pid);
+  JobEnd end;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG | WUNTRACED);
+    if (r == pid && WIFSTOPPED(status)) {
+      end.stopped = true;
+      break;
+    }
+    if (r == pid) {
+      end.ended = true;
+      end.status = status;
+      return end;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  ::kill(pid, SIGCONT);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return end;
+}
+
+// Exit codes of the job-control children.
+constexpr int overlapped = 14, continuedTwice = 15, notContinued = 16;
+
+TEST(SignalThread, AHandBackThatNeverReturnsKeepsNoEndingSignalWaiting) {
+  // As at a terminal that does not read: the hand-back waits for good.
+  const JobEnd end = asJob([] {
+    blockAsyncSignals();
+    std::mutex never;
+    never.lock();
+    SignalThread thread(SignalActions{nullptr, nullptr, nullptr, [&] { std::lock_guard wait(never); }, nullptr});
+    ::kill(::getpid(), SIGTSTP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(::getpid(), SIGTERM);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    ::_exit(survived);
+  });
+  ASSERT_TRUE(end.ended) << (end.stopped ? "stopped before the hand-back" : "neither ended nor stopped");
+  ASSERT_TRUE(WIFSIGNALED(end.status)) << "exit code " << WEXITSTATUS(end.status);
+  EXPECT_EQ(WTERMSIG(end.status), SIGTERM);
+}
+
+TEST(SignalThread, AContinueBeforeTheHandBackIsDoneDropsTheStopAndTakesTheTerminalOnceAfterIt) {
+  const JobEnd end = asJob([] {
+    blockAsyncSignals();
+    std::atomic<bool> handingBack{false}, handedBack{false};
+    std::atomic<int> continues{0};
+    SignalThread thread(SignalActions{
+        nullptr, nullptr, nullptr,
+        [&] {
+          handingBack = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          handedBack = true;
+        },
+        [&] {
+          if (!handedBack) ::_exit(overlapped);
+          ++continues;
+        },
+    });
+    ::kill(::getpid(), SIGTSTP);
+    for (int i = 0; i < 1000 && !handingBack; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(::getpid(), SIGCONT);
+    for (int i = 0; i < 500 && continues == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A stop taken now would show as one to the parent.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    thread.stop();
+    if (continues == 0) ::_exit(notContinued);
+    if (continues > 1) ::_exit(continuedTwice);
+  });
+  ASSERT_TRUE(end.ended) << (end.stopped ? "stopped although continued" : "neither ended nor stopped");
+  ASSERT_TRUE(WIFEXITED(end.status)) << "signal " << WTERMSIG(end.status);
+  EXPECT_EQ(WEXITSTATUS(end.status), 0);
+}
+
+TEST(SignalThread, StopsOnlyOnceHandedBackAndTakesTheTerminalAgainAfterTheContinue) {
+  int events[2];
+  ASSERT_EQ(::pipe(events), 0);
+  // The child writes 'h' when the hand-back is done and 'c' when it has
+  // taken the terminal again; the parent continues it once it has stopped.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    ::close(events[0]);
+    blockAsyncSignals();
+    std::atomic<bool> continued{false};
+    SignalThread thread(SignalActions{
+        nullptr, nullptr, nullptr,
+        [&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          (void)!::write(events[1], "h", 1);
+        },
+        [&] {
+          (void)!::write(events[1], "c", 1);
+          continued = true;
+        },
+    });
+    ::kill(::getpid(), SIGTSTP);
+    for (int i = 0; i < 1000 && !continued; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::_exit(continued ? 0 : notContinued);
+  }
+  ::setpgid(pid, pid);
+  ::close(events[1]);
+  int status = 0;
+  pid_t r = -1;
+  do {
+    r = ::waitpid(pid, &status, WUNTRACED);
+  } while (r < 0 && errno == EINTR);
+  ASSERT_EQ(r, pid);
+  const bool stopped = WIFSTOPPED(status);
+  char seen[2] = {};
+  pollfd p{events[0], POLLIN, 0};
+  const bool handedBack = ::poll(&p, 1, 0) == 1 && ::read(events[0], seen, 1) == 1;
+  ::kill(pid, SIGCONT);
+  do {
+    r = ::waitpid(pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  const bool tookAgain = ::read(events[0], seen + 1, 1) == 1;
+  ::close(events[0]);
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(handedBack && seen[0] == 'h') << "stopped before the hand-back was done";
+  EXPECT_TRUE(tookAgain && seen[1] == 'c');
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
