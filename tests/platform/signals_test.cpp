@@ -107,26 +107,27 @@ TEST(SignalThread, StopsPromptlyWithoutASignal) {
 }
 
 // How a child of its own process group ended: stops are seen, and a child
-// that neither ends nor stops within the limit is killed.
+// that neither ends nor stops within 20 s (a hang guard) is killed.
 struct JobEnd {
-  bool ended = false;     // exited or killed by a signal (status valid)
-  bool stopped = false;   // stopped by a signal instead (then killed)
+  bool ended = false;    // exited or killed by a signal (status valid)
+  bool stopped = false;  // stopped by a signal instead (then killed)
   int status = 0;
 };
 
 // Runs body in a child in a process group of its own, below this process in
 // the same session, as a shell runs a job: SIGTSTP really stops it.
 template <typename Body>
-JobEnd asJob(Body body, std::chrono::seconds limit = std::chrono::seconds(20)) {
+JobEnd asJob(Body body) {
   pid_t pid = ::fork();
   if (pid == 0) {
     ::setpgid(0, 0);
+    ::signal(SIGTSTP, SIG_DFL);  // even where the runner was started with it ignored
     body();
     ::_exit(0);
   }
   ::setpgid(pid, pid);
   JobEnd end;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     const pid_t r = ::waitpid(pid, &status, WNOHANG | WUNTRACED);
@@ -210,6 +211,7 @@ TEST(SignalThread, StopsOnlyOnceHandedBackAndTakesTheTerminalAgainAfterTheContin
   pid_t pid = ::fork();
   if (pid == 0) {
     ::setpgid(0, 0);
+    ::signal(SIGTSTP, SIG_DFL);
     ::close(events[0]);
     blockAsyncSignals();
     std::atomic<bool> continued{false};
