@@ -100,7 +100,18 @@ TEST(BoundedCallOnTheSystemsTime, TheLimitEndsTheWaitAlsoUnderAFakedClock) {
   const auto faked = test::fakedClockEnvironment("@2026-01-01 12:00:30");
   if (!faked) GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
   std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+  // The preloaded library comes ahead of a sanitizer's runtime; a
+  // sanitized build is let run behind it anyway.
+  std::string asanOptions = "ASAN_OPTIONS=verify_asan_link_order=0";
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+      asanOptions = entry + ":verify_asan_link_order=0";
+    } else {
+      environment.push_back(entry);
+    }
+  }
+  environment.push_back(asanOptions);
   environment.insert(environment.end(), faked->begin(), faked->end());
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
