@@ -6,37 +6,42 @@ void AudioPacer::start(unsigned sampleRate, std::size_t bufferFrames) {
   sampleRate_ = sampleRate;
   bufferFrames_ = bufferFrames;
   written_ = 0;
-  anchorFrames_ = 0;
+  sinceStart_ = 0;
   start_ = time_.now();
 }
 
 void AudioPacer::resume() {
   start_ = time_.now();
-  anchorFrames_ = written_ >= bufferFrames_ ? written_ - bufferFrames_ : 0;
+  sinceStart_ = bufferFrames_;
+}
+
+AudioPacer::Clock::time_point AudioPacer::at(std::uint64_t frames) const {
+  return start_ + std::chrono::duration_cast<Clock::duration>(
+                      std::chrono::duration<double>(static_cast<double>(frames) / sampleRate_));
 }
 
 std::uint64_t AudioPacer::framesAhead() {
-  const std::uint64_t since = written_ - anchorFrames_;
-  const double played = std::chrono::duration<double>(time_.now() - start_).count() * sampleRate_;
-  if (played <= 0) return since;
-  const auto whole = static_cast<std::uint64_t>(played);
-  return whole >= since ? 0 : since - whole;
+  // Frames played, to the nearest: a time a few nanoseconds short of a
+  // frame's (a duration rounded down on the way) counts that frame.
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(time_.now() - start_).count();
+  if (ns <= 0) return sinceStart_;
+  constexpr std::int64_t perSecond = 1000000000;
+  const auto whole = static_cast<std::uint64_t>(ns / perSecond);
+  const auto part = static_cast<std::uint64_t>(ns % perSecond);
+  const std::uint64_t played = whole * sampleRate_ + (part * sampleRate_ + perSecond / 2) / perSecond;
+  return played >= sinceStart_ ? 0 : sinceStart_ - played;
 }
 
 void AudioPacer::wrote(std::size_t count) {
   written_ += count;
-  const std::uint64_t since = written_ - anchorFrames_;
-  if (since <= bufferFrames_) return;
-  auto at = [&](std::uint64_t frames) {
-    return start_ + std::chrono::duration_cast<Clock::duration>(
-                        std::chrono::duration<double>(static_cast<double>(frames) / sampleRate_));
-  };
-  const Clock::time_point due = at(since - bufferFrames_);
+  sinceStart_ += count;
+  if (sinceStart_ <= bufferFrames_) return;
+  const Clock::time_point due = at(sinceStart_ - bufferFrames_);
   Clock::time_point now = time_.now();
-  if (now > at(since)) {
+  if (now > at(sinceStart_)) {
     // Fell behind by more than the buffer: an underrun. Start again.
     start_ = now;
-    anchorFrames_ = written_;
+    sinceStart_ = 0;
     return;
   }
   while (now < due) {

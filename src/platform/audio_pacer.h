@@ -25,8 +25,9 @@ class AudioPacer {
   void wrote(std::size_t count);
 
   // After the writer has paused: paces on from now as a device whose
-  // buffer is full of silence, so the next writes come at the pace they
-  // had before the pause instead of a buffer's worth at once.
+  // buffer is full of silence (however little was written before), so the
+  // next writes come at the pace they had before the pause instead of a
+  // buffer's worth at once.
   void resume();
 
   std::uint64_t framesWritten() const { return written_; }
@@ -36,9 +37,11 @@ class AudioPacer {
 
  private:
   SteadyTime& time_;
+  Clock::time_point at(std::uint64_t frames) const;
+
   Clock::time_point start_{};
   std::uint64_t written_ = 0;
-  std::uint64_t anchorFrames_ = 0;  // frames written at start_
+  std::uint64_t sinceStart_ = 0;  // frames in hand at start_ and written since
   unsigned sampleRate_ = 48000;
   std::size_t bufferFrames_ = 0;
 };

@@ -93,8 +93,14 @@ void AudioThread::holdOn() {
 }
 
 std::uint64_t AudioThread::framesSince(SteadyTime::Clock::time_point began) {
-  const double seconds = std::chrono::duration<double>(time_.now() - began).count();
-  return seconds > 0 ? static_cast<std::uint64_t>(seconds * format_.sampleRate) : 0;
+  // In whole nanoseconds, so that a whole number of frames is not taken
+  // for one less.
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(time_.now() - began).count();
+  if (ns <= 0) return 0;
+  constexpr std::int64_t perSecond = 1000000000;
+  const auto whole = static_cast<std::uint64_t>(ns / perSecond);
+  const auto part = static_cast<std::uint64_t>(ns % perSecond);
+  return whole * format_.sampleRate + part * format_.sampleRate / perSecond;
 }
 
 void AudioThread::rest() {

@@ -21,6 +21,7 @@
 
 #include "platform/audio_thread.h"
 #include "support/audio_analysis.h"
+#include "support/virtual_time.h"
 #include "tone/sample_clock.h"
 #include "tone/tone_queue.h"
 
@@ -28,6 +29,19 @@ namespace vorna {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Waits (for real, without sleeping) until done() holds; false after a
+// generous limit.
+template <class Done>
+bool eventually(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 std::uint32_t little(const std::vector<unsigned char>& b, std::size_t at, int bytes) {
   std::uint32_t v = 0;
@@ -85,23 +99,28 @@ class WavOutputTest : public testing::Test {
   fs::path dir_;
 };
 
+// The output and the audio thread run on virtual time: the pacing moves it
+// on, and the test moves it on for the idle stretches.
 TEST_F(WavOutputTest, AWholeRunWithItsSilenceInAValidFile) {
   const fs::path path = dir_ / "run.wav";
+  test::VirtualSteadyTime time;
   SampleClockDriver driver;
   ToneQueue queue(driver, driver);
   driver.connect(queue);
-  WavAudioOutput output(path.string());
-  AudioThread thread(driver, output);
+  WavAudioOutput output(path.string(), time);
+  AudioThread thread(driver, output, {}, time);
   ASSERT_TRUE(thread.start().available);
   // A valid header from the start; the thread may be writing its first
   // periods meanwhile.
   const WavFile early = readWav(path, Sizes::whileWriting);
   EXPECT_TRUE(early.valid) << early.problem;
+  ASSERT_TRUE(eventually([&] { return thread.pauses() >= 1; }));
   queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 60, 880});  // 0.1 s
   queue.queueToneEntry({ToneEntry::Kind::gap, 6, silentPitch});
   queue.startPlayback();
-  while (queue.playing()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(eventually([&] { return !queue.playing() && thread.pauses() >= 2; }));
+  ASSERT_TRUE(time.awaitTimedPoll());  // asleep
+  time.advance(30ms);
   queue.stopTones();
   thread.stop();
 
@@ -118,49 +137,53 @@ TEST_F(WavOutputTest, AWholeRunWithItsSilenceInAValidFile) {
   EXPECT_LT(std::abs(test::centsBetween(hz, 880.0)), 0.01);
 }
 
-// The thread sleeps while nothing sounds; the file still follows real
-// time: the silence is appended during the sleep (about once a second) and
-// on waking, so a note lands where it was played.
+// The thread sleeps while nothing sounds; the file still follows the
+// clock: the silence is appended during the sleep (about once a second)
+// and on waking, so a note lands where it was played, a buffer after the
+// call.
 TEST_F(WavOutputTest, AnIdleStretchIsWrittenAsSilenceOfItsRealLength) {
-  using Clock = std::chrono::steady_clock;
   const fs::path path = dir_ / "idle.wav";
+  test::VirtualSteadyTime time;
   SampleClockDriver driver;
   ToneQueue queue(driver, driver);
   driver.connect(queue);
-  WavAudioOutput output(path.string());
-  AudioThread thread(driver, output);
-  const Clock::time_point began = Clock::now();
+  WavAudioOutput output(path.string(), time);
+  const AudioFormat format;
+  AudioThread thread(driver, output, format, time);
   ASSERT_TRUE(thread.start().available);
-  auto since = [&] { return std::chrono::duration<double>(Clock::now() - began).count(); };
+  ASSERT_TRUE(time.awaitTimedPoll()) << "never slept";
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  time.advance(1600ms);
   // Still asleep: the file has grown past its first second all the same.
+  ASSERT_TRUE(eventually([&] { return thread.framesWritten() >= 48000u; }));
   const WavFile during = readWav(path, Sizes::whileWriting);
   ASSERT_TRUE(during.valid) << during.problem;
-  EXPECT_GE(during.samples.size(), 48000u * 9 / 10);
-  EXPECT_GE(thread.pauses(), 1u);
+  EXPECT_GE(during.samples.size(), 48000u);
+  EXPECT_EQ(thread.pauses(), 1u);
 
-  const double noteAt = since();
+  const double noteAt = time.seconds();
   queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 60, 880});  // 0.1 s
   queue.startPlayback();
-  while (queue.playing()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(eventually([&] { return !queue.playing() && thread.pauses() >= 2; }));
+  ASSERT_TRUE(time.awaitTimedPoll());  // asleep again
+  time.advance(400ms);
   queue.stopTones();
   thread.stop();
-  const double ended = since();
+  const double ended = time.seconds();
 
   const WavFile wav = readWav(path);
   ASSERT_TRUE(wav.valid) << wav.problem;
   EXPECT_EQ(wav.samples.size(), thread.framesWritten());
   EXPECT_GE(thread.pauses(), 2u);
-  // Generous margins: the test's clock readings and the thread's are not
-  // the same instants.
+  // The file ends a buffer after the stop: the last write returned with a
+  // buffer in hand.
+  const double buffer = static_cast<double>(format.bufferFrames) / 48000.0;
   const double length = static_cast<double>(wav.samples.size()) / 48000.0;
-  EXPECT_NEAR(length, ended, 0.15);
+  EXPECT_NEAR(length, ended + buffer, 0.001);
   std::size_t first = 0;
   while (first < wav.samples.size() && wav.samples[first] == 0) ++first;
   ASSERT_LT(first + 4800, wav.samples.size());
-  EXPECT_NEAR(static_cast<double>(first) / 48000.0, noteAt, 0.1);
+  EXPECT_NEAR(static_cast<double>(first) / 48000.0, noteAt + buffer, 0.001);
   const double hz = test::fittedFrequency(wav.samples.data() + first + 100, 4000, 48000.0);
   EXPECT_LT(std::abs(test::centsBetween(hz, 880.0)), 0.01);
 }
