@@ -40,6 +40,14 @@ void AudioThread::hand(std::size_t count) {
 }
 
 void AudioThread::run() {
+  // The output runs once, a buffer of silence, before anything can pause
+  // it: a device stream that has never run may lose the start of the first
+  // sound handed to it after a pause (the pulse plugin does).
+  for (std::size_t primed = 0; primed < format_.bufferFrames && !stopping_.load(std::memory_order_acquire);
+       primed += period_.size()) {
+    driver_.render(period_.data(), period_.size());
+    hand(period_.size());
+  }
   while (!stopping_.load(std::memory_order_acquire)) {
     const std::size_t rendered = driver_.renderUntilHold(period_.data(), period_.size());
     if (driver_.held()) {

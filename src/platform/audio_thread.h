@@ -13,9 +13,10 @@
 // sound in hand is used up it gives up the hold: the queue runs dry and
 // stops, and the late note starts when it comes.
 //
-// As soon as the tick is stopped and the sound has faded to exact silence,
-// the thread hands over the sound up to its last sample, pauses the output
-// and sleeps until the tick starts, a tone is set, or stop(). Waking, it
+// It starts with a buffer of silence, so that the output has run before
+// its first pause. Then, as soon as the tick is stopped and the sound has
+// faded to exact silence, the thread hands over the sound up to its last
+// sample, pauses the output and sleeps until the tick starts, a tone is set, or stop(). Waking, it
 // tells the output how much silence to play before what comes next: the
 // time asleep (from the time port) less what the output still held, plus
 // the output's buffer, so that a note started from silence sounds one
