@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -150,6 +151,16 @@ JobEnd asJob(Body body) {
   return end;
 }
 
+// Whether sig waits in this process's set of pending signals: sent to the
+// process and not yet taken by the signal thread.
+bool signalPending(int sig) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
+  }
+  return false;
+}
+
 // Exit codes of the job-control children.
 constexpr int overlapped = 14, continuedTwice = 15, notContinued = 16;
 
@@ -159,9 +170,16 @@ TEST(SignalThread, AHandBackThatNeverReturnsKeepsNoEndingSignalWaiting) {
     blockAsyncSignals();
     std::mutex never;
     never.lock();
-    SignalThread thread(SignalActions{nullptr, nullptr, nullptr, [&] { std::lock_guard wait(never); }, nullptr});
+    std::atomic<bool> handingBack{false};
+    SignalThread thread(SignalActions{nullptr, nullptr, nullptr,
+                                      [&] {
+                                        handingBack = true;
+                                        std::lock_guard wait(never);
+                                      },
+                                      nullptr});
     ::kill(::getpid(), SIGTSTP);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The ending signal comes while the hand-back is held.
+    for (int i = 0; i < 1000 && !handingBack; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::kill(::getpid(), SIGTERM);
     std::this_thread::sleep_for(std::chrono::seconds(10));
     ::_exit(survived);
@@ -174,13 +192,13 @@ TEST(SignalThread, AHandBackThatNeverReturnsKeepsNoEndingSignalWaiting) {
 TEST(SignalThread, AContinueBeforeTheHandBackIsDoneDropsTheStopAndTakesTheTerminalOnceAfterIt) {
   const JobEnd end = asJob([] {
     blockAsyncSignals();
-    std::atomic<bool> handingBack{false}, handedBack{false};
+    std::atomic<bool> handingBack{false}, handedBack{false}, letHandBackEnd{false};
     std::atomic<int> continues{0};
     SignalThread thread(SignalActions{
         nullptr, nullptr, nullptr,
         [&] {
           handingBack = true;
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          for (int i = 0; i < 10000 && !letHandBackEnd; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
           handedBack = true;
         },
         [&] {
@@ -190,7 +208,10 @@ TEST(SignalThread, AContinueBeforeTheHandBackIsDoneDropsTheStopAndTakesTheTermin
     });
     ::kill(::getpid(), SIGTSTP);
     for (int i = 0; i < 1000 && !handingBack; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The hand-back ends once the signal thread has taken the continue.
     ::kill(::getpid(), SIGCONT);
+    for (int i = 0; i < 10000 && signalPending(SIGCONT); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    letHandBackEnd = true;
     for (int i = 0; i < 500 && continues == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // A stop taken now would show as one to the parent.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
