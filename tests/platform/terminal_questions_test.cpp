@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,11 @@ class QuestionsTest : public ::testing::Test {
     }
     return got;
   }
+  // The bytes waiting to be read at the slave.
+  int unread() const {
+    int count = 0;
+    return ::ioctl(slave, FIONREAD, &count) == 0 ? count : -1;
+  }
   int master = -1;
   int slave = -1;
   test::VirtualSteadyTime time;
@@ -46,16 +52,24 @@ class QuestionsTest : public ::testing::Test {
 TEST_F(QuestionsTest, ASilentTerminalLeavesEverythingUnknownAndTheKeysTyped) {
   Terminal terminal(slave, false, slave);
   ASSERT_TRUE(terminal.enterRawMode());
+  // Bytes written to the master reach the slave a moment later: the keys
+  // typed before the questions are there when they are asked.
   ASSERT_EQ(::write(master, "ab", 2), 2);
+  pollfd arrived{slave, POLLIN, 0};
+  ASSERT_EQ(::poll(&arrived, 1, 10000), 1);
   std::string typed;
   const auto askedAt = time.now();
   auto asked = std::async(std::launch::async, [&] { return askTerminal(terminal, typed, answerWait, time); });
   EXPECT_EQ(readMaster(), terminalQuestions);
+  ASSERT_TRUE(test::eventually([&] { return unread() == 0; }));
+  ASSERT_TRUE(time.awaitPollUntil(askedAt + answerWait));
   // The wait ends answerWait after the questions; a key typed meanwhile
   // does not make it longer.
-  ASSERT_TRUE(time.awaitPollUntil(askedAt + answerWait));
   time.advance(answerWait - 50ms);
+  const std::size_t pollsBefore = time.pollsBegun();
   ASSERT_EQ(::write(master, "c", 1), 1);
+  ASSERT_TRUE(test::eventually([&] { return time.pollsBegun() > pollsBefore; })) << "the key is not read";
+  ASSERT_TRUE(time.awaitPollUntil(askedAt + answerWait)) << "the key made the wait longer";
   time.advance(50ms);
   ASSERT_EQ(asked.wait_for(patience), std::future_status::ready) << "the wait goes on past its limit";
   const TerminalAnswers answers = asked.get();

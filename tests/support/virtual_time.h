@@ -78,6 +78,12 @@ class VirtualSteadyTime final : public SteadyTime {
     return result;
   }
 
+  // How many polls have begun so far: a test that writes to a descriptor
+  // knows its bytes were taken once a later poll has begun.
+  std::size_t pollsBegun() {
+    std::lock_guard lock(mutex_);
+    return pollsBegun_;
+  }
   // Waits for real, at most patience, until some thread waits in pollFor;
   // false when none did.
   bool awaitPoll(std::chrono::milliseconds patience = std::chrono::seconds(10)) {
@@ -118,6 +124,7 @@ class VirtualSteadyTime final : public SteadyTime {
     {
       std::lock_guard lock(mutex_);
       polls_.push_back(&poll);
+      ++pollsBegun_;
     }
     changed_.notify_all();
   }
@@ -133,6 +140,7 @@ class VirtualSteadyTime final : public SteadyTime {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<const Poll*> polls_;
+  std::size_t pollsBegun_ = 0;
 };
 
 }  // namespace vorna::test
