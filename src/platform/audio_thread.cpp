@@ -7,12 +7,7 @@ std::string audioUnavailableMessage(std::string_view error) {
 }
 
 AudioThread::AudioThread(SampleClockDriver& driver, AudioOutput& output, AudioFormat format, SteadyTime& time)
-    : driver_(driver),
-      output_(output),
-      format_(format),
-      time_(time),
-      wake_(time),
-      period_(format.periodFrames) {
+    : driver_(driver), output_(output), format_(format), time_(time), wake_(time), period_(format.periodFrames) {
   format_.sampleRate = driver.sampleRate();
   driver_.setWake([this] { wake_.ring(); });
 }
@@ -121,9 +116,7 @@ void AudioThread::rest() {
   std::uint64_t told = 0;
   const std::optional<SteadyTime::Clock::duration> limit =
       output_.keepsSilence() ? std::optional<SteadyTime::Clock::duration>(silenceReport) : std::nullopt;
-  auto due = [this] {
-    return stopping_.load(std::memory_order_acquire) || driver_.ticking() || !driver_.quiet();
-  };
+  auto due = [this] { return stopping_.load(std::memory_order_acquire) || driver_.ticking() || !driver_.quiet(); };
   for (;;) {
     const bool woken = due() || (wake_.sleep(limit), due());
     const std::uint64_t elapsed = framesSince(began);

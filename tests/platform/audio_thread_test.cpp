@@ -229,7 +229,7 @@ struct SteppedRig {
 // doubled.
 TEST(AudioThreadHold, ALateCallerKeepsTheGridWithinTheLookAheadAndStartsWhenItComesAfter) {
   const AudioFormat format;
-  const double buffer = static_cast<double>(format.bufferFrames) / rate;    // the latency of a note from silence
+  const double buffer = static_cast<double>(format.bufferFrames) / rate;  // the latency of a note from silence
   const double lookAhead = buffer - static_cast<double>(format.periodFrames) / rate;  // what a hold may use
   struct Case {
     const char* name;
@@ -329,9 +329,9 @@ TEST(AudioThread, StoppingMidNoteFadesToExactSilenceAndCloses) {
   std::size_t first = 0;
   while (first < s.size() && s[first] == 0) ++first;
   ASSERT_GT(last, first + 2000);
-  EXPECT_LT(std::abs(test::centsBetween(test::fittedFrequency(s.data() + first + 100, last - first - 200, 48000.0),
-                                        1047.0)),
-            0.01);
+  EXPECT_LT(
+      std::abs(test::centsBetween(test::fittedFrequency(s.data() + first + 100, last - first - 200, 48000.0), 1047.0)),
+      0.01);
 }
 
 // Records the sample at which the queue sets each tone.
