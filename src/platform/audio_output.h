@@ -44,8 +44,10 @@ class AudioOutput {
   // While paused: frames more frames of real time have passed without
   // sound since the pause or the last call. Told on waking (even when no
   // whole frame has passed) and, when keepsSilence(), about once a second
-  // while the pause lasts. The writes after waking should come at the pace
-  // of a device whose buffer is full of silence, as before the pause.
+  // while the pause lasts; such an output is told on waking the whole
+  // silence that goes before the next write, the buffer a device would
+  // still be playing included. The writes after waking should come at the
+  // pace of a device whose buffer is full of silence, as before the pause.
   virtual void pausedFor(std::uint64_t frames) { (void)frames; }
   // True when the output records the silence of a pause (a file does).
   virtual bool keepsSilence() const { return false; }

@@ -114,18 +114,21 @@ void AudioThread::rest() {
   // it is silence the output has played.
   const std::uint64_t inHand = output_.framesAhead();
   std::uint64_t told = 0;
+  const bool records = output_.keepsSilence();
   const std::optional<SteadyTime::Clock::duration> limit =
-      output_.keepsSilence() ? std::optional<SteadyTime::Clock::duration>(silenceReport) : std::nullopt;
+      records ? std::optional<SteadyTime::Clock::duration>(silenceReport) : std::nullopt;
   auto due = [this] { return stopping_.load(std::memory_order_acquire) || driver_.ticking() || !driver_.quiet(); };
   for (;;) {
     const bool woken = due() || (wake_.sleep(limit), due());
     const std::uint64_t elapsed = framesSince(began);
     const std::uint64_t played = elapsed > inHand ? elapsed - inHand : 0;
     std::uint64_t upTo = played;
-    if (woken) {
+    if (woken && records) {
       // What comes next goes out one buffer after now, as from a device
       // that has been playing silence; its first tick sample too, when
-      // there is silence enough to take the frames before it from.
+      // there is silence enough to take the frames before it from. A
+      // device plays its own buffer first and is told only the time it
+      // has gone without sound.
       upTo = elapsed + format_.bufferFrames;
       upTo = upTo > inHand ? upTo - inHand : 0;
       const std::uint64_t toTick = driver_.samplesToNextTick();

@@ -16,12 +16,13 @@
 // It starts with a buffer of silence, so that the output has run before
 // its first pause. Then, as soon as the tick is stopped and the sound has
 // faded to exact silence, the thread hands over the sound up to its last
-// sample, pauses the output and sleeps until the tick starts, a tone is set, or stop(). Waking, it
-// tells the output how much silence to play before what comes next: the
-// time asleep (from the time port) less what the output still held, plus
-// the output's buffer, so that a note started from silence sounds one
+// sample, pauses the output and sleeps until the tick starts, a tone is
+// set, or stop(). Waking, it tells the output what time has passed without
+// sound (from the time port, less the sound it still held); one that
+// records the silence is told the silence to put before what comes next,
+// that and a buffer more, so that a note started from silence sounds one
 // buffer after the call, within a tick, as from a device that had been
-// playing silence all along.
+// playing silence all along (a device plays its own buffer first).
 
 #include <atomic>
 #include <chrono>
