@@ -5,10 +5,10 @@
 // respect to the tick. Nothing is allocated while sound plays.
 //
 // One mutex guards the ring and the playback state. setTone, toneOff,
-// startTicks and stopTicks are called with it held, so none of them may
-// wait for a toneTick that is running on the tick thread; toneTick's own
-// stop (the queue has run dry) calls toneOff and stopTicks from inside the
-// tick without locking again.
+// startTicks, stopTicks and callerReturned are called with it held, so
+// none of them may wait for a toneTick that is running on the tick thread;
+// toneTick's own stop (the queue has run dry) calls toneOff and stopTicks
+// from inside the tick without locking again.
 //
 // The tick may be rendered ahead of the time it sounds at. So that a caller
 // released by the tick is not overtaken by ticks rendered before it could
@@ -36,7 +36,7 @@ struct ToneEntry {
     soundingOrRest = 1,  // a note's sounding part, or a rest; counted
   };
   Kind kind = Kind::gap;
-  std::uint16_t ticks = 1;   // at least 1
+  std::uint16_t ticks = 1;  // at least 1
   PitchSetting pitch = silentPitch;
   friend bool operator==(const ToneEntry&, const ToneEntry&) = default;
 };
@@ -137,7 +137,7 @@ class ToneQueue {
   std::uint64_t wakeups_ = 0;  // what ends a sleeping wait
   bool asleep_ = false;
   bool foregroundAsleep_ = false;  // the sleeper is waitWhileBusy
-  bool holdPending_ = false;        // released, and not yet back
+  bool holdPending_ = false;       // released, and not yet back
   std::uint64_t releaseTick_ = 0;
 
   void raiseIfUnavailable() const;

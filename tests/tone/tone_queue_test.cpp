@@ -324,7 +324,6 @@ TEST(ToneQueueConcurrency, AFreeRunningTickAndTheCallerShareTheQueue) {
   EXPECT_EQ(rig.queue.notesWaiting(), 0);
 }
 
-
 // Counts the queue's word that the caller is back.
 class ReturnCountingTicks : public test::ManualTicks {
  public:
