@@ -48,7 +48,10 @@ void AudioThread::run() {
     if (driver_.held()) {
       hand(rendered);
       holdOn();
-    } else if (!driver_.ticking() && driver_.quiet()) {
+      continue;
+    }
+    holding_ = false;
+    if (!driver_.ticking() && driver_.quiet()) {
       // Faded to exact silence: the zeros after the last sound are left to
       // the pause, which tells the output what silence to play.
       std::size_t sound = rendered;
@@ -81,18 +84,30 @@ void AudioThread::noticeFailure() {
 
 void AudioThread::holdOn() {
   // What the output has in hand beyond a period (left for rendering and
-  // handing over what follows) is the caller's time.
+  // handing over what follows) is the caller's time. It is measured once,
+  // when the hold begins, and the hold ends by the time port then at the
+  // latest, also should the output's count stand still (a stream that has
+  // not started plays nothing).
+  using Duration = SteadyTime::Clock::duration;
   const std::uint64_t ahead = output_.framesAhead();
   const std::uint64_t margin = format_.periodFrames;
-  if (ahead <= margin) {
+  const Duration byCount = std::chrono::duration_cast<Duration>(
+      std::chrono::duration<double>(static_cast<double>(ahead > margin ? ahead - margin : 0) / format_.sampleRate));
+  const SteadyTime::Clock::time_point now = time_.now();
+  if (!holding_) {
+    holding_ = true;
+    holdEnds_ = now + byCount;
+  }
+  const Duration left = std::min(byCount, holdEnds_ - now);
+  if (left <= Duration::zero()) {
     driver_.releaseHold();
+    holding_ = false;
     holdsGivenUp_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   // Woken by the caller's return (or anything else): the loop renders, or
   // holds again on what is left.
-  const auto left = std::chrono::duration<double>(static_cast<double>(ahead - margin) / format_.sampleRate);
-  wake_.sleep(std::chrono::duration_cast<SteadyTime::Clock::duration>(left));
+  wake_.sleep(left);
 }
 
 std::uint64_t AudioThread::framesSince(SteadyTime::Clock::time_point began) {

@@ -283,6 +283,40 @@ TEST(AudioThreadHold, ALateCallerKeepsTheGridWithinTheLookAheadAndStartsWhenItCo
   }
 }
 
+// An output whose count of frames in hand stands still (a stream that has
+// not started, say): the hold still ends once the sound in hand when it
+// began has had its time, and a caller 300 ms late is not waited for.
+TEST(AudioThreadHold, AHoldEndsInTimeAlsoWhenTheOutputsCountStandsStill) {
+  class StuckCount : public StreamOutput {
+   public:
+    using StreamOutput::StreamOutput;
+    std::uint64_t framesAhead() override { return AudioFormat{}.bufferFrames; }
+  };
+  SampleClockDriver driver;
+  ToneQueue queue(driver, driver);
+  driver.connect(queue);
+  TonePlayer player(queue, [] {});
+  SteppedTime time([&] { return queue.waitingForTick(); });
+  StuckCount output(time);
+  AudioThread thread(driver, output, {}, time);
+  ASSERT_TRUE(thread.start().available);
+  ASSERT_TRUE(eventually([&] { return thread.pauses() > 0; }));
+  std::thread caller([&] {
+    player.playTones("mfL4O 3A");
+    time.callerSleep(std::chrono::duration_cast<SteadyTime::Clock::duration>(
+        std::chrono::duration<double>(notePeriod / rate + 0.3)));
+    player.playTones("mfL4O 5C");
+    time.callerSleep(1s);
+    time.callerDone();
+  });
+  caller.join();
+  thread.stop();
+  const std::vector<double> at = onsets(output.samples);
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_GT(at[1] - at[0], notePeriod + 100.0 * tickFrames) << "the hold waited for the caller";
+  EXPECT_EQ(thread.holdsGivenUp(), 2u);
+}
+
 // A note started from silence sounds a buffer after the call, within a
 // tick, wherever the call falls against the output's periods, also after a
 // long pause whose silence was reported on the way.
