@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/audio_bounded_call.h"
 
@@ -25,6 +24,8 @@ void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 struct Opened {
   snd_pcm_t* pcm = nullptr;
   std::string error;
+  snd_pcm_uframes_t bufferFrames = 0;  // as the device took them
+  snd_pcm_uframes_t periodFrames = 0;
 };
 
 Opened openStream(const std::string& device, const AudioFormat& format) {
@@ -36,10 +37,11 @@ Opened openStream(const std::string& device, const AudioFormat& format) {
     opened.error = "cannot open ALSA device \"" + device + "\": " + snd_strerror(err);
     return opened;
   }
-  const unsigned latencyUs =
-      static_cast<unsigned>(format.bufferFrames * 1000000u / format.sampleRate);  // 20 ms: 4 periods of 5 ms
+  // ALSA divides the latency into periods itself (four, where it can).
+  const auto latencyUs = static_cast<unsigned>(format.bufferFrames * 1000000u / format.sampleRate);
   err = snd_pcm_set_params(opened.pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, format.sampleRate,
                            1 /* let ALSA resample if the device needs it */, latencyUs);
+  if (err >= 0) err = snd_pcm_get_params(opened.pcm, &opened.bufferFrames, &opened.periodFrames);
   if (err >= 0) {
     // Never started from inside a write: the output starts the stream
     // itself, through a bounded call.
@@ -87,6 +89,8 @@ std::string AlsaAudioOutput::open(const AudioFormat& format) {
            std::to_string(stallLimitMs / 1000) + " s";
   }
   pcm_ = opened->pcm;
+  deviceBuffer_ = opened->bufferFrames;
+  devicePeriod_ = opened->periodFrames;
   return opened->error;
 }
 
@@ -132,7 +136,7 @@ void AlsaAudioOutput::start() {
 }
 
 // An underrun or a suspend: recovered silently; the stream is prepared
-// again and started once its buffer is full.
+// again and started once a period has come.
 void AlsaAudioOutput::recover(int err) {
   if (err == -ENODEV) {
     giveUp(snd_strerror(err));
@@ -152,17 +156,14 @@ void AlsaAudioOutput::pause() {
 void AlsaAudioOutput::write(const std::int16_t* frames, std::size_t count) {
   if (paused_ && !broken_) {
     paused_ = false;
-    if (pausedFrames_ >= 2 * format_.bufferFrames && restart()) {
-      const std::vector<std::int16_t> silence(format_.bufferFrames, 0);
-      writeFrames(silence.data(), silence.size());
-    }
+    if (pausedFrames_ >= 2 * deviceBuffer_) restart();
   }
   writeFrames(frames, count);
 }
 
 void AlsaAudioOutput::writeFrames(const std::int16_t* frames, std::size_t count) {
-  const auto periodTime = std::chrono::microseconds(format_.periodFrames * 1000000u / format_.sampleRate);
-  const auto bufferTime = std::chrono::microseconds(format_.bufferFrames * 1000000u / format_.sampleRate);
+  const auto periodTime = std::chrono::microseconds(devicePeriod_ * 1000000u / format_.sampleRate);
+  const auto bufferTime = std::chrono::microseconds(deviceBuffer_ * 1000000u / format_.sampleRate);
   Clock::time_point tookFrames = Clock::now();
   bool saidReady = false;  // and had no room, since readySince
   Clock::time_point readySince = tookFrames;
@@ -187,6 +188,11 @@ void AlsaAudioOutput::writeFrames(const std::int16_t* frames, std::size_t count)
         count -= static_cast<std::size_t>(n);
         tookFrames = now;
         saidReady = false;
+        // A stream from silence starts as soon as it holds a period.
+        const auto queued = static_cast<snd_pcm_sframes_t>(deviceBuffer_) - (room - n);
+        if (queued >= static_cast<snd_pcm_sframes_t>(devicePeriod_) && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) {
+          start();
+        }
         continue;
       }
       if (n < 0 && n != -EAGAIN) {

@@ -1,8 +1,9 @@
 #pragma once
 // Sound through ALSA: the "default" device or a named one (PulseAudio and
 // PipeWire are reached through their ALSA plugins). 48 kHz mono S16 with
-// about 20 ms of buffer in 5 ms periods. ALSA's own messages are silenced;
-// underruns are recovered without a word.
+// the format's buffer as the latency (ALSA divides it into periods itself;
+// the output works with the sizes the device took). ALSA's own messages are
+// silenced; underruns are recovered without a word.
 //
 // Every wait on the device is bounded. The stream is non-blocking, and a
 // write that cannot hand over a single frame for stallLimitMs gives up,
@@ -13,8 +14,10 @@
 // the output tells why in failure() and goes on pacing in real time
 // without sound.
 //
-// The stream is started by the output itself once its buffer is full,
-// never from inside a write, so that no write waits for the server.
+// The stream is started by the output itself as soon as it holds a period
+// (after the open, an underrun or a restart), never from inside a write, so
+// that no write waits for the server; a note after silence thus sounds
+// without waiting for a buffer to fill.
 //
 // A pause lets the device run dry, without a call to it (a server that
 // hangs meanwhile would hold a drop or a drain). A dry stream through the
@@ -22,11 +25,10 @@
 // server waits for its prebuffer to fill, while the plugin's count of room,
 // which loses frames whenever the server asks for more than a buffer, stays
 // below a period, and its poll says ready all the while. So after a pause
-// longer than two buffers the first write stops the stream, prepares it
-// afresh, fills it with a buffer of silence (the writes after the pause then
-// come at the pace they had before it) and starts it. A stream that says it
-// is ready and has no room for longer than a buffer is restarted the same
-// way.
+// longer than two buffers the first write stops the stream and prepares it
+// afresh, and it starts with the first period written. A stream that says
+// it is ready and has no room for longer than a buffer is restarted the
+// same way.
 
 #include <chrono>
 #include <cstdint>
@@ -76,6 +78,8 @@ class AlsaAudioOutput : public AudioOutput {
   std::string device_;
   snd_pcm_t* pcm_ = nullptr;
   bool broken_ = false;
+  std::size_t deviceBuffer_ = 0;  // frames, as the device took the format's buffer
+  std::size_t devicePeriod_ = 0;
   bool stalled_ = false;
   bool paused_ = false;
   std::uint64_t pausedFrames_ = 0;

@@ -176,7 +176,19 @@ bool PulseServer::startRecording() {
   recorder_ = spawn({"parec", "--raw", "--device=vorna.monitor", "--rate=48000", "--channels=1", "--format=s16le",
                      "--latency-msec=5"},
                     recording_);
-  return recorder_ > 0;
+  if (recorder_ <= 0) return false;
+  // The recorder can take a second or more to connect on a busy machine:
+  // ready once its first samples have come.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::error_code ignored;
+  while (std::filesystem::file_size(recording_, ignored) == 0 || ignored) {
+    if (exited(recorder_) || std::chrono::steady_clock::now() > deadline) {
+      endChild(recorder_);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 std::vector<std::int16_t> PulseServer::stopRecording() {

@@ -53,7 +53,8 @@ class PulseServer {
   // The server's process id (to stop and continue it), -1 when none runs.
   pid_t pid() const { return server_; }
 
-  // Records the sink's monitor (48 kHz mono s16) until stopRecording.
+  // Records the sink's monitor (48 kHz mono s16) until stopRecording;
+  // returns once the recording has begun (false when it cannot).
   bool startRecording();
   std::vector<std::int16_t> stopRecording();
 
