@@ -2,11 +2,13 @@
 // private PulseAudio: a stream from silence plays its first period without
 // waiting for a buffer to fill, whether it was just opened, ran dry, or was
 // restarted after a long pause, and each such note is heard as soon after
-// its write as the others.
+// its write as the others; and the buffer rides over a writer that stalls,
+// as on a busy machine, where one of 20 ms breaks.
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -15,9 +17,13 @@
 #include <vector>
 
 #include "platform/audio_alsa.h"
+#include "platform/audio_thread.h"
 #include "support/audio_analysis.h"
 #include "support/pulse_server.h"
+#include "tone/sample_clock.h"
 #include "tone/square_synth.h"
+#include "tone/tone_player.h"
+#include "tone/tone_queue.h"
 
 namespace vorna {
 namespace {
@@ -61,7 +67,7 @@ TEST_F(AlsaThroughPulse, ALonePeriodFromSilenceSoundsAtOnce) {
       {"restarted after a long pause", 1760.0, true},
   };
   AlsaAudioOutput output(test::PulseServer::alsaDevice());
-  ASSERT_TRUE(server_.startRecording());
+  ASSERT_TRUE(server_.startRecordingAndWait());
   ASSERT_EQ(output.open(format), "");
   std::vector<Clock::time_point> written;
   for (const Case& c : cases) {
@@ -95,6 +101,87 @@ TEST_F(AlsaThroughPulse, ALonePeriodFromSilenceSoundsAtOnce) {
     const double writtenApart = std::chrono::duration<double>(written[i] - written[i - 1]).count();
     EXPECT_LT(std::abs(heardApart - writtenApart), 0.5 * format.bufferFrames / format.sampleRate);
   }
+}
+
+// The ALSA output, its writer stalled as on a busy machine: once armed,
+// every 200 ms of sound the write waits for stall before it hands its
+// frames over, three times.
+class StallingOutput : public AudioOutput {
+ public:
+  explicit StallingOutput(std::chrono::milliseconds stall) : stall_(stall) {}
+  std::string open(const AudioFormat& format) override {
+    rate_ = format.sampleRate;
+    return alsa_.open(format);
+  }
+  void write(const std::int16_t* frames, std::size_t count) override {
+    if (armed_.load()) {
+      sinceStall_ += count;
+      if (stalls_ < 3 && sinceStall_ >= rate_ / 5) {
+        std::this_thread::sleep_for(stall_);
+        sinceStall_ = 0;
+        ++stalls_;
+      }
+    }
+    alsa_.write(frames, count);
+  }
+  std::string failure() const override { return alsa_.failure(); }
+  void pause() override { alsa_.pause(); }
+  void pausedFor(std::uint64_t frames) override { alsa_.pausedFor(frames); }
+  void close() override { alsa_.close(); }
+
+  void arm() { armed_ = true; }
+  int stalls() const { return stalls_; }  // after close
+
+ private:
+  AlsaAudioOutput alsa_{test::PulseServer::alsaDevice()};
+  std::chrono::milliseconds stall_;
+  std::atomic<bool> armed_{false};
+  unsigned rate_ = 48000;
+  std::size_t sinceStall_ = 0;
+  int stalls_ = 0;
+};
+
+// A second-long note through an output with the given format, its writer
+// stalled three times during the note: the sounds the recording holds.
+std::vector<test::SoundStretch> noteWithStalls(test::PulseServer& server, const AudioFormat& format,
+                                               std::chrono::milliseconds stall) {
+  if (!server.startRecordingAndWait()) return {};
+  SampleClockDriver driver;
+  ToneQueue queue(driver, driver);
+  driver.connect(queue);
+  TonePlayer player(queue, [] {});
+  StallingOutput output(stall);
+  AudioThread thread(driver, output, format);
+  const AudioStatus status = thread.start();
+  EXPECT_TRUE(status.available) << status.error;
+  if (!status.available) return {};
+  std::this_thread::sleep_for(200ms);  // asleep
+  player.playTones("mfL2O3A");         // a half note: about a second
+  output.arm();
+  std::this_thread::sleep_for(1300ms);  // the note has played out
+  queue.silence();
+  thread.stop();
+  EXPECT_EQ(output.stalls(), 3);
+  EXPECT_EQ(thread.failure(), "");
+  return test::soundStretches(server.stopRecording());
+}
+
+TEST_F(AlsaThroughPulse, TheBufferRidesOverAStalledWriterWhereTwentyMillisecondsBreak) {
+  const AudioFormat chosen;
+  AudioFormat small;
+  small.bufferFrames = small.sampleRate / 50;  // 20 ms
+  small.periodFrames = small.bufferFrames / 4;
+  // Half of what the program's buffer holds when the writer wakes (all but
+  // a period): longer than the small buffer, well within the program's.
+  const auto stall =
+      std::chrono::milliseconds((chosen.bufferFrames - chosen.periodFrames) * 1000 / chosen.sampleRate / 2);
+  ASSERT_GT(stall.count() * small.sampleRate, 1000 * small.bufferFrames);
+
+  const auto withChosen = noteWithStalls(server_, chosen, stall);
+  EXPECT_EQ(withChosen.size(), 1u) << "the note broke with " << chosen.bufferFrames * 1000 / chosen.sampleRate
+                                   << " ms of buffer";
+  const auto withSmall = noteWithStalls(server_, small, stall);
+  EXPECT_GT(withSmall.size(), 1u) << "a stall of " << stall.count() << " ms did not break a 20 ms buffer";
 }
 
 }  // namespace

@@ -56,8 +56,10 @@ TEST(AudioFailure, TheThreadMakesTheGeneratorUnavailableAndTheForegroundWaitRais
   ToneQueue queue(driver, driver);
   driver.connect(queue);
   TonePlayer player(queue, [] {});
-  // 100 periods of 5 ms: the output breaks half a second into the notes.
-  BreakingOutput output(100);
+  // The output breaks half a second into the notes.
+  const AudioFormat format;
+  const int breakAt = static_cast<int>(format.sampleRate / 2 / format.periodFrames);
+  BreakingOutput output(breakAt);
   AudioThread thread(driver, output);
   std::atomic<int> failures{0};
   std::thread::id failedOn;
@@ -79,7 +81,7 @@ TEST(AudioFailure, TheThreadMakesTheGeneratorUnavailableAndTheForegroundWaitRais
 
   thread.stop();
   EXPECT_EQ(failures.load(), 1) << "told once, however many periods follow";
-  EXPECT_GT(output.writes.load(), 100) << "the thread went on pacing";
+  EXPECT_GT(output.writes.load(), breakAt) << "the thread went on pacing";
   EXPECT_NE(failedOn, std::this_thread::get_id());
   EXPECT_EQ(thread.failure(), "device went away");
   EXPECT_EQ(output.closes.load(), 1);

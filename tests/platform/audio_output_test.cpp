@@ -38,13 +38,13 @@ double writeFrames(AudioOutput& output, VirtualSteadyTime& time, std::size_t fra
 }
 
 TEST(NullAudioOutput, PacesInRealTime) {
-  // 0.2 s of sound beyond the 20 ms buffer take the writer 0.2 s: the
+  // 0.2 s of sound beyond the buffer take the writer 0.2 s: the
   // buffer fills at once, then every period waits for one period to play.
   VirtualSteadyTime time;
   NullAudioOutput output(time);
   AudioFormat format;
   ASSERT_EQ(output.open(format), "");
-  EXPECT_NEAR(writeFrames(output, time, format.bufferFrames), 0.0, 1e-9) << "the buffer takes the first 20 ms at once";
+  EXPECT_NEAR(writeFrames(output, time, format.bufferFrames), 0.0, 1e-9) << "the buffer takes its first fill at once";
   EXPECT_NEAR(writeFrames(output, time, 9600), 9600 * frameSeconds, 1e-6);
   output.close();
 }
@@ -90,7 +90,7 @@ TEST(PausedOutputs, PaceOnAsIfTheBufferWereFullOfSilence) {
     output->pause();
     time.advance(std::chrono::milliseconds(100));
     output->pausedFor(4800);
-    // 20 ms of sound after the silence: exactly 20 ms.
+    // A buffer of sound after the silence: exactly a buffer's time.
     EXPECT_NEAR(writeFrames(*output, time, format.bufferFrames), format.bufferFrames * frameSeconds, 1e-6);
     output->close();
   }

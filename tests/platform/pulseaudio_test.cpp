@@ -70,11 +70,7 @@ TEST(PulseAudio, QuizStringsComeBackWithTheirPitchesAndDurations) {
   driver.connect(queue);
   TonePlayer player(queue, [] {});
   AlsaAudioOutput output(test::PulseServer::alsaDevice());
-  // A deeper buffer than the program's 20 ms, so that a busy test machine
-  // does not underrun the stream and put gaps into what is measured.
-  AudioFormat format;
-  format.bufferFrames = 4800;
-  AudioThread thread(driver, output, format);
+  AudioThread thread(driver, output);
   ASSERT_TRUE(server.startRecording());
   const AudioStatus status = thread.start();
   ASSERT_TRUE(status.available) << status.error;

@@ -176,9 +176,11 @@ bool PulseServer::startRecording() {
   recorder_ = spawn({"parec", "--raw", "--device=vorna.monitor", "--rate=48000", "--channels=1", "--format=s16le",
                      "--latency-msec=5"},
                     recording_);
-  if (recorder_ <= 0) return false;
-  // The recorder can take a second or more to connect on a busy machine:
-  // ready once its first samples have come.
+  return recorder_ > 0;
+}
+
+bool PulseServer::startRecordingAndWait() {
+  if (!startRecording()) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   std::error_code ignored;
   while (std::filesystem::file_size(recording_, ignored) == 0 || ignored) {

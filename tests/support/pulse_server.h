@@ -53,9 +53,12 @@ class PulseServer {
   // The server's process id (to stop and continue it), -1 when none runs.
   pid_t pid() const { return server_; }
 
-  // Records the sink's monitor (48 kHz mono s16) until stopRecording;
-  // returns once the recording has begun (false when it cannot).
+  // Records the sink's monitor (48 kHz mono s16) until stopRecording.
   bool startRecording();
+  // The same, returning once the recorder's first samples have come (it
+  // can take a second or more to connect): for a test whose stream is not
+  // playing yet. The recording then holds all of a stream's first sound.
+  bool startRecordingAndWait();
   std::vector<std::int16_t> stopRecording();
 
   void stop();
