@@ -31,15 +31,19 @@ namespace {
 using namespace vorna;
 
 // One second of sound per iteration through the driver, as the audio
-// thread renders it (5 ms periods, the tick running every 80 samples).
+// thread renders it (in the program's periods, the tick running every 80
+// samples).
 void BM_RenderOneSecond(benchmark::State& state) {
   const auto hz = static_cast<PitchSetting>(state.range(0));
   SampleClockDriver driver;
   driver.connect([&driver, hz] { driver.setTone(hz); });
   driver.startTicks();
-  std::vector<std::int16_t> period(240);
+  const AudioFormat format;
+  std::vector<std::int16_t> period(format.periodFrames);
   for (auto _ : state) {
-    for (int i = 0; i < 200; ++i) driver.render(period.data(), period.size());
+    for (std::size_t done = 0; done < format.sampleRate; done += period.size()) {
+      driver.render(period.data(), period.size());
+    }
     benchmark::DoNotOptimize(period.data());
   }
   state.SetLabel(hz == 0 ? "silence" : std::to_string(hz) + " Hz");
@@ -103,7 +107,7 @@ void BM_AliasLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_AliasLevel)->Arg(131)->Arg(740)->Arg(1976)->Arg(3520)->Arg(3951)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Takes the samples like a device with a 20 ms buffer and notes when the
+// Takes the samples like a device with the program's buffer and notes when the
 // first sounding one arrives.
 class TimingOutput : public AudioOutput {
  public:

@@ -5,26 +5,46 @@
 //       threads) per second of sound: eight interference-like notes (262
 //       ticks sounding, 37 gap) handed over one after another, then a
 //       pause of 0.7 s with the audio thread asleep, twice; alsa goes to
-//       ALSA's default device reaching a private PulseAudio server
+//       the pulse plugin's device reaching a private PulseAudio server
 //   sound_wakeups_per_s_{null,wav,alsa}  voluntary context switches per second of sound
-//   dropouts_under_load  silences inside notes in that server's recording
+//   sound_threads_alsa   the same two figures per thread of the alsa run:
+//       the program's main thread, the pulse plugin's own thread
+//       (threaded-ml) and the rest (the audio thread)
+//   sox_cpu_ms_per_s_notes  sox making the same sixteen notes with their
+//       gaps into a WAV file: its CPU time per second of sound (median of 5)
+//   dropouts_under_load  silences inside notes in the server's recording
 //       while every core runs a busy loop: 25 eighth notes after pauses
 //       of 60 to 700 ms, alternating between two pitches
+//   dropout_longest_ms, dropout_total_ms  the longest of those silences
+//       and all of them together
 //   dropout_notes        the notes played for that count
-// Usage: sound_figures
+//   wakeup_cpu_us        the CPU time one wake-up costs on this machine: a
+//       thread that only sleeps 40 times for a period, per sleep
+//   buffer_ms, period_ms the audio format every output was opened with
+//   alsa_buffer_ms, alsa_period_ms  what the pulse plugin's device made of it
+// Usage: sound_figures [--buffer-ms=N] [PART...]
+//   PART: null, wav, alsa, sox, wakeup, dropouts (all when none is named)
+//   --buffer-ms: another buffer than the program's, in four periods (the
+//       period rounded to whole ticks), to compare buffers
 
 #include <alsa/asoundlib.h>
+#include <dirent.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,9 +55,13 @@
 #include "platform/audio_wav.h"
 #include "support/audio_analysis.h"
 #include "support/pulse_server.h"
+#include "tone/pitch_table.h"
 #include "tone/sample_clock.h"
+#include "tone/square_synth.h"
 #include "tone/tone_player.h"
 #include "tone/tone_queue.h"
+
+extern char** environ;
 
 namespace {
 
@@ -49,36 +73,91 @@ double cpuSeconds(const rusage& u) {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// One thread's run time (nanoseconds on the CPU) and voluntary switches.
+struct ThreadUse {
+  std::string name;
+  double cpuMs = 0;
+  double wakeups = 0;
+};
+
+std::map<long, ThreadUse> threadUse() {
+  std::map<long, ThreadUse> out;
+  DIR* dir = ::opendir("/proc/self/task");
+  if (dir == nullptr) return out;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string task = std::string("/proc/self/task/") + entry->d_name;
+    ThreadUse use;
+    std::ifstream(task + "/comm") >> use.name;
+    double ns = 0;
+    std::ifstream(task + "/schedstat") >> ns;
+    use.cpuMs = ns / 1e6;
+    std::ifstream status(task + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) use.wakeups = std::stod(line.substr(24));
+    }
+    out[std::strtol(entry->d_name, nullptr, 10)] = use;
+  }
+  ::closedir(dir);
+  return out;
+}
+
 struct Cost {
   double cpuMsPerSecond = -1;
   double wakeupsPerSecond = -1;
+  std::string threads;  // per thread, as text
 };
 
+constexpr int rounds = 2;
+constexpr int notesPerRound = 8;
+const char* const quizNotes[] = {"mfL4O3A", "mfL4O5C", "mfL4O1B", "mfL4O4F#"};
+// The same notes' pitches and parts, for sox.
+const PitchSetting quizHertz[] = {noteHertz(9, 3), noteHertz(0, 5), noteHertz(11, 1), noteHertz(6, 4)};
+constexpr int soundingTicks = 262;
+constexpr int gapTicks = 37;
+constexpr double soundSeconds = rounds * notesPerRound * (soundingTicks + gapTicks) / 600.0;
+
 // Plays the pattern through the output; the cost per second of sound.
-Cost measure(AudioOutput& output) {
+Cost measure(AudioOutput& output, const AudioFormat& format) {
   SampleClockDriver driver;
   ToneQueue queue(driver, driver);
   driver.connect(queue);
   TonePlayer player(queue, [] {});
-  AudioThread thread(driver, output);
+  AudioThread thread(driver, output, format);
   if (!thread.start().available) return {};
   std::this_thread::sleep_for(300ms);  // opened and asleep
+  const auto threadsBefore = threadUse();
   rusage before{};
   ::getrusage(RUSAGE_SELF, &before);
-  const char* const notes[] = {"mfL4O3A", "mfL4O5C", "mfL4O1B", "mfL4O4F#"};
-  constexpr int rounds = 2;
   for (int r = 0; r < rounds; ++r) {
-    for (int n = 0; n < 8; ++n) player.playTones(notes[n % 4]);
+    for (int n = 0; n < notesPerRound; ++n) player.playTones(quizNotes[n % 4]);
     player.playTones("mf");
     std::this_thread::sleep_for(700ms);
   }
   rusage after{};
   ::getrusage(RUSAGE_SELF, &after);
+  const auto threadsAfter = threadUse();
   queue.silence();
   thread.stop();
-  const double soundSeconds = rounds * 8 * 299 / 600.0;
+
+  // Per thread: the main thread, the pulse plugin's, the rest together.
+  std::map<std::string, ThreadUse> groups;
+  for (const auto& [tid, use] : threadsAfter) {
+    const auto was = threadsBefore.find(tid);
+    const ThreadUse start = was == threadsBefore.end() ? ThreadUse{} : was->second;
+    const std::string group = tid == ::getpid() ? "main" : use.name == "threaded-ml" ? "threaded-ml" : "other";
+    groups[group].cpuMs += use.cpuMs - start.cpuMs;
+    groups[group].wakeups += use.wakeups - start.wakeups;
+  }
+  std::string threads;
+  for (const auto& [group, use] : groups) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s%s %.2f ms %.0f/s", threads.empty() ? "" : "; ", group.c_str(),
+                  use.cpuMs / soundSeconds, use.wakeups / soundSeconds);
+    threads += text;
+  }
   return {1000.0 * (cpuSeconds(after) - cpuSeconds(before)) / soundSeconds,
-          static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / soundSeconds};
+          static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / soundSeconds, threads};
 }
 
 void print(const char* name, const Cost& cost) {
@@ -86,9 +165,68 @@ void print(const char* name, const Cost& cost) {
   std::printf("sound_wakeups_per_s_%s=%.1f\n", name, cost.wakeupsPerSecond);
 }
 
-// Silences inside notes while every core is busy; -1 when it could not run.
-long dropOutsUnderLoad(test::PulseServer& server, int notes) {
-  if (!server.startRecording()) return -1;
+// sox making the pattern's notes, each a square for its sounding part and
+// silence for its gap, at the level the program plays; its CPU time per
+// second of sound, the median of five runs; -1 when sox cannot run.
+double soxCost() {
+  char pattern[] = "/tmp/vorna-sound-figures-XXXXXX";
+  if (!::mkdtemp(pattern)) return -1;
+  const std::string out = std::string(pattern) + "/notes.wav";
+  std::vector<std::string> argv = {"sox", "-V1", "-n", "-r", "48000", "-b", "16", "-c", "1", out};
+  const double level = SquareSynth::defaultLevel / 32768.0;
+  for (int n = 0; n < rounds * notesPerRound; ++n) {
+    if (n > 0) argv.emplace_back(":");
+    argv.insert(argv.end(), {"synth", std::to_string(soundingTicks / 600.0), "square", std::to_string(quizHertz[n % 4]),
+                             "vol", std::to_string(level), "pad", "0", std::to_string(gapTicks / 600.0)});
+  }
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  std::vector<double> costs;
+  for (int run = 0; run < 5; ++run) {
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "sox", nullptr, nullptr, args.data(), environ) != 0) break;
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
+    costs.push_back(1000.0 * cpuSeconds(usage) / soundSeconds);
+  }
+  std::filesystem::remove_all(pattern);
+  if (costs.size() < 5) return -1;
+  std::sort(costs.begin(), costs.end());
+  return costs[2];
+}
+
+// CPU time per wake-up of a thread that does nothing but sleep for a
+// period, in microseconds.
+double wakeupCost(const AudioFormat& format) {
+  double us = -1;
+  std::thread([&] {
+    auto cpu = [] {
+      timespec t{};
+      ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+    };
+    const auto period = std::chrono::microseconds(format.periodFrames * 1000000 / format.sampleRate);
+    constexpr int sleeps = 40;
+    const double before = cpu();
+    for (int i = 0; i < sleeps; ++i) std::this_thread::sleep_for(period);
+    us = (cpu() - before) / sleeps;
+  }).join();
+  return us;
+}
+
+struct DropOuts {
+  long count = -1;       // silences inside notes
+  double longestMs = 0;  // the longest of them
+  double totalMs = 0;
+};
+
+// Silences inside notes while every core is busy; a count of -1 when it
+// could not run.
+DropOuts dropOutsUnderLoad(test::PulseServer& server, const AudioFormat& format, int notes) {
+  if (!server.startRecording()) return {};
   std::vector<pid_t> busy;
   for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
     const pid_t pid = ::fork();
@@ -103,8 +241,8 @@ long dropOutsUnderLoad(test::PulseServer& server, int notes) {
     ToneQueue queue(driver, driver);
     driver.connect(queue);
     TonePlayer player(queue, [] {});
-    AlsaAudioOutput output("default");
-    AudioThread thread(driver, output);
+    AlsaAudioOutput output(test::PulseServer::alsaDevice());
+    AudioThread thread(driver, output, format);
     if (thread.start().available) {
       std::this_thread::sleep_for(500ms);
       static constexpr int pauseMs[] = {60, 700, 120, 400, 250};
@@ -121,25 +259,79 @@ long dropOutsUnderLoad(test::PulseServer& server, int notes) {
   for (pid_t pid : busy) ::waitpid(pid, nullptr, 0);
   const auto stretches = test::soundStretches(server.stopRecording());
   // Every sound beyond one per note is a piece after a silence inside a
-  // note.
-  return static_cast<long>(stretches.size()) - notes;
+  // note; those silences are the shortest between sounds (the pauses
+  // between notes are longer than any seen inside one).
+  DropOuts found;
+  found.count = static_cast<long>(stretches.size()) - notes;
+  std::vector<double> silences;
+  for (std::size_t i = 1; i < stretches.size(); ++i) {
+    const std::size_t end = stretches[i - 1].start + stretches[i - 1].length;
+    silences.push_back(1000.0 * static_cast<double>(stretches[i].start - end) / format.sampleRate);
+  }
+  std::sort(silences.begin(), silences.end());
+  for (long i = 0; i < found.count && i < static_cast<long>(silences.size()); ++i) {
+    found.longestMs = silences[static_cast<std::size_t>(i)];
+    found.totalMs += silences[static_cast<std::size_t>(i)];
+  }
+  return found;
+}
+
+// What the pulse plugin's device makes of the format: its buffer and
+// period in milliseconds, or -1.
+std::pair<double, double> deviceSizes(const AudioFormat& format) {
+  snd_pcm_t* pcm = nullptr;
+  std::pair<double, double> ms{-1, -1};
+  if (snd_pcm_open(&pcm, test::PulseServer::alsaDevice().c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    return ms;
+  }
+  snd_pcm_uframes_t buffer = 0;
+  snd_pcm_uframes_t period = 0;
+  if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, format.sampleRate, 1,
+                         static_cast<unsigned>(format.bufferFrames * 1000000u / format.sampleRate)) >= 0 &&
+      snd_pcm_get_params(pcm, &buffer, &period) >= 0) {
+    ms = {1000.0 * static_cast<double>(buffer) / format.sampleRate,
+          1000.0 * static_cast<double>(period) / format.sampleRate};
+  }
+  snd_pcm_close(pcm);
+  return ms;
 }
 
 }  // namespace
 
-int main() {
-  {
-    NullAudioOutput null;
-    print("null", measure(null));
+int main(int argc, char** argv) {
+  AudioFormat format;
+  std::set<std::string> parts;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--buffer-ms=", 0) == 0) {
+      const unsigned ticks = std::max(1u, static_cast<unsigned>(std::stoul(arg.substr(12)) * 600 / 1000 / 4));
+      format.periodFrames = ticks * format.sampleRate / SampleClockDriver::ticksPerSecond;
+      format.bufferFrames = 4 * format.periodFrames;
+    } else if (arg == "null" || arg == "wav" || arg == "alsa" || arg == "sox" || arg == "wakeup" || arg == "dropouts") {
+      parts.insert(arg);
+    } else {
+      std::fprintf(stderr, "usage: sound_figures [--buffer-ms=N] [null|wav|alsa|sox|wakeup|dropouts]...\n");
+      return 2;
+    }
   }
-  {
+  auto wanted = [&](const char* part) { return parts.empty() || parts.count(part) > 0; };
+  std::printf("buffer_ms=%.1f\n", 1000.0 * static_cast<double>(format.bufferFrames) / format.sampleRate);
+  std::printf("period_ms=%.1f\n", 1000.0 * static_cast<double>(format.periodFrames) / format.sampleRate);
+  if (wanted("null")) {
+    NullAudioOutput null;
+    print("null", measure(null, format));
+  }
+  if (wanted("wav")) {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("vorna_sound_figures_" + std::to_string(::getpid()) + ".wav"))
             .string();
     WavAudioOutput wav(path);
-    if (std::string refused = wav.prepare(); refused.empty()) print("wav", measure(wav));
+    if (std::string refused = wav.prepare(); refused.empty()) print("wav", measure(wav, format));
     std::filesystem::remove(path);
   }
+  if (wanted("sox")) std::printf("sox_cpu_ms_per_s_notes=%.3f\n", soxCost());
+  if (wanted("wakeup")) std::printf("wakeup_cpu_us=%.1f\n", wakeupCost(format));
+  if (!wanted("alsa") && !wanted("dropouts")) return 0;
   test::PulseServer server;
   std::string why;
   if (!server.start(why)) {
@@ -147,12 +339,22 @@ int main() {
     return 1;
   }
   ::setenv("PULSE_SERVER", server.address().c_str(), 1);
-  {
-    AlsaAudioOutput alsa("default");
-    print("alsa", measure(alsa));
+  const auto [bufferMs, periodMs] = deviceSizes(format);
+  std::printf("alsa_buffer_ms=%.1f\n", bufferMs);
+  std::printf("alsa_period_ms=%.1f\n", periodMs);
+  if (wanted("alsa")) {
+    AlsaAudioOutput alsa(test::PulseServer::alsaDevice());
+    const Cost cost = measure(alsa, format);
+    print("alsa", cost);
+    std::printf("sound_threads_alsa=%s\n", cost.threads.c_str());
   }
-  constexpr int notes = 25;
-  std::printf("dropouts_under_load=%ld\n", dropOutsUnderLoad(server, notes));
-  std::printf("dropout_notes=%d\n", notes);
+  if (wanted("dropouts")) {
+    constexpr int notes = 25;
+    const DropOuts found = dropOutsUnderLoad(server, format, notes);
+    std::printf("dropouts_under_load=%ld\n", found.count);
+    std::printf("dropout_longest_ms=%.1f\n", found.longestMs);
+    std::printf("dropout_total_ms=%.1f\n", found.totalMs);
+    std::printf("dropout_notes=%d\n", notes);
+  }
   return 0;
 }
