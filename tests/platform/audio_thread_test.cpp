@@ -231,6 +231,7 @@ TEST(AudioThreadHold, ALateCallerKeepsTheGridWithinTheLookAheadAndStartsWhenItCo
   const AudioFormat format;
   const double buffer = static_cast<double>(format.bufferFrames) / rate;  // the latency of a note from silence
   const double lookAhead = buffer - static_cast<double>(format.periodFrames) / rate;  // what a hold may use
+  const double aheadMs = lookAhead * 1000.0;
   struct Case {
     const char* name;
     int quick;      // calls made at once (the first from silence, the others released by the tick)
@@ -239,15 +240,15 @@ TEST(AudioThreadHold, ALateCallerKeepsTheGridWithinTheLookAheadAndStartsWhenItCo
   };
   // clang-format off
   const std::vector<Case> cases = {
-      {"on time",                          1, -200.0, true},
-      {"late, just after the grid's time", 1,    0.5, true},
-      {"late by a third of the look-ahead",1,    5.0, true},
-      {"late by nearly the look-ahead",    1,   14.0, true},
-      {"late by more than the look-ahead", 1,   16.0, false},
-      {"late by 40 ms",                    1,   40.0, false},
-      {"late by 300 ms",                   1,  300.0, false},
-      {"released by the tick, late 10 ms", 2,   10.0, true},
-      {"released by the tick, late 30 ms", 2,   30.0, false},
+      {"on time",                                1, -200.0,             true},
+      {"late, just after the grid's time",       1,    0.5,             true},
+      {"late by a third of the look-ahead",      1,    aheadMs / 3,     true},
+      {"late by nearly the look-ahead",          1,    aheadMs - 1.0,   true},
+      {"late by more than the look-ahead",       1,    aheadMs + 1.0,   false},
+      {"late by 25 ms more than the look-ahead", 1,    aheadMs + 25.0,  false},
+      {"late by 300 ms",                         1,  300.0,             false},
+      {"released by the tick, late 2/3 of it",   2,    aheadMs * 2 / 3, true},
+      {"released by the tick, late twice it",    2,    aheadMs * 2,     false},
   };
   // clang-format on
   const char* notes[] = {"mfL4O 3A", "mfL4O 5C", "mfL4O 2E", "mfL4O 4G"};
