@@ -41,11 +41,7 @@ test-sanitizers:
 # tick, the audio thread and its outputs, and the whole program end to end.
 # Reports go to build-tsan/tsan-report.* (the program's own standard error
 # is out of sight while it runs); any report fails the target. Suppressions
-# (third-party libraries only) are in scripts/tsan.supp. The whole-quiz
-# runs are left out: they fix the clock with faketime, whose own
-# pthread_cond_timedwait hides the WAV output's and the tone queue's timed
-# waits from the sanitizer, which then reports a lock it never saw released. The history's
-# whole-quiz runs fix the clock the same way and are left out too.
+# (third-party libraries only) are in scripts/tsan.supp.
 TSAN_REPORT = $(CURDIR)/build-tsan/tsan-report
 test-tsan:
 	@scripts/install-deps.sh test
@@ -53,7 +49,7 @@ test-tsan:
 	cmake --build build-tsan -j $(JOBS) --target vorna tone_tests platform_tests e2e_tests
 	rm -f $(TSAN_REPORT).*
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp log_path=$(TSAN_REPORT)" \
-	  scripts/untouched-home.sh ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$|(^|/)(QuizEndToEnd|HistoryEndToEnd)\.'; status=$$?; \
+	  scripts/untouched-home.sh ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$'; status=$$?; \
 	  if ls $(TSAN_REPORT).* >/dev/null 2>&1; then cat $(TSAN_REPORT).*; exit 1; fi; exit $$status
 
 # The Debian package, built from a clean copy and checked (lintian, its

@@ -54,6 +54,7 @@
 #include "platform/audio_thread.h"
 #include "platform/audio_wav.h"
 #include "support/audio_analysis.h"
+#include "support/busy_loops.h"
 #include "support/pulse_server.h"
 #include "tone/pitch_table.h"
 #include "tone/sample_clock.h"
@@ -227,16 +228,8 @@ struct DropOuts {
 // could not run.
 DropOuts dropOutsUnderLoad(test::PulseServer& server, const AudioFormat& format, int notes) {
   if (!server.startRecording()) return {};
-  std::vector<pid_t> busy;
-  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      for (;;) __asm__ volatile("");
-    }
-    if (pid > 0) busy.push_back(pid);
-  }
   {
+    test::BusyLoops busy(test::BusyLoops::everyCore());
     SampleClockDriver driver;
     ToneQueue queue(driver, driver);
     driver.connect(queue);
@@ -255,8 +248,6 @@ DropOuts dropOutsUnderLoad(test::PulseServer& server, const AudioFormat& format,
       thread.stop();
     }
   }
-  for (pid_t pid : busy) ::kill(pid, SIGKILL);
-  for (pid_t pid : busy) ::waitpid(pid, nullptr, 0);
   const auto stretches = test::soundStretches(server.stopRecording());
   // Every sound beyond one per note is a piece after a silence inside a
   // note; those silences are the shortest between sounds (the pauses

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/audio_analysis.h"
+#include "support/busy_loops.h"
 #include "support/pty_terminal.h"
 #include "support/quiz_texts.h"
 
@@ -33,35 +34,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t samplesPerTick = 80;
-
-// Busy loops pinned to one CPU, for the lifetime of the object.
-class BusyCpu {
- public:
-  BusyCpu(int cpu, int loops) {
-    for (int i = 0; i < loops; ++i) {
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(cpu, &set);
-        ::sched_setaffinity(0, sizeof set, &set);
-        for (;;) __asm__ volatile("");
-      }
-      if (pid > 0) pids_.push_back(pid);
-    }
-  }
-  ~BusyCpu() {
-    for (pid_t pid : pids_) ::kill(pid, SIGKILL);
-    for (pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
-  }
-  BusyCpu(const BusyCpu&) = delete;
-  BusyCpu& operator=(const BusyCpu&) = delete;
-  std::size_t size() const { return pids_.size(); }
-
- private:
-  std::vector<pid_t> pids_;
-};
 
 // The last CPU this test may run on.
 int lastAllowedCpu() {
@@ -101,7 +73,7 @@ TEST(StarvedQuiz, EveryInterferenceNoteStarts299TicksAfterTheOneBefore) {
       (std::filesystem::temp_directory_path() / ("vorna_starved_" + std::to_string(::getpid()) + ".wav")).string();
   constexpr int questions = 5;  // the fewest the quiz takes
   {
-    BusyCpu busy(cpu, 3);
+    BusyLoops busy(3, cpu);
     ASSERT_EQ(busy.size(), 3u);
     PtyTerminal::Options o;
     o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav};

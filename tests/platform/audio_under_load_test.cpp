@@ -21,6 +21,7 @@
 #include "platform/audio_alsa.h"
 #include "platform/audio_thread.h"
 #include "support/audio_analysis.h"
+#include "support/busy_loops.h"
 #include "support/pty_terminal.h"
 #include "support/pulse_server.h"
 #include "tone/sample_clock.h"
@@ -31,31 +32,6 @@ namespace vorna {
 namespace {
 
 using namespace std::chrono_literals;
-
-// One busy loop per core, for the lifetime of the object.
-class BusyCores {
- public:
-  BusyCores() {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < cores; ++i) {
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
-        for (;;) __asm__ volatile("");
-      }
-      if (pid > 0) pids_.push_back(pid);
-    }
-  }
-  ~BusyCores() {
-    for (pid_t pid : pids_) ::kill(pid, SIGKILL);
-    for (pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
-  }
-  BusyCores(const BusyCores&) = delete;
-  BusyCores& operator=(const BusyCores&) = delete;
-
- private:
-  std::vector<pid_t> pids_;
-};
 
 // The stretches of sound in a recording, each with its pitch (0 when too
 // short to tell).
@@ -128,7 +104,7 @@ TEST_F(AudioUnderLoad, EveryNoteAfterAPauseSounds) {
   ASSERT_TRUE(server_.startRecording());
   int status = -1;
   {
-    BusyCores busy;
+    test::BusyLoops busy(test::BusyLoops::everyCore());
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -182,7 +158,7 @@ TEST_F(AudioUnderLoad, EveryNoteAfterAPauseSounds) {
 // reaches its results, and the recording holds its 21 notes (a question's
 // and four interference notes per question, the last question's alone).
 TEST_F(AudioUnderLoad, WholeQuizzesThroughAlsaEveryNoteSounds) {
-  BusyCores busy;
+  test::BusyLoops busy(test::BusyLoops::everyCore());
   for (int quiz = 0; quiz < 3; ++quiz) {
     SCOPED_TRACE("quiz " + std::to_string(quiz + 1));
     test::PtyTerminal::Options o;

@@ -14,12 +14,14 @@
 #include "runtime/run_time_error.h"
 #include "tone/tone_player.h"
 #include "tone/tone_queue.h"
+#include "support/eventually.h"
 #include "support/tone_test_fixtures.h"
 
 namespace vorna {
 namespace {
 
 using namespace std::chrono_literals;
+using test::eventually;
 
 // What a call ended with.
 enum class Ended { stillAsleep, returned, errorFive, otherError };
@@ -32,15 +34,6 @@ const char* nameOf(Ended e) {
     case Ended::otherError: return "another error";
   }
   return "?";
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
 }
 
 struct Case {
@@ -89,10 +82,10 @@ TEST(GeneratorLoss, AWaitAsleepOnTheTicksRaisesErrorFive) {
         ended = error.number() == errorNumber::argumentRange ? Ended::errorFive : Ended::otherError;
       }
     });
-    ASSERT_TRUE(eventually([&] { return rig.queue.waitingForTick(); }, 10s)) << "the call never slept";
+    ASSERT_TRUE(eventually([&] { return rig.queue.waitingForTick(); })) << "the call never slept";
     // The audio thread's path when its output breaks.
     std::thread([&] { rig.queue.setGeneratorAvailable(false); }).join();
-    const bool woke = eventually([&] { return ended.load() != Ended::stillAsleep; }, 10s);
+    const bool woke = eventually([&] { return ended.load() != Ended::stillAsleep; });
     if (!woke) rig.queue.silence();  // let the thread end, so the test can report
     caller.join();
     EXPECT_TRUE(woke) << "the loss did not wake the wait";
