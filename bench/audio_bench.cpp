@@ -62,8 +62,8 @@ void BM_SoxSquareOneSecond(benchmark::State& state) {
   }
   const std::string out = std::string(pattern) + "/out.wav";
   for (auto _ : state) {
-    std::vector<std::string> argv = {"sox", "-n", "-r", "48000", "-b", "16", "-c", "1", out, "synth", "10",
-                                     "square", "740"};
+    std::vector<std::string> argv = {"sox", "-n", "-r",    "48000", "-b",     "16", "-c",
+                                     "1",   out,  "synth", "10",    "square", "740"};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -105,7 +105,14 @@ void BM_AliasLevel(benchmark::State& state) {
   state.counters["at_Hz"] = report.worstLineHz;
   state.counters["fundamental_dBFS"] = report.fundamentalDb;
 }
-BENCHMARK(BM_AliasLevel)->Arg(131)->Arg(740)->Arg(1976)->Arg(3520)->Arg(3951)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AliasLevel)
+    ->Arg(131)
+    ->Arg(740)
+    ->Arg(1976)
+    ->Arg(3520)
+    ->Arg(3951)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Takes the samples like a device with the program's buffer and notes when the
 // first sounding one arrives.

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "app/history_file.h"
 #include "history/civil_date.h"
 #include "history/history_record.h"
 #include "history/progress_report.h"
 #include "history/progress_text.h"
-#include "app/history_file.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ std::string historyOf(int questions) {
       const bool right = next() % 8 != 0;
       const std::string& note = noteAtTeachingPlace(place);
       const std::string typed = right ? note : noteAtTeachingPlace(1 + (place % notes));
-      records.push_back({isoDateText(date), time, "5", std::to_string(notes), i, note,
-                         1 + static_cast<int>(next() % 5), typed, right});
+      records.push_back({isoDateText(date), time, "5", std::to_string(notes), i, note, 1 + static_cast<int>(next() % 5),
+                         typed, right});
     }
   }
   return historyHeaderLine() + historyLines(records);
@@ -61,9 +61,9 @@ const std::string& history100k() {
 
 // The history written to a temporary file, removed at exit.
 struct HistoryFileOnDisk {
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("vorna_progress_bench_" + std::to_string(::getpid()) + ".tsv"))
-                         .string();
+  std::string path =
+      (std::filesystem::temp_directory_path() / ("vorna_progress_bench_" + std::to_string(::getpid()) + ".tsv"))
+          .string();
   HistoryFileOnDisk() { std::ofstream(path, std::ios::binary) << history100k(); }
   ~HistoryFileOnDisk() {
     std::error_code ignored;
@@ -99,8 +99,10 @@ void BM_ProgressReportFromFile(benchmark::State& state) {
 BENCHMARK(BM_ProgressReportFromFile)->Name("BM_ProgressReportFromFile/100000")->Unit(benchmark::kMillisecond);
 
 void BM_AwkTallyPerNote(benchmark::State& state) {
-  const std::string command = "awk -F'\\t' 'NR > 1 { n[$6]++; if ($9 == \"right\") r[$6]++ } "
-                              "END { for (k in n) print k, n[k], r[k] }' " + historyFile();
+  const std::string command =
+      "awk -F'\\t' 'NR > 1 { n[$6]++; if ($9 == \"right\") r[$6]++ } "
+      "END { for (k in n) print k, n[k], r[k] }' " +
+      historyFile();
   for (auto _ : state) {
     FILE* p = ::popen(command.c_str(), "r");
     char buffer[4096];

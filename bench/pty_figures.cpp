@@ -236,9 +236,7 @@ void floodedInput() {
   // Sparse: the NUL bytes take no room on the disk.
   const std::string file =
       (std::filesystem::temp_directory_path() / ("vorna_bench_nul_" + std::to_string(::getpid()))).string();
-  {
-    std::ofstream out(file, std::ios::binary);
-  }
+  { std::ofstream out(file, std::ios::binary); }
   std::filesystem::resize_file(file, 100'000'000);
   print("flood_file_peak_rss_kib", static_cast<double>(peakWithInput(file, 10.0)));
   std::filesystem::remove(file);

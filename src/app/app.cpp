@@ -19,20 +19,21 @@
 #include <thread>
 #include <vector>
 
+#include "app/history_file.h"
+#include "app/progress_command.h"
 #include "console/colour_palette.h"
 #include "console/keyboard_queue.h"
 #include "console/screen_renderer.h"
 #include "console/text_screen.h"
+#include "history/quiz_recorder.h"
 #include "platform/audio_output.h"
 #include "platform/audio_setting.h"
 #include "platform/audio_thread.h"
 #include "platform/coalesced_call.h"
 #include "platform/command_line.h"
 #include "platform/fd_io.h"
-#include "app/history_file.h"
 #include "platform/keyboard_reader.h"
 #include "platform/locale_encoding.h"
-#include "app/progress_command.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
 #include "platform/sleep_wait_timer.h"
@@ -41,7 +42,6 @@
 #include "platform/terminal.h"
 #include "platform/terminal_questions.h"
 #include "platform/terminfo_entry.h"
-#include "history/quiz_recorder.h"
 #include "quiz/quiz_machine.h"
 #include "runtime/break_keys.h"
 #include "runtime/error_report.h"
@@ -97,9 +97,8 @@ class App {
         machine_({driver_, driver_, clock_, waits_, !flags.stdinIsConsole}) {
     if (settings.historyPath) {
       history_.emplace(*settings.historyPath);
-      recorder_.emplace(localDateTimeNow, [this](const std::vector<HistoryRecord>& records) {
-        history_->appendQuiz(records);
-      });
+      recorder_.emplace(localDateTimeNow,
+                        [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); });
     }
   }
 
@@ -399,7 +398,8 @@ int runApp(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", settings.error.c_str());
     return statusBadUse;
   }
-  if (line->mode == CommandLine::Mode::progress) return runProgressReport(*line, *settings.settings, processEnvironment());
+  if (line->mode == CommandLine::Mode::progress)
+    return runProgressReport(*line, *settings.settings, processEnvironment());
   // Before any thread starts, so that every thread inherits the mask.
   blockAsyncSignals();
   // A standard output whose reader has gone must not kill the program

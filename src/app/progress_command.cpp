@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/history_file.h"
 #include "history/civil_date.h"
 #include "history/progress_report.h"
 #include "history/progress_text.h"
 #include "platform/fd_io.h"
-#include "app/history_file.h"
 
 namespace vorna {
 
@@ -25,9 +25,9 @@ int todayDayNumber() {
 }  // namespace
 
 int runProgressReport(const CommandLine& line, const Settings& settings, const EnvironmentLookup& environment) {
-  const std::optional<std::string> path =
-      settings.historyPath ? settings.historyPath
-                           : defaultHistoryPath(environment("XDG_STATE_HOME"), environment("HOME"));
+  const std::optional<std::string> path = settings.historyPath
+                                              ? settings.historyPath
+                                              : defaultHistoryPath(environment("XDG_STATE_HOME"), environment("HOME"));
   // Without HOME there is no default place, and so no history to read.
   const FileText file = path ? readWholeFile(*path) : FileText{};
   if (file.error) {

@@ -42,8 +42,8 @@ void appendColour(std::string& out, int colour, ColourMode mode, char layer) {
     return;
   }
   Rgb24 c = colourRgb(colour);
-  if (colour >= darkerColour(0)) c = {static_cast<std::uint8_t>(c.r / 2), static_cast<std::uint8_t>(c.g / 2),
-                                      static_cast<std::uint8_t>(c.b / 2)};
+  if (colour >= darkerColour(0))
+    c = {static_cast<std::uint8_t>(c.r / 2), static_cast<std::uint8_t>(c.g / 2), static_cast<std::uint8_t>(c.b / 2)};
   if (mode == ColourMode::ansi256) {
     out += "8;5;";
     appendNumber(out, cubeIndex(c));

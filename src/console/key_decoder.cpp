@@ -249,10 +249,12 @@ bool rxvtCursorKey(std::uint8_t final, TermKey& key) {
 // The numbered keys CSI n~.
 bool tildeKey(int code, TermKey& key) {
   switch (code) {
-    case 1: case 7: key = TermKey::home; return true;
+    case 1:
+    case 7: key = TermKey::home; return true;
     case 2: key = TermKey::insert; return true;
     case 3: key = TermKey::del; return true;
-    case 4: case 8: key = TermKey::end; return true;
+    case 4:
+    case 8: key = TermKey::end; return true;
     case 5: key = TermKey::pageUp; return true;
     case 6: key = TermKey::pageDown; return true;
     case 11: key = TermKey::f1; return true;

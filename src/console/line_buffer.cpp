@@ -112,9 +112,7 @@ EditEffects changedFrom(std::size_t i) {
   return e;
 }
 
-void eraseCharacterAt(LineBuffer& buffer, std::size_t i) {
-  buffer.text.erase(i, characterWidth(buffer.text, i));
-}
+void eraseCharacterAt(LineBuffer& buffer, std::size_t i) { buffer.text.erase(i, characterWidth(buffer.text, i)); }
 
 }  // namespace
 
@@ -141,7 +139,8 @@ std::string typedBytes(const KeyEvent& key) {
 EditEffects typeCharacters(LineBuffer& buffer, std::string_view bytes) {
   std::string& text = buffer.text;
   const std::size_t at = buffer.cursor;
-  const std::size_t newLength = buffer.insertMode ? text.size() + bytes.size() : std::max(text.size(), at + bytes.size());
+  const std::size_t newLength =
+      buffer.insertMode ? text.size() + bytes.size() : std::max(text.size(), at + bytes.size());
   if (newLength > LineBuffer::capacity) {
     EditEffects e;
     e.bell = true;
@@ -171,16 +170,10 @@ EditEffects applyKey(LineBuffer& buffer, const KeyEvent& key) {
   EditEffects e;
   switch (action) {
     case Action::none:
-    case Action::lineFeed:
-      break;
-    case Action::type:
-      return typeCharacters(buffer, typedBytes(key));
-    case Action::bell:
-      e.bell = true;
-      break;
-    case Action::enter:
-      e.ended = true;
-      break;
+    case Action::lineFeed: break;
+    case Action::type: return typeCharacters(buffer, typedBytes(key));
+    case Action::bell: e.bell = true; break;
+    case Action::enter: e.ended = true; break;
     case Action::backspace:
       if (buffer.cursor > 0) {
         buffer.cursor = previousCharacterStart(text, buffer.cursor);
@@ -207,12 +200,8 @@ EditEffects applyKey(LineBuffer& buffer, const KeyEvent& key) {
         return typeCharacters(buffer, " ");
       }
       break;
-    case Action::home:
-      buffer.cursor = 0;
-      break;
-    case Action::end:
-      buffer.cursor = text.size();
-      break;
+    case Action::home: buffer.cursor = 0; break;
+    case Action::end: buffer.cursor = text.size(); break;
     case Action::nextWord: {
       std::size_t i = buffer.cursor;
       while (i < text.size() && isWordCharacter(text, i)) i = nextCharacterStart(text, i);
@@ -240,14 +229,9 @@ EditEffects applyKey(LineBuffer& buffer, const KeyEvent& key) {
       }
       buffer.cursor = 0;
       break;
-    case Action::tab:
-      return typeCharacters(buffer, std::string(8 - buffer.cursor % 8, ' '));
-    case Action::toggleMode:
-      buffer.insertMode = !buffer.insertMode;
-      break;
-    case Action::toggleFunctionKeys:
-      e.toggleFunctionKeyRow = true;
-      break;
+    case Action::tab: return typeCharacters(buffer, std::string(8 - buffer.cursor % 8, ' '));
+    case Action::toggleMode: buffer.insertMode = !buffer.insertMode; break;
+    case Action::toggleFunctionKeys: e.toggleFunctionKeyRow = true; break;
     case Action::breakKey:
       buffer.cursor = text.size();
       e.breakRequested = true;

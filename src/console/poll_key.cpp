@@ -6,7 +6,8 @@ namespace vorna {
 
 std::uint8_t pollCode(SpecialKey key) {
   auto k = static_cast<int>(key);
-  if (key >= SpecialKey::f1 && key <= SpecialKey::f10) return static_cast<std::uint8_t>(0x3B + k - static_cast<int>(SpecialKey::f1));
+  if (key >= SpecialKey::f1 && key <= SpecialKey::f10)
+    return static_cast<std::uint8_t>(0x3B + k - static_cast<int>(SpecialKey::f1));
   if (key >= SpecialKey::shiftF1 && key <= SpecialKey::shiftF10) {
     return static_cast<std::uint8_t>(0x54 + k - static_cast<int>(SpecialKey::shiftF1));
   }
@@ -39,10 +40,8 @@ std::string pollKey(KeyboardQueue& keys, const std::function<void()>& whileWaiti
     std::optional<KeyEvent> key = keys.takeKey();
     if (!key) return {};
     switch (key->kind) {
-      case KeyEvent::Kind::character:
-        return std::string(1, static_cast<char>(key->byte));
-      case KeyEvent::Kind::doubleByte:
-        return {static_cast<char>(key->byte), static_cast<char>(key->trail)};
+      case KeyEvent::Kind::character: return std::string(1, static_cast<char>(key->byte));
+      case KeyEvent::Kind::doubleByte: return {static_cast<char>(key->byte), static_cast<char>(key->trail)};
       case KeyEvent::Kind::special:
         if (std::uint8_t code = pollCode(key->special); code != 0) return {'\0', static_cast<char>(code)};
         break;  // a key without a code: dropped, look again

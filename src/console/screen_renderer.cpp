@@ -199,7 +199,8 @@ std::string ScreenRenderer::rowText(int row, int columns) const {
     const Cell& c = model_.cells[at(row, column)];
     if (c.part == CellPart::single) {
       text += glyphOf(c).text();
-    } else if (c.part == CellPart::leftHalf && column < end && model_.cells[at(row, column + 1)].part == CellPart::rightHalf) {
+    } else if (c.part == CellPart::leftHalf && column < end &&
+               model_.cells[at(row, column + 1)].part == CellPart::rightHalf) {
       text += glyphOf(c).text();
       ++column;
     } else {
@@ -222,7 +223,8 @@ void ScreenRenderer::composeNotice(std::string& out) {
     fullRepaintPending_ = true;
   }
   std::vector<std::string> rows;
-  const SizeNoticeFacts facts{neededColumns, neededRows, columns_, rows_, fitsWindow() && row25InUse(), model_.functionKeyRow};
+  const SizeNoticeFacts facts{neededColumns,        neededRows, columns_, rows_, fitsWindow() && row25InUse(),
+                              model_.functionKeyRow};
   std::vector<std::string> lines = sizeNoticeLines(facts);
   // On a very small terminal the rows up to the cursor (room for an error
   // report and the closing prompt) come before the notice's later lines.
@@ -234,7 +236,8 @@ void ScreenRenderer::composeNotice(std::string& out) {
     for (std::size_t i = 0; i < line.size();) {
       const auto lead = static_cast<std::uint8_t>(line[i]);
       const bool twoBytes = isLeadByte(lead) && i + 1 < line.size();
-      shown += twoBytes ? glyphs_.doubleByte(lead, static_cast<std::uint8_t>(line[i + 1])).text() : glyphs_.single(lead).text();
+      shown += twoBytes ? glyphs_.doubleByte(lead, static_cast<std::uint8_t>(line[i + 1])).text()
+                        : glyphs_.single(lead).text();
       i += twoBytes ? 2 : 1;
     }
     rows.push_back(std::move(shown));
@@ -319,8 +322,8 @@ void ScreenRenderer::composeScroll(TerminalState& st, std::string& out, std::uin
     if (lines > 1) appendInt(out, lines);
     out.push_back('S');
     const auto first = st.front.begin();
-    std::move(first + static_cast<std::ptrdiff_t>(at(1 + lines, 1)), first + static_cast<std::ptrdiff_t>(at(windowBottom + 1, 1)),
-              first);
+    std::move(first + static_cast<std::ptrdiff_t>(at(1 + lines, 1)),
+              first + static_cast<std::ptrdiff_t>(at(windowBottom + 1, 1)), first);
   }
   std::fill(st.front.begin() + static_cast<std::ptrdiff_t>(at(windowBottom - lines + 1, 1)),
             st.front.begin() + static_cast<std::ptrdiff_t>(at(windowBottom + 1, 1)), Shown{});
@@ -494,7 +497,8 @@ void ScreenRenderer::composeHandBack(TerminalState& st, std::string& out) const 
     // Row 25 goes blank rather than keeping what the program put there.
     for (int column = 1; rows_ >= neededRows && column <= width; ++column) {
       const Shown blank{' ', terminalDefaults};
-      if (st.front[at(TextScreen::rows, column)] != blank) drawSingle(st, out, TextScreen::rows, column, blank, glyphs_.single(' '));
+      if (st.front[at(TextScreen::rows, column)] != blank)
+        drawSingle(st, out, TextScreen::rows, column, blank, glyphs_.single(' '));
     }
   }
   out += "\x1b[0m\x1b[r";

@@ -89,7 +89,9 @@ class ScreenRenderer : public ScreenObserver {
   // reset, the cursor shown, and a new line so the shell does not start in
   // the middle of the screen's text. The cursor's shape is left as it is.
   static constexpr std::string_view emergencyRestore() {
-    return "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h\x1b[?2004l\r\n";
+    return "\x1b"
+           "7\x1b[r\x1b"
+           "8\x1b[0m\x1b[?25h\x1b[?2004l\r\n";
   }
 
  private:

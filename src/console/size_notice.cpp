@@ -49,11 +49,13 @@ std::vector<Unit> unitsOf(std::string_view text) {
     bool glued = false;
     if (!blank && !units.empty()) {
       const Unit& last = units.back();
-      const bool afterOpening = last.endsWide && isOneOf(std::string_view(last.text).substr(last.text.size() - 2), opening);
+      const bool afterOpening =
+          last.endsWide && isOneOf(std::string_view(last.text).substr(last.text.size() - 2), opening);
       if (twoBytes) {
         glued = afterOpening || isOneOf(character, closing);
       } else {
-        glued = afterOpening || !last.endsWide || std::string_view(".,;:)!?").find(character[0]) != std::string_view::npos;
+        glued =
+            afterOpening || !last.endsWide || std::string_view(".,;:)!?").find(character[0]) != std::string_view::npos;
       }
     }
     if (glued) {
@@ -132,7 +134,8 @@ std::vector<std::string> sizeNoticeLines(const SizeNoticeFacts& f) {
   } else if (f.row25InUse) {
     statements.push_back({"25 行目に表示があります。", "Row 25 is in use."});
   }
-  statements.push_back({"終わるには CTRL+C を押し、続けて何かキーを押してください。", "To quit, press CTRL+C, then any key."});
+  statements.push_back(
+      {"終わるには CTRL+C を押し、続けて何かキーを押してください。", "To quit, press CTRL+C, then any key."});
   statements.push_back({"ウィンドウを広げてください。tmux では「tmux set status off」で 1 行増えます。",
                         "Please enlarge the window; in tmux, \"tmux set status off\" gives one more row."});
   std::vector<std::string> lines;

@@ -15,7 +15,10 @@
 
 namespace vorna {
 
-inline constexpr std::string_view terminalQuestions = "\x1b]11;?\x1b\\" "\x1bP$q q\x1b\\" "\x1b[c";
+inline constexpr std::string_view terminalQuestions =
+    "\x1b]11;?\x1b\\"
+    "\x1bP$q q\x1b\\"
+    "\x1b[c";
 
 struct TerminalAnswers {
   std::optional<Rgb24> background;  // the default background, as OSC 11 gave it

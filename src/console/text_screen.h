@@ -119,7 +119,9 @@ class TextScreen {
   std::uint32_t planeChanges() const { return planeChanges_; }
   // The plane's colour behind a cell (the colour of its top-left dot).
   std::uint8_t planeColourAt(int row, int column) const;
-  std::uint8_t planeDot(int x, int y) const { return plane_[static_cast<std::size_t>(y) * planeWidth + static_cast<std::size_t>(x)]; }
+  std::uint8_t planeDot(int x, int y) const {
+    return plane_[static_cast<std::size_t>(y) * planeWidth + static_cast<std::size_t>(x)];
+  }
 
   // One line per row: the row's text in UTF-8 (a double-byte character
   // once, at its left half), trailing blanks kept. For tests and debugging.
@@ -146,7 +148,7 @@ class TextScreen {
   std::vector<std::uint8_t> plane_;
   ScreenPosition cursor_{};
   bool wrapPending_ = false;  // see the top of this file
-  int graphicsX_ = 0;  // the starting point of the next fill
+  int graphicsX_ = 0;         // the starting point of the next fill
   int graphicsY_ = 0;
   ColourCode colour_ = 7;
   std::optional<std::uint8_t> heldLead_;

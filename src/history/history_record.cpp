@@ -84,8 +84,10 @@ bool isNotesInPlay(std::string_view t) {
     if (c == '.' && scale == 0) {
       scale = 1;
     } else if (c >= '0' && c <= '9') {
-      if (scale == 0) value = value * 10 + (c - '0');
-      else value += (c - '0') * (scale /= 10);
+      if (scale == 0)
+        value = value * 10 + (c - '0');
+      else
+        value += (c - '0') * (scale /= 10);
     } else {
       return false;
     }
@@ -185,8 +187,9 @@ const std::string& historyHeaderLine() {
 std::string historyLines(const std::vector<HistoryRecord>& records) {
   std::string out;
   for (const HistoryRecord& r : records) {
-    out += r.date + '\t' + r.time + '\t' + r.pace + '\t' + r.notes + '\t' + (r.question > 0 ? std::to_string(r.question) : std::string()) + '\t' + r.note +
-           '\t' + std::to_string(r.octave) + '\t' + escaped(r.typed) + '\t' +
+    out += r.date + '\t' + r.time + '\t' + r.pace + '\t' + r.notes + '\t' +
+           (r.question > 0 ? std::to_string(r.question) : std::string()) + '\t' + r.note + '\t' +
+           std::to_string(r.octave) + '\t' + escaped(r.typed) + '\t' +
            std::string(r.right ? rightVerdict : wrongVerdict) + '\n';
   }
   return out;

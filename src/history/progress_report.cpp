@@ -98,7 +98,8 @@ Advice adviceFrom(const std::vector<HistoryRecord>& records, const std::vector<Q
     const Tally& t = byNote[static_cast<std::size_t>(place)];
     if (t.asked == 0) continue;
     const Single rate(flooredRate(t));
-    if (gradeStepOf(rate, unit) < Single(1)) advice.belowChance.emplace_back(noteAtTeachingPlace(place), flooredRate(t));
+    if (gradeStepOf(rate, unit) < Single(1))
+      advice.belowChance.emplace_back(noteAtTeachingPlace(place), flooredRate(t));
   }
   return advice;
 }

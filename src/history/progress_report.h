@@ -17,9 +17,9 @@
 
 namespace vorna {
 
-inline constexpr int trendQuizzes = 10;     // quizzes in a note's trend line
-inline constexpr int adviceQuizzes = 3;     // latest quizzes the advice reads
-inline constexpr int advanceAtRate = 90;    // overall rate that calls for a note more
+inline constexpr int trendQuizzes = 10;   // quizzes in a note's trend line
+inline constexpr int adviceQuizzes = 3;   // latest quizzes the advice reads
+inline constexpr int advanceAtRate = 90;  // overall rate that calls for a note more
 inline constexpr std::size_t confusionsShown = 5;
 
 struct Tally {
@@ -49,13 +49,13 @@ struct OctaveProgress {
 };
 
 struct Advice {
-  std::string notes;      // notes in play of the latest quiz, as recorded
-  int quizzes = 0;        // quizzes read (up to adviceQuizzes) with those notes
-  Tally tally;            // their answers together
-  int rate = 0;           // floored, as the quiz's overall rate
-  int notesNext = 0;      // the count to play with next; 0 when there is none
-  std::string nextNote;   // the note that count adds, in teaching order
-  int chanceRate = 0;     // the rate of guessing among the notes, whole percent
+  std::string notes;     // notes in play of the latest quiz, as recorded
+  int quizzes = 0;       // quizzes read (up to adviceQuizzes) with those notes
+  Tally tally;           // their answers together
+  int rate = 0;          // floored, as the quiz's overall rate
+  int notesNext = 0;     // the count to play with next; 0 when there is none
+  std::string nextNote;  // the note that count adds, in teaching order
+  int chanceRate = 0;    // the rate of guessing among the notes, whole percent
   // Notes of those quizzes whose rate stays below guessing (grade step 0).
   std::vector<std::pair<std::string, int>> belowChance;
 };
@@ -64,10 +64,10 @@ struct ProgressReport {
   int quizzes = 0;
   int questions = 0;
   std::string firstDate, lastDate;
-  std::vector<NoteProgress> notes;  // teaching order, notes ever asked
-  std::vector<Confusion> confusions;  // most frequent first, at most confusionsShown
+  std::vector<NoteProgress> notes;      // teaching order, notes ever asked
+  std::vector<Confusion> confusions;    // most frequent first, at most confusionsShown
   std::vector<OctaveProgress> octaves;  // octaves ever asked, lowest first
-  std::optional<Advice> advice;  // none without records
+  std::optional<Advice> advice;         // none without records
 };
 
 // `today` is the day number (dayNumberOf) of the local date now. The

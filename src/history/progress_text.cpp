@@ -122,8 +122,7 @@ std::string progressTsv(const ProgressReport& report) {
 
 std::string noHistoryText(const std::optional<std::string>& path, bool settingGiven) {
   if (settingGiven) {
-    return "練習の記録はまだありません。クイズを結果の画面まで終えると、" + path.value_or("") +
-           " に記録されます。\n";
+    return "練習の記録はまだありません。クイズを結果の画面まで終えると、" + path.value_or("") + " に記録されます。\n";
   }
   return "練習の記録はまだありません。VORNA_HISTORY=on として vorna を起動すると、クイズごとの結果が " +
          path.value_or("$XDG_STATE_HOME/vorna/history.tsv") + " に記録されます。\n";

@@ -34,12 +34,9 @@ AudioSettingResult parseAudioSetting(std::optional<std::string_view> value) {
 
 std::unique_ptr<AudioOutput> makeAudioOutput(const AudioSetting& setting) {
   switch (setting.kind) {
-    case AudioSetting::Kind::null:
-      return std::make_unique<NullAudioOutput>();
-    case AudioSetting::Kind::wav:
-      return std::make_unique<WavAudioOutput>(setting.target);
-    case AudioSetting::Kind::alsa:
-      break;
+    case AudioSetting::Kind::null: return std::make_unique<NullAudioOutput>();
+    case AudioSetting::Kind::wav: return std::make_unique<WavAudioOutput>(setting.target);
+    case AudioSetting::Kind::alsa: break;
   }
   return std::make_unique<AlsaAudioOutput>(setting.target.empty() ? "default" : setting.target);
 }

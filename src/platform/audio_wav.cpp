@@ -34,7 +34,7 @@ std::string WavAudioOutput::prepare() {
   // O_NONBLOCK: opening a FIFO must not wait for a reader.
   const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return cannotWrite(errno == ENXIO ? "it is a FIFO that nothing reads" : std::strerror(errno));
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ||
       ::lseek(fd, 0, SEEK_SET) < 0) {
     ::close(fd);

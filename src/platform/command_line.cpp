@@ -57,10 +57,14 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
   if (arguments.size() == 1 && arguments[0] == "--version") line.mode = CommandLine::Mode::version;
   if (line.mode != CommandLine::Mode::quiz) return line;
   for (const std::string& a : arguments) {
-    if (a == "--progress") line.mode = CommandLine::Mode::progress;
-    else if (a == "--plain") line.plain = true;
-    else if (a == "--tsv") line.tsv = true;
-    else return std::nullopt;
+    if (a == "--progress")
+      line.mode = CommandLine::Mode::progress;
+    else if (a == "--plain")
+      line.plain = true;
+    else if (a == "--tsv")
+      line.tsv = true;
+    else
+      return std::nullopt;
   }
   if ((line.plain || line.tsv) && line.mode != CommandLine::Mode::progress) return std::nullopt;
   return line;

@@ -26,8 +26,8 @@ namespace vorna {
 
 // What the reader knows of the terminal before it starts.
 struct KeyboardSetup {
-  std::vector<KeyString> keyStrings;  // from its terminfo entry
-  std::string typedAhead;             // bytes read before the reader started
+  std::vector<KeyString> keyStrings;                   // from its terminfo entry
+  std::string typedAhead;                              // bytes read before the reader started
   TerminalEncoding encoding = TerminalEncoding::utf8;  // of the characters it sends
 };
 

@@ -38,7 +38,7 @@ inline constexpr double maxUnitMicroseconds = 1'000'000.0;
 struct Settings {
   double unitMicroseconds = defaultUnitMicroseconds;
   AudioSetting audio{AudioSetting::Kind::alsa, "default"};
-  std::optional<ColourMode> colour;  // forced; nullopt: chosen from the terminal
+  std::optional<ColourMode> colour;        // forced; nullopt: chosen from the terminal
   std::optional<std::string> historyPath;  // none: no history is written
 };
 

@@ -22,8 +22,7 @@ namespace {
 // Every signal whose default action ends the process and that no fault
 // raises: the real-time ones are added below.
 constexpr int endingSignalList[] = {
-    SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-    SIGXCPU, SIGXFSZ,   SIGSYS,  SIGTRAP, SIGIO,
+    SIGTERM,   SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGIO,
 #ifdef SIGPWR
     SIGPWR,
 #endif
@@ -33,7 +32,7 @@ constexpr int endingSignalList[] = {
 };
 
 bool ignoredAtStart(int signal) {
-  struct sigaction now{};
+  struct sigaction now {};
   return ::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
 }
 
@@ -91,7 +90,7 @@ void fatalHandler(int signal) {
 // thread alone and then unblocked here, so the action (the end of the
 // process, or its stop) happens at once.
 void defaultActionOf(int signal) {
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   ::sigaction(signal, &dfl, nullptr);
@@ -229,15 +228,14 @@ void SignalThread::doJob() {
   if (continueWanted && actions_.continued) actions_.continued();
 }
 
-void installFatalSignalHandlers(int screenFd, std::string_view restoreBytes, int keyboardFd,
-                                const termios* savedMode) {
+void installFatalSignalHandlers(int screenFd, std::string_view restoreBytes, int keyboardFd, const termios* savedMode) {
   fatalRestore.screenFd = screenFd;
   fatalRestore.length = std::min(restoreBytes.size(), sizeof fatalRestore.bytes - 1);
   std::memcpy(fatalRestore.bytes, restoreBytes.data(), fatalRestore.length);
   fatalRestore.keyboardFd = keyboardFd;
   fatalRestore.haveMode = keyboardFd >= 0 && savedMode != nullptr;
   if (fatalRestore.haveMode) fatalRestore.mode = *savedMode;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = &fatalHandler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
@@ -245,7 +243,7 @@ void installFatalSignalHandlers(int screenFd, std::string_view restoreBytes, int
 }
 
 void removeFatalSignalHandlers() {
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   for (int s : fatalSignals) ::sigaction(s, &dfl, nullptr);

@@ -104,8 +104,7 @@ class SignalThread {
 
 // What the fatal-signal handler restores. The bytes are copied (at most
 // 255). keyboardFd < 0 or savedMode == nullptr: no mode to restore.
-void installFatalSignalHandlers(int screenFd, std::string_view restoreBytes, int keyboardFd,
-                                const termios* savedMode);
+void installFatalSignalHandlers(int screenFd, std::string_view restoreBytes, int keyboardFd, const termios* savedMode);
 // Back to the default actions (at the end, once the terminal is handed back).
 void removeFatalSignalHandlers();
 

@@ -17,7 +17,7 @@ namespace vorna {
 
 // The limits of the waits, in units; all but the opening's are scaled by
 // the pace factor.
-inline constexpr int openingStepUnits = 300;      // before each colour step
+inline constexpr int openingStepUnits = 300;       // before each colour step
 inline constexpr int beforeQuestionUnits = 20000;  // before each question's tone
 inline constexpr int afterAnswerUnits = 15000;     // after the tally line and after the interference notes
 inline constexpr int resultsLineUnits = 2000;      // before each of the results screen's 18 empty lines

@@ -22,12 +22,12 @@ struct QuizState {
   // back at its first item after clear().
   std::size_t noteListPosition = 0;
 
-  Single paceFactor;            // scale of every scaled wait
-  Single openingPass;           // 1..8 during the opening sequence
+  Single paceFactor;              // scale of every scaled wait
+  Single openingPass;             // 1..8 during the opening sequence
   std::string questionCountText;  // the first prompt's line, as typed
-  Single questionTarget;        // its numeric value
-  Single notesInPlay;           // the second prompt's value, 2..12 once accepted
-  Single questionsAsked;        // questions completed so far
+  Single questionTarget;          // its numeric value
+  Single notesInPlay;             // the second prompt's value, 2..12 once accepted
+  Single questionsAsked;          // questions completed so far
   Single correctCount;
   Single wrongCount;
   std::array<Single, tallyCount> correctByNote{};

@@ -86,9 +86,8 @@ void showResults(QuizServices& services, QuizState& state) {
   screen.positionCursor(8, 1);
   screen.printText(quizText::askedLabel(), false);
   program.line(570);
-  eachNote(state, [&](Single i) {
-    screen.printField(tallyAt(state.correctByNote, i) + tallyAt(state.wrongByNote, i));
-  });
+  eachNote(state,
+           [&](Single i) { screen.printField(tallyAt(state.correctByNote, i) + tallyAt(state.wrongByNote, i)); });
   program.line(580);
   screen.positionCursor(9, 1);
   screen.printText(quizText::rightLabel(), false);

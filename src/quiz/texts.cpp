@@ -5,10 +5,10 @@
 namespace vorna::quizText {
 
 // Each text is converted on first use and kept.
-#define VORNA_QUIZ_TEXT(name, utf8)               \
-  const std::string& name() {                     \
-    static const std::string text = sjis(utf8);   \
-    return text;                                  \
+#define VORNA_QUIZ_TEXT(name, utf8)             \
+  const std::string& name() {                   \
+    static const std::string text = sjis(utf8); \
+    return text;                                \
   }
 
 // U+3000 (the full-width blank) is written as \u3000 so that it can be seen.

@@ -18,15 +18,11 @@ void BreakKeys::post(BreakKey key) {
           break_ = true;
         }
         break;
-      case BreakKey::resume:
-        pause_ = false;
-        break;
+      case BreakKey::resume: pause_ = false; break;
       case BreakKey::pause:
         pause_ = true;  // ignored while already paused
         break;
-      case BreakKey::printerEcho:
-        printerEcho_ = !printerEcho_;
-        break;
+      case BreakKey::printerEcho: printerEcho_ = !printerEcho_; break;
     }
     listener = listener_;
   }

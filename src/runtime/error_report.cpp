@@ -36,8 +36,7 @@ const char* faultText(LowLevelFault fault) {
 
 }  // namespace
 
-std::string runtimeErrorReport(std::uint16_t errorCode, std::uint16_t failurePosition,
-                               const LineNumberTable& lines) {
+std::string runtimeErrorReport(std::uint16_t errorCode, std::uint16_t failurePosition, const LineNumberTable& lines) {
   std::string report = crlf;
   report += errorMessage(errorCode);
   if (errorCode < 0x9800) {

@@ -26,8 +26,7 @@ inline constexpr std::uint16_t reportSegment = 0x1F40;
 //     segment and offset as 4 upper-case hex digits each, joined by ":";
 //   CR LF.
 // Start-up failures (group 0x98) are CR LF, the message, CR LF.
-std::string runtimeErrorReport(std::uint16_t errorCode, std::uint16_t failurePosition,
-                               const LineNumberTable& lines);
+std::string runtimeErrorReport(std::uint16_t errorCode, std::uint16_t failurePosition, const LineNumberTable& lines);
 
 // "*Break*", written at the cursor with no line break before it.
 std::string breakMessage();

@@ -9,14 +9,11 @@ namespace {
 constexpr std::uint32_t stateMask = 0xFFFFFF;
 
 // s / 2^24 is exact in single precision for any 24-bit s.
-Single valueOf(std::uint32_t state) {
-  return Single::exactly(static_cast<float>(state) * 0x1p-24f);
-}
+Single valueOf(std::uint32_t state) { return Single::exactly(static_cast<float>(state) * 0x1p-24f); }
 
 std::uint32_t step(std::uint32_t state) {
   // The product fits easily in 64 bits: both factors are below 2^24.
-  std::uint64_t next = std::uint64_t{state} * RandomGenerator::multiplier +
-                       RandomGenerator::increment;
+  std::uint64_t next = std::uint64_t{state} * RandomGenerator::multiplier + RandomGenerator::increment;
   return static_cast<std::uint32_t>(next) & stateMask;
 }
 

@@ -4,9 +4,7 @@
 
 namespace vorna {
 
-void raiseError(int number) {
-  throw RuntimeError(static_cast<std::uint16_t>(errorGroup::numbered | (number & 0xFF)));
-}
+void raiseError(int number) { throw RuntimeError(static_cast<std::uint16_t>(errorGroup::numbered | (number & 0xFF))); }
 
 namespace {
 

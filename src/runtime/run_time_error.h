@@ -19,15 +19,15 @@ inline constexpr std::uint16_t startup = 0x9800;   // start-up failures
 
 // The numbered errors the program raises.
 namespace errorNumber {
-inline constexpr int syntax = 2;          // a bad &J or &K numeral
-inline constexpr int argumentRange = 5;   // a value outside an operation's range
-inline constexpr int overflow = 6;        // a number too large for its format
-inline constexpr int outOfMemory = 7;     // not enough memory (tone-string nesting)
-inline constexpr int subscript = 9;       // a table index outside the table
+inline constexpr int syntax = 2;         // a bad &J or &K numeral
+inline constexpr int argumentRange = 5;  // a value outside an operation's range
+inline constexpr int overflow = 6;       // a number too large for its format
+inline constexpr int outOfMemory = 7;    // not enough memory (tone-string nesting)
+inline constexpr int subscript = 9;      // a table index outside the table
 inline constexpr int divisionByZero = 11;
-inline constexpr int typeMismatch = 13;   // a type mark the numeral does not meet
+inline constexpr int typeMismatch = 13;  // a type mark the numeral does not meet
 inline constexpr int stringSpace = 14;
-inline constexpr int endOfFile = 62;      // redirected input ended in a line input
+inline constexpr int endOfFile = 62;  // redirected input ended in a line input
 }  // namespace errorNumber
 
 class RuntimeError : public std::exception {
@@ -36,9 +36,7 @@ class RuntimeError : public std::exception {
 
   std::uint16_t errorCode() const noexcept { return errorCode_; }
   // The error number of a numbered error (group 0x10), otherwise 0.
-  int number() const noexcept {
-    return (errorCode_ & 0xFF00) == errorGroup::numbered ? (errorCode_ & 0xFF) : 0;
-  }
+  int number() const noexcept { return (errorCode_ & 0xFF00) == errorGroup::numbered ? (errorCode_ & 0xFF) : 0; }
   const char* what() const noexcept override { return "vorna run-time error"; }
 
  private:

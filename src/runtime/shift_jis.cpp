@@ -104,9 +104,7 @@ std::string toEucJp(std::string_view shiftJis) { return toEucJpConverter().conve
 
 std::string sjisFromEucJp(std::string_view eucJp) { return fromEucJpConverter().convert(eucJp, ""); }
 
-std::string toUtf8(std::string_view shiftJis) {
-  return fromShiftJis().convert(shiftJis, "\xEF\xBF\xBD");
-}
+std::string toUtf8(std::string_view shiftJis) { return fromShiftJis().convert(shiftJis, "\xEF\xBF\xBD"); }
 
 std::string sjisFromCodePoint(char32_t cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};

@@ -13,9 +13,7 @@ namespace vorna {
 
 // True for a byte that begins a two-byte Shift-JIS character
 // (0x81..0x9F, 0xE0..0xFC).
-constexpr bool isLeadByte(std::uint8_t b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+constexpr bool isLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // UTF-8 to Shift-JIS. Characters without a Shift-JIS form are dropped.
 std::string sjis(std::string_view utf8);

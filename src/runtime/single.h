@@ -38,7 +38,11 @@ class Single {
   // Whole numbers in the quiz's ranges are exact in single precision.
   constexpr explicit Single(int whole) : v_(static_cast<float>(whole)) {}
   // A float literal that is already a single (for instance 0.3f).
-  static constexpr Single exactly(float f) { Single s; s.v_ = f; return s; }
+  static constexpr Single exactly(float f) {
+    Single s;
+    s.v_ = f;
+    return s;
+  }
   // Storing a double into a single: rounded to nearest; error 6 when too
   // large; 0 when too small to be normal.
   static Single from(double d) {

@@ -19,10 +19,10 @@ namespace vorna {
 
 class BandLimitedStep {
  public:
-  static constexpr int halfWidth = 32;               // samples on each side of an edge
-  static constexpr int taps = 2 * halfWidth;         // samples one edge touches
-  static constexpr int phases = 1024;                // sub-sample offsets tabulated
-  static constexpr double kaiserBeta = 12.5;         // stopband about 120 dB down
+  static constexpr int halfWidth = 32;        // samples on each side of an edge
+  static constexpr int taps = 2 * halfWidth;  // samples one edge touches
+  static constexpr int phases = 1024;         // sub-sample offsets tabulated
+  static constexpr double kaiserBeta = 12.5;  // stopband about 120 dB down
 
   struct Tap {
     float value;  // residual at this row's offset

@@ -37,10 +37,8 @@ double kernel(double u) {
 // Integral of the kernel over [a, b] by 8-point Gauss-Legendre; the kernel
 // is smooth, so this is exact to rounding for intervals of 1/phases.
 double integrate(double a, double b) {
-  static constexpr double nodes[4] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267,
-                                      0.9602898564975363};
-  static constexpr double weights[4] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745,
-                                        0.1012285362903763};
+  static constexpr double nodes[4] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267, 0.9602898564975363};
+  static constexpr double weights[4] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
   const double mid = (a + b) / 2.0;
   const double radius = (b - a) / 2.0;
   double sum = 0.0;

@@ -18,15 +18,9 @@ std::uint32_t durationUnits(unsigned tempo, unsigned length, unsigned dots) {
 NoteParts splitNote(std::uint32_t units, std::uint8_t articulationCode) {
   NoteParts parts{};
   switch (articulationCode) {
-    case articulation::legato:
-      parts = {units, 0};
-      break;
-    case articulation::staccato:
-      parts = {3 * units / 4, units / 4};
-      break;
-    default:
-      parts = {7 * units / 8, units / 8};
-      break;
+    case articulation::legato: parts = {units, 0}; break;
+    case articulation::staccato: parts = {3 * units / 4, units / 4}; break;
+    default: parts = {7 * units / 8, units / 8}; break;
   }
   parts.soundingUnits = std::max<std::uint32_t>(parts.soundingUnits, 1);
   return parts;

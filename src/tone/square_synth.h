@@ -63,13 +63,13 @@ class SquareSynth {
   double level_ = 0.0;      // the ideal wave's level now: +-amplitude or 0
   double settled_ = 0.0;    // the ideal wave's level at the sample being emitted
   std::uint64_t position_ = 0;
-  int tailLeft_ = 0;        // samples until the last edge has left the output
+  int tailLeft_ = 0;  // samples until the last edge has left the output
   bool dither_ = true;
   std::uint64_t random_;
   // Band-limited corrections per sample. Single precision is ample: its
   // rounding stays near a thousandth of the output's last bit.
   std::array<float, ringSize> residual_{};
-  std::array<double, ringSize> jump_{};      // ideal steps per sample
+  std::array<double, ringSize> jump_{};  // ideal steps per sample
 };
 
 }  // namespace vorna

@@ -104,9 +104,7 @@ bool TonePlayer::runCommand() {
       return runNote(static_cast<int>((n - 1) % semitonesPerOctave), static_cast<int>((n - 1) / semitonesPerOctave),
                      false);
     }
-    case 'O':
-      settings_.octave = static_cast<std::uint8_t>(readRanged(lowestOctave, highestOctave));
-      return true;
+    case 'O': settings_.octave = static_cast<std::uint8_t>(readRanged(lowestOctave, highestOctave)); return true;
     case '>':
       if (settings_.octave < highestOctave) {
         ++settings_.octave;
@@ -117,12 +115,8 @@ bool TonePlayer::runCommand() {
         --settings_.octave;
       }
       return true;
-    case 'L':
-      settings_.defaultLength = static_cast<std::uint8_t>(readRanged(1, longestLength));
-      return true;
-    case 'T':
-      settings_.tempo = static_cast<std::uint8_t>(readRanged(32, 255));
-      return true;
+    case 'L': settings_.defaultLength = static_cast<std::uint8_t>(readRanged(1, longestLength)); return true;
+    case 'T': settings_.tempo = static_cast<std::uint8_t>(readRanged(32, 255)); return true;
     case 'P': {
       const long length = readRanged(0, longestLength);
       if (length == 0) {
@@ -133,29 +127,15 @@ bool TonePlayer::runCommand() {
     }
     case 'M':
       switch (reader_.takeRequired()) {
-        case 'F':
-          settings_.playMode = foreground;
-          return true;
-        case 'B':
-          settings_.playMode = background;
-          return true;
-        case 'N':
-          settings_.articulation = articulation::normal;
-          return true;
-        case 'L':
-          settings_.articulation = articulation::legato;
-          return true;
-        case 'S':
-          settings_.articulation = articulation::staccato;
-          return true;
-        default:
-          malformed();
+        case 'F': settings_.playMode = foreground; return true;
+        case 'B': settings_.playMode = background; return true;
+        case 'N': settings_.articulation = articulation::normal; return true;
+        case 'L': settings_.articulation = articulation::legato; return true;
+        case 'S': settings_.articulation = articulation::staccato; return true;
+        default: malformed();
       }
-    case 'X':
-      reader_.enterVariable(variables_);
-      return true;
-    default:
-      malformed();
+    case 'X': reader_.enterVariable(variables_); return true;
+    default: malformed();
   }
 }
 

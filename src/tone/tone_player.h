@@ -14,11 +14,11 @@
 namespace vorna {
 
 struct ToneSettings {
-  std::uint8_t tempo = 120;          // 32..255 quarter notes per minute
-  std::uint8_t defaultLength = 4;    // 1..64
-  std::uint8_t octave = 4;           // 0..6
-  std::uint8_t articulation = 3;     // 1 legato, 2 staccato, 3 normal
-  std::uint8_t playMode = 0;         // 0 foreground, 255 background
+  std::uint8_t tempo = 120;        // 32..255 quarter notes per minute
+  std::uint8_t defaultLength = 4;  // 1..64
+  std::uint8_t octave = 4;         // 0..6
+  std::uint8_t articulation = 3;   // 1 legato, 2 staccato, 3 normal
+  std::uint8_t playMode = 0;       // 0 foreground, 255 background
   friend bool operator==(const ToneSettings&, const ToneSettings&) = default;
 };
 

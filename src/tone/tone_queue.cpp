@@ -34,10 +34,8 @@ bool ToneQueue::queueToneEntry(const ToneEntry& entry) {
     return false;
   }
   const std::uint8_t bytes[entryBytes] = {
-      static_cast<std::uint8_t>(entry.kind),
-      static_cast<std::uint8_t>(entry.ticks & 0xFF),
-      static_cast<std::uint8_t>(entry.ticks >> 8),
-      static_cast<std::uint8_t>(entry.pitch & 0xFF),
+      static_cast<std::uint8_t>(entry.kind),       static_cast<std::uint8_t>(entry.ticks & 0xFF),
+      static_cast<std::uint8_t>(entry.ticks >> 8), static_cast<std::uint8_t>(entry.pitch & 0xFF),
       static_cast<std::uint8_t>(entry.pitch >> 8),
   };
   const std::size_t tail = head_ + used_;

@@ -72,8 +72,8 @@ TEST(HistoryFile, MadeInNewFoldersWithTheHeaderOnceAndEachQuizWhole) {
   EXPECT_EQ(modeOf(temp.path() / "state"), 0700u);
   EXPECT_EQ(modeOf(temp.path() / "state" / "vorna"), 0700u);
   EXPECT_EQ(modeOf(file), 0600u);
-  EXPECT_EQ(contentOf(file), historyHeaderLine() + historyLines(quiz("10:00:00", {"C", "A"})) +
-                                 historyLines(quiz("10:05:00", {"A"})));
+  EXPECT_EQ(contentOf(file),
+            historyHeaderLine() + historyLines(quiz("10:00:00", {"C", "A"})) + historyLines(quiz("10:05:00", {"A"})));
 }
 
 TEST(HistoryFile, ALineTornByAnotherWriterStaysApart) {
@@ -134,8 +134,10 @@ class CentralEuropeanTime : public ::testing::Test {
     ::tzset();
   }
   void TearDown() override {
-    if (saved_) ::setenv("TZ", saved_->c_str(), 1);
-    else ::unsetenv("TZ");
+    if (saved_)
+      ::setenv("TZ", saved_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
   }
 
@@ -151,8 +153,7 @@ std::time_t utc(int y, int mo, int d, int h, int mi) {
 std::string wallClock(std::time_t moment) {
   const LocalDateTime t = localDateTimeAt(moment);
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return text;
 }
 

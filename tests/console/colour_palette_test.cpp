@@ -42,7 +42,8 @@ TEST(ColourPalette, ModeChosenFromTermAndColortermTogether) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(colourModeFor({c.term, c.colorterm, c.tmux}), c.expected)
-        << (c.term ? c.term : "(unset)") << " / " << (c.colorterm ? c.colorterm : "(unset)") << (c.tmux ? " in tmux" : "");
+        << (c.term ? c.term : "(unset)") << " / " << (c.colorterm ? c.colorterm : "(unset)")
+        << (c.tmux ? " in tmux" : "");
   }
 }
 

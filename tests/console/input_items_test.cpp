@@ -22,7 +22,7 @@ const ItemKind oneNumber[] = {ItemKind::number};
 
 struct TextCase {
   const char* name;
-  std::string line;  // UTF-8 as typed
+  std::string line;                     // UTF-8 as typed
   std::optional<std::string> expected;  // UTF-8; nullopt: asked again
 };
 
@@ -76,7 +76,7 @@ TEST(TextItem, BlanksAreFoundOnlyAtCharacterBoundaries) {
 
 struct NumberCase {
   const char* name;
-  std::string line;  // UTF-8 as typed
+  std::string line;               // UTF-8 as typed
   std::optional<float> expected;  // nullopt: asked again
 };
 
@@ -138,16 +138,17 @@ TEST_P(SeveralTargets, NeedOneItemEach) {
   EXPECT_EQ(std::get<Single>((*values)[1]).value(), c.number);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, SeveralTargets,
-    ::testing::Values(SeveralCase{"both", "F#,5", true, "F#", 5.0f},
-                      SeveralCase{"blanksAroundTheComma", " F# , 5 ", true, "F#", 5.0f},
-                      SeveralCase{"quotedFirst", "\"a,b\" , 7", true, "a,b", 7.0f},
-                      SeveralCase{"bothEmpty", ",", true, "", 0.0f},
-                      SeveralCase{"tooFew", "F#", false, "", 0.0f},
-                      SeveralCase{"tooMany", "F#,5,6", false, "", 0.0f},
-                      SeveralCase{"quotedThenNoComma", "\"F#\" 5", false, "", 0.0f}),
-    [](const ::testing::TestParamInfo<SeveralCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, SeveralTargets,
+                         ::testing::Values(SeveralCase{"both", "F#,5", true, "F#", 5.0f},
+                                           SeveralCase{"blanksAroundTheComma", " F# , 5 ", true, "F#", 5.0f},
+                                           SeveralCase{"quotedFirst", "\"a,b\" , 7", true, "a,b", 7.0f},
+                                           SeveralCase{"bothEmpty", ",", true, "", 0.0f},
+                                           SeveralCase{"tooFew", "F#", false, "", 0.0f},
+                                           SeveralCase{"tooMany", "F#,5,6", false, "", 0.0f},
+                                           SeveralCase{"quotedThenNoComma", "\"F#\" 5", false, "", 0.0f}),
+                         [](const ::testing::TestParamInfo<SeveralCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vorna

@@ -215,7 +215,8 @@ TEST(KeyDecoder, LateTerminalAnswersAreDroppedWhole) {
     EXPECT_TRUE(d.feed(alone, t0).empty()) << alone + 1;
     const std::vector<DecodedKey> settled = d.timeout(t0 + KeyDecoder::escapeTimeout);
     ASSERT_FALSE(settled.empty()) << alone + 1;
-    EXPECT_EQ(describeAll(std::vector{settled.front()}), describeAll(std::vector{ch(static_cast<std::uint8_t>(alone[1]))}));
+    EXPECT_EQ(describeAll(std::vector{settled.front()}),
+              describeAll(std::vector{ch(static_cast<std::uint8_t>(alone[1]))}));
   }
 }
 
@@ -316,7 +317,9 @@ TEST(KeyDecoder, KeyStringsOfTheTerminalsDescription) {
           {"F11 has no printer", "\x1b[97~", {}},
           {"F12 is STOP", "\x1b[98~", {brk(BreakKey::stop)}},
           {"before the built-in meaning (keypad 7)", "\x1bOw", {sp(SK::f1)}},
-          {"built-in sequences still work", "\x1b[3~\x1b[2~\x1b[24~", {sp(SK::del), sp(SK::insert), brk(BreakKey::stop)}},
+          {"built-in sequences still work",
+           "\x1b[3~\x1b[2~\x1b[24~",
+           {sp(SK::del), sp(SK::insert), brk(BreakKey::stop)}},
           {"among characters", "a\x1b[91~b", {ch('a'), sp(SK::del), ch('b')}},
           // Strings that do not begin with Escape and go on are not taken.
           {"127 stays Backspace", "\x7f", {ch(8)}},
@@ -430,7 +433,8 @@ TEST(KeyDecoder, BracketedPasteDeliversItsTextAsCharacters) {
   expectDecodes({
       {"text and Enter", "\x1b[200~F#\r\x1b[201~", {ch('F'), ch('#'), ch(13)}},
       {"control bytes other than Tab, LF, CR are not keys",
-       "\x1b[200~a\x03" "b\x13\tc\nd\x7f\x1b[201~\x03",
+       "\x1b[200~a\x03"
+       "b\x13\tc\nd\x7f\x1b[201~\x03",
        {ch('a'), ch('b'), ch(9), ch('c'), ch(10), ch('d'), brk(BreakKey::ctrlC)}},
       {"escape sequences inside are text", "\x1b[200~\x1b[A\x1b[201~", {ch('['), ch('A')}},
       {"UTF-8 inside", "\x1b[200~\xef\xbc\x91\xef\xbd\xb1\x1b[201~", {dbl(0x82, 0x50), ch(0xB1)}},

@@ -205,7 +205,9 @@ TEST(TypeCharacters, AGroupInOverwriteModeEndingOnALeadByteBlanksItsCharacter) {
 
 TEST(CharacterSteps, TrailBytesThatLookLikeLeadBytesAreNotCharacterStarts) {
   // 0x88 0x9F: a two-byte character whose trail byte is also a lead byte.
-  const std::string text = "\x88\x9F\x88\x9F" "a";
+  const std::string text =
+      "\x88\x9F\x88\x9F"
+      "a";
   EXPECT_EQ(nextCharacterStart(text, 0), 2u);
   EXPECT_EQ(previousCharacterStart(text, 4), 2u);
   EXPECT_EQ(previousCharacterStart(text, 2), 0u);
@@ -213,7 +215,9 @@ TEST(CharacterSteps, TrailBytesThatLookLikeLeadBytesAreNotCharacterStarts) {
   b.text = text;
   b.cursor = 4;
   applyKey(b, backspace);
-  EXPECT_EQ(b.text, "\x88\x9F" "a");
+  EXPECT_EQ(b.text,
+            "\x88\x9F"
+            "a");
   EXPECT_EQ(b.cursor, 2u);
 }
 
@@ -228,10 +232,35 @@ namespace {
 // order, the line stays within its limit, the cursor on a character start,
 // and no character is ever cut in half.
 TEST(EditStepFuzz, RandomKeysKeepTheLineWhole) {
-  const std::vector<KeyEvent> pool = {
-      ch('a'), ch('1'), ch(' '), ch(0xB1), ch(1), wide("あ"), KeyEvent::doubleByte(0x88, 0x9F),
-      KeyEvent::doubleByte(0xE0, 0x40), backspace, tab, enter, escape, ctrlB, ctrlE, ctrlF, ctrlK, ctrlN, ctrlR,
-      ctrlU, ch(10), ch(28), ch(29), left, right, insert, del, home, help, key(SpecialKey::up)};
+  const std::vector<KeyEvent> pool = {ch('a'),
+                                      ch('1'),
+                                      ch(' '),
+                                      ch(0xB1),
+                                      ch(1),
+                                      wide("あ"),
+                                      KeyEvent::doubleByte(0x88, 0x9F),
+                                      KeyEvent::doubleByte(0xE0, 0x40),
+                                      backspace,
+                                      tab,
+                                      enter,
+                                      escape,
+                                      ctrlB,
+                                      ctrlE,
+                                      ctrlF,
+                                      ctrlK,
+                                      ctrlN,
+                                      ctrlR,
+                                      ctrlU,
+                                      ch(10),
+                                      ch(28),
+                                      ch(29),
+                                      left,
+                                      right,
+                                      insert,
+                                      del,
+                                      home,
+                                      help,
+                                      key(SpecialKey::up)};
   std::mt19937 random(20261220);
   for (int round = 0; round < 200; ++round) {
     LineBuffer b;

@@ -51,8 +51,8 @@ class LineEditorTest : public ::testing::Test {
   LineEditorTest() { screen.setObserver(&observer); }
 
   void onWait() {
-    waits.push_back({screen.cursor(), screen.cursorShown(), screen.cursorShape(), screen.functionKeyRow(),
-                     observer.updates});
+    waits.push_back(
+        {screen.cursor(), screen.cursorShown(), screen.cursorShape(), screen.functionKeyRow(), observer.updates});
     if (breakOnWait && waits.size() > *breakOnWait) throw ProgramBreak{};
     if (next < batches.size()) {
       for (const KeyEvent& k : batches[next]) keys.push(k);
@@ -104,8 +104,10 @@ TEST_F(LineEditorTest, ReShowsFromTheChangeAndBlanksWhatIsNoLongerCovered) {
 
 TEST_F(LineEditorTest, InsertAndDeleteShowTheNewLine) {
   screen.positionCursor(2, 1);
-  const auto line = edit({typed("abcd"), {key(SpecialKey::homeClear), key(SpecialKey::insert), ch('x')},
-                          {key(SpecialKey::help), ch(8), ch(8)}, {enter}});
+  const auto line = edit({typed("abcd"),
+                          {key(SpecialKey::homeClear), key(SpecialKey::insert), ch('x')},
+                          {key(SpecialKey::help), ch(8), ch(8)},
+                          {enter}});
   EXPECT_EQ(line, "xab");
   EXPECT_EQ(rowStart(2, 6), "xab   ");
 }
@@ -312,7 +314,9 @@ class EchoFuzz : public LineEditorTest {
     int column = start.column;
     ScreenPosition cursorAt{};
     std::vector<std::vector<std::string>> expected(5, std::vector<std::string>(81, " "));
-    auto put = [&](int r, int c, const std::string& s) { expected[static_cast<std::size_t>(r - start.row)][static_cast<std::size_t>(c)] = s; };
+    auto put = [&](int r, int c, const std::string& s) {
+      expected[static_cast<std::size_t>(r - start.row)][static_cast<std::size_t>(c)] = s;
+    };
     std::size_t i = 0;
     while (i < line.length()) {
       const bool wideChar = isLeadByte(static_cast<std::uint8_t>(line.text[i]));
@@ -337,7 +341,8 @@ class EchoFuzz : public LineEditorTest {
         const Cell& cell = screen.cell(r, c);
         std::string shown;
         if (cell.part == CellPart::single) shown = std::string(1, static_cast<char>(cell.bytes[0]));
-        if (cell.part == CellPart::leftHalf) shown = {static_cast<char>(cell.bytes[0]), static_cast<char>(cell.bytes[1])};
+        if (cell.part == CellPart::leftHalf)
+          shown = {static_cast<char>(cell.bytes[0]), static_cast<char>(cell.bytes[1])};
         ASSERT_EQ(shown, expected[static_cast<std::size_t>(r - start.row)][static_cast<std::size_t>(c)])
             << "row " << r << " column " << c << " after step " << step;
       }
@@ -349,9 +354,23 @@ class EchoFuzz : public LineEditorTest {
 TEST_F(EchoFuzz, TheEchoAlwaysShowsTheLine) {
   const std::string aa = sjis("\u3042");
   const std::vector<KeyEvent> pool = {
-      ch('a'), ch('b'), ch(' '), KeyEvent::doubleByte(static_cast<std::uint8_t>(aa[0]), static_cast<std::uint8_t>(aa[1])),
-      KeyEvent::doubleByte(0x88, 0x9F), ch(8), ch(9), ch(2), ch(5), ch(6), ch(11), ch(14), ch(18),
-      key(SpecialKey::left), key(SpecialKey::right), key(SpecialKey::insert), key(SpecialKey::del)};
+      ch('a'),
+      ch('b'),
+      ch(' '),
+      KeyEvent::doubleByte(static_cast<std::uint8_t>(aa[0]), static_cast<std::uint8_t>(aa[1])),
+      KeyEvent::doubleByte(0x88, 0x9F),
+      ch(8),
+      ch(9),
+      ch(2),
+      ch(5),
+      ch(6),
+      ch(11),
+      ch(14),
+      ch(18),
+      key(SpecialKey::left),
+      key(SpecialKey::right),
+      key(SpecialKey::insert),
+      key(SpecialKey::del)};
   std::mt19937 random(4711);
   const ScreenPosition start{3, 70};
   LineBuffer line;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "runtime/gcc_false_warnings.h"
-#include "support/vterm_view.h"
 #include "runtime/shift_jis.h"
+#include "support/vterm_view.h"
 
 namespace vorna {
 namespace {
 
-using test::VTermView;
 using test::ViewCell;
+using test::VTermView;
 
 struct CollectingSink : TerminalSink {
   std::vector<std::string> writes;
@@ -87,7 +87,8 @@ std::vector<std::string> differences(const VTermView& term, const TextScreen& s,
         const bool narrow = v.width == 1 && (next.ch == 0 || next.ch == U' ');
         if (v.ch != expected || !(wide || narrow)) {
           out.push_back(where(row, column) + "wide character U+" + std::to_string(static_cast<unsigned>(expected)) +
-                        " shown as " + std::to_string(static_cast<unsigned>(v.ch)) + " width " + std::to_string(v.width));
+                        " shown as " + std::to_string(static_cast<unsigned>(v.ch)) + " width " +
+                        std::to_string(v.width));
         }
       } else {
         const char32_t expected =
@@ -149,7 +150,9 @@ class RendererTest : public ::testing::Test {
 
   void randomOperations();
 
-  static bool startsWith(const std::string& row, const std::string& text) { return row.compare(0, text.size(), text) == 0; }
+  static bool startsWith(const std::string& row, const std::string& text) {
+    return row.compare(0, text.size(), text) == 0;
+  }
   bool shows(const std::string& utf8) const { return rowShowing(utf8) > 0; }
   // Whether row 25 of the model shows anything: a character, a reverse
   // cell, the cursor.
@@ -215,8 +218,8 @@ TEST_F(RendererTest, EveryOperationIsOneWriteAndAnUnchangedScreenWritesNothing) 
   quizScreen();
   pump();
   const std::size_t before = sink_.writes.size();
-  screen_.setColour(3);             // nothing visible changes
-  screen_.positionCursor(5, 5);     // the cursor is hidden
+  screen_.setColour(3);          // nothing visible changes
+  screen_.positionCursor(5, 5);  // the cursor is hidden
   screen_.selectScreenMode(88);
   screen_.setGraphicsPoint(0, 0);
   screen_.fillArea(1, std::nullopt);  // the plane is blue already
@@ -519,7 +522,8 @@ TEST_F(RendererTest, HandBackOnATooSmallTerminalLeavesTheTextAsLines) {
   // lines are what counts.
   pump();
   EXPECT_FALSE(shows("80 x 25")) << "the notice is gone";
-  EXPECT_TRUE(startsWith(term_.rowText(1), "      ＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊")) << noticeDump();
+  EXPECT_TRUE(startsWith(term_.rowText(1), "      ＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊＊"))
+      << noticeDump();
   const std::vector<std::pair<int, std::string>> lines = {
       {2, "      ＊ 　       　絶 対 音 階 ト レ ー ニ ン グ     　  ＊"},
       {3, "出題数は"},
@@ -528,7 +532,8 @@ TEST_F(RendererTest, HandBackOnATooSmallTerminalLeavesTheTextAsLines) {
       {15, "何かキーを押してください"},
       {23, std::string(64, ' ') + "OK: 3   MISS: 2"},
   };
-  for (const auto& [row, text] : lines) EXPECT_TRUE(startsWith(term_.rowText(row), text)) << row << "\n" << noticeDump();
+  for (const auto& [row, text] : lines)
+    EXPECT_TRUE(startsWith(term_.rowText(row), text)) << row << "\n" << noticeDump();
   EXPECT_EQ(term_.cursorRow(), 24);
   EXPECT_EQ(term_.cursorColumn(), 1);
   EXPECT_TRUE(term_.cursorVisible());
@@ -646,7 +651,8 @@ void RendererTest::randomOperations() {
       screen_.setColour(pick(0, 31));
     } else if (what < 75) {
       std::string text;
-      for (int n = pick(1, 6); n > 0; --n) text += pieces[static_cast<std::size_t>(pick(0, static_cast<int>(pieces.size()) - 1))];
+      for (int n = pick(1, 6); n > 0; --n)
+        text += pieces[static_cast<std::size_t>(pick(0, static_cast<int>(pieces.size()) - 1))];
       screen_.printText(text, pick(0, 3) == 0);
     } else if (what < 85) {
       ScreenBatch batch(screen_);
@@ -700,9 +706,9 @@ TEST(RendererCursorShape, HandedBackAsTheTerminalHadItOrLeftAlone) {
   struct Case {
     const char* what;
     std::optional<int> told;
-    bool underline;  // whether the underline is ever shown
+    bool underline;                     // whether the underline is ever shown
     std::vector<std::string> expected;  // the DECSCUSR numbers sent, in order
-    bool notice = false;  // the cursor is shown on the notice (80 x 24, function-key row on)
+    bool notice = false;                // the cursor is shown on the notice (80 x 24, function-key row on)
   };
   const std::vector<Case> cases = {
       {"told 1", 1, true, {"2", "4", "2", "1"}},
@@ -718,7 +724,8 @@ TEST(RendererCursorShape, HandedBackAsTheTerminalHadItOrLeftAlone) {
   };
   for (const Case& c : cases) {
     CollectingSink sink;
-    ScreenRenderer renderer(sink, ColourMode::trueColour, 80, c.notice ? 24 : 25, TerminalDefaults{c.told, std::nullopt});
+    ScreenRenderer renderer(sink, ColourMode::trueColour, 80, c.notice ? 24 : 25,
+                            TerminalDefaults{c.told, std::nullopt});
     TextScreen screen;
     screen.setObserver(&renderer);
     if (c.notice) screen.setFunctionKeyRow(true);
@@ -785,7 +792,8 @@ TEST(RendererHandBackColours, ReadableOnLightAndDarkBackgrounds) {
       } else {
         const int scale = pale && light ? 2 : 1;
         const auto& e = rgb[static_cast<std::size_t>(colour)];
-        EXPECT_EQ((std::array<int, 3>{v.fr, v.fg, v.fb}), (std::array<int, 3>{e[0] / scale, e[1] / scale, e[2] / scale}));
+        EXPECT_EQ((std::array<int, 3>{v.fr, v.fg, v.fb}),
+                  (std::array<int, 3>{e[0] / scale, e[1] / scale, e[2] / scale}));
       }
     }
   }

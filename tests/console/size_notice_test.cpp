@@ -65,9 +65,9 @@ TEST(SizeNotice, FitsEveryWidthAndNamesSizesRemedyAndWayOut) {
     std::erase(all, ' ');
     SCOPED_TRACE(all);
     const std::string found = std::to_string(columns) + " x 20";
-    for (const std::string& piece : {std::string("80 x 25"), found, std::string("tmux set status off"), std::string("CTRL+C"),
-                                     std::string("必要です"), std::string("終わるには"), std::string("Vorna needs"),
-                                     std::string("To quit")}) {
+    for (const std::string& piece :
+         {std::string("80 x 25"), found, std::string("tmux set status off"), std::string("CTRL+C"),
+          std::string("必要です"), std::string("終わるには"), std::string("Vorna needs"), std::string("To quit")}) {
       std::string wanted = piece;
       std::erase(wanted, ' ');
       EXPECT_NE(all.find(wanted), std::string::npos) << piece << " at " << columns;

@@ -269,13 +269,13 @@ TEST_P(HalfOverwriteTest, TheOtherHalfBecomesABlankInTheColourInForce) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HalfOverwriteTest,
-    ::testing::Values(OverwriteCase{"singleOverRightHalfBlanksLeftHalf", a, 11, "x", ". x...."},
-                      OverwriteCase{"singleOverLeftHalfBlanksRightHalf", a, 10, "x", ".x ...."},
-                      OverwriteCase{"doubleExactlyOverDoubleBlanksNothing", a, 10, u, ".う...."},
-                      OverwriteCase{"doubleAcrossTwoDoublesBlanksBothOuterHalves", a + i, 11, u, ". う ..."}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HalfOverwriteTest,
+                         ::testing::Values(OverwriteCase{"singleOverRightHalfBlanksLeftHalf", a, 11, "x", ". x...."},
+                                           OverwriteCase{"singleOverLeftHalfBlanksRightHalf", a, 10, "x", ".x ...."},
+                                           OverwriteCase{"doubleExactlyOverDoubleBlanksNothing", a, 10, u, ".う...."},
+                                           OverwriteCase{"doubleAcrossTwoDoublesBlanksBothOuterHalves", a + i, 11, u,
+                                                         ". う ..."}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextScreenDoubleByte, WriteAtLeavesTheCursorAndAppliesTheOverwriteRule) {
   TextScreen s;

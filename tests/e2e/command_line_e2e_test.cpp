@@ -24,10 +24,11 @@ struct ProgramRun {
 // Runs the program with the arguments under sh, standard error (or with
 // toStandardError, standard output) sent to /dev/null.
 ProgramRun runWith(const std::string& arguments, bool toStandardError = false,
-            std::vector<std::string> environment = {}) {
+                   std::vector<std::string> environment = {}) {
   PtyTerminal::Options o;
   o.environment = std::move(environment);
-  o.wrapper = {"sh", "-c", std::string("exec \"$0\" ") + arguments + (toStandardError ? " >/dev/null" : " 2>/dev/null")};
+  o.wrapper = {"sh", "-c",
+               std::string("exec \"$0\" ") + arguments + (toStandardError ? " >/dev/null" : " 2>/dev/null")};
   PtyTerminal t(o);
   auto exit = t.waitExit(10s);
   EXPECT_TRUE(exit.has_value()) << arguments;

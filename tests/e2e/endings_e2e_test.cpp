@@ -4,8 +4,8 @@
 // after every one of them.
 
 #include <fcntl.h>
-#include <sys/types.h>
 #include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "support/e2e_steps.h"
-#include "support/pulse_server.h"
 #include "support/pty_terminal.h"
+#include "support/pulse_server.h"
 #include "support/quiz_texts.h"
 
 namespace vorna::test {
@@ -137,7 +137,7 @@ TEST(SoundServer, LostDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonFollo
 
 struct Ending {
   const char* name;
-  std::optional<std::string> input;  // standard input's bytes, else the terminal's keyboard
+  std::optional<std::string> input;         // standard input's bytes, else the terminal's keyboard
   std::function<void(PtyTerminal&)> drive;  // up to the end, checking the screen on the way
   // The wait unit: long enough, where the run is otherwise short, for the
   // test to see the program's own terminal mode before it ends.
@@ -161,9 +161,7 @@ TEST(Endings, EachEndsWithStatusZeroAndPutsTheTerminalModeBack) {
        },
        "200"},
       {"standard input ends at the continue prompt's poll", std::string("95\r2\rC\rC\rC\rC\rC\r"),
-       [](PtyTerminal& t) {
-         ASSERT_TRUE(t.waitFor([&] { return screenShows(t, continuePrompt); }, 60s)) << t.dump();
-       }},
+       [](PtyTerminal& t) { ASSERT_TRUE(t.waitFor([&] { return screenShows(t, continuePrompt); }, 60s)) << t.dump(); }},
   };
   for (const Ending& e : endings) {
     SCOPED_TRACE(e.name);

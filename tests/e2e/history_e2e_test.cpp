@@ -79,8 +79,10 @@ std::vector<std::string> playFiveQuestions(PtyTerminal& t, Draws& draws, const b
     if (q < 4)
       for (int k = 0; k < 4; ++k) draws.interference();
     std::string typed = note.name();
-    if (!plan[q]) typed = typed == "A" ? "C" : "A";
-    else typed[0] = static_cast<char>(typed[0] + 32);
+    if (!plan[q])
+      typed = typed == "A" ? "C" : "A";
+    else
+      typed[0] = static_cast<char>(typed[0] + 32);
     EXPECT_TRUE(t.waitFor([&] { return t.rowText(13) == answerPrompt; })) << t.dump();
     t.type(typed + "\r");
     expected.push_back("5\t3\t" + std::to_string(q + 1) + "\t" + note.name() + "\t" + std::to_string(note.octave) +

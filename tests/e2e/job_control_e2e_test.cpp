@@ -49,8 +49,8 @@ TEST_P(EndingSignal, HandsTheTerminalBackThenEndsTheProgramByIt) {
 }
 
 std::vector<int> endingSignals() {
-  return {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,      SIGVTALRM, SIGPROF, SIGXCPU,
-          SIGXFSZ, SIGPWR,  SIGSYS,  SIGTRAP, SIGSTKFLT, SIGIO,        SIGRTMIN,  SIGRTMIN + 1, SIGRTMAX};
+  return {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF,      SIGXCPU,
+          SIGXFSZ, SIGPWR, SIGSYS,  SIGTRAP, SIGSTKFLT, SIGIO,   SIGRTMIN,  SIGRTMIN + 1, SIGRTMAX};
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(endingSignals()),
@@ -116,10 +116,11 @@ void stopAndContinue(PtyTerminal& t, Stop how, const char* where) {
   }
   t.writeAsAnotherProgram("\r\n[1]+  Stopped                 vorna\r\n$ fg\r\nvorna\r\n");
   t.sendSignal(SIGCONT);
-  const bool shownAgain = t.waitFor(
-      [&] { return !t.stopped() && sameMode(t.currentMode(), programMode) && snapshot(t) == before; }, 10s);
-  EXPECT_TRUE(shownAgain) << where << ": stopped " << t.stopped() << ", mode "
-                          << sameMode(t.currentMode(), programMode) << "\n" << t.dump();
+  const bool shownAgain =
+      t.waitFor([&] { return !t.stopped() && sameMode(t.currentMode(), programMode) && snapshot(t) == before; }, 10s);
+  EXPECT_TRUE(shownAgain) << where << ": stopped " << t.stopped() << ", mode " << sameMode(t.currentMode(), programMode)
+                          << "\n"
+                          << t.dump();
 }
 
 TEST(JobControl, StopAndContinueShowTheWholeScreenAgainThroughAWholeQuiz) {
@@ -132,7 +133,8 @@ TEST(JobControl, StopAndContinueShowTheWholeScreenAgainThroughAWholeQuiz) {
   ASSERT_TRUE(t.waitForText(6, noteCountPrompt)) << t.dump();
   t.type("2\r");
   for (int question = 1; question <= 5; ++question) {
-    ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == answerPrompt; })) << "question " << question << "\n" << t.dump();
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == answerPrompt; })) << "question " << question << "\n"
+                                                                          << t.dump();
     if (question == 2) stopAndContinue(t, Stop::stopSignal, "answer prompt, SIGSTOP");
     if (question == 4) stopAndContinue(t, Stop::tstpSignal, "answer prompt, SIGTSTP");
     t.type("C\r");

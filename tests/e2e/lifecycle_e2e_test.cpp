@@ -74,8 +74,7 @@ std::string readFile(const std::string& path) {
 }
 
 std::string tempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() /
-          ("vorna_lifecycle_" + std::to_string(::getpid()) + "_" + name))
+  return (std::filesystem::temp_directory_path() / ("vorna_lifecycle_" + std::to_string(::getpid()) + "_" + name))
       .string();
 }
 

@@ -106,8 +106,13 @@ TEST_F(LocaleEncoding, HalfWidthKatakanaTypedInEucJpIsOneCharacter) {
   PtyTerminal t(inLocale("ja_JP.eucJP"));
   ASSERT_TRUE(waitForBytes(t, eucJp("出題数は")));
   // SS2 and the katakana byte: one column, one character of the line.
-  t.type("\x8e\xb1" "A");
-  ASSERT_TRUE(waitForBytes(t, "\x8e\xb1" "A")) << t.output();
+  t.type(
+      "\x8e\xb1"
+      "A");
+  ASSERT_TRUE(waitForBytes(t,
+                           "\x8e\xb1"
+                           "A"))
+      << t.output();
 }
 
 TEST_F(LocaleEncoding, ReportsToStandardOutputInTheLocalesCharacterSet) {

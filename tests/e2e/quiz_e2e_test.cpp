@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/draw_model.h"
 #include "support/audio_analysis.h"
+#include "support/draw_model.h"
 #include "support/e2e_steps.h"
 #include "support/pty_terminal.h"
 #include "support/quiz_texts.h"
@@ -42,8 +42,10 @@ const std::string blanks64(64, ' ');
 int columnsOf(const std::string& utf8) {
   int columns = 0;
   for (unsigned char c : utf8) {
-    if (c < 0x80) columns += 1;
-    else if ((c & 0xC0) != 0x80) columns += 2;
+    if (c < 0x80)
+      columns += 1;
+    else if ((c & 0xC0) != 0x80)
+      columns += 2;
   }
   return columns;
 }
@@ -205,12 +207,17 @@ TEST_P(QuizEndToEnd, AWholeQuizOfFiveQuestionsAndThreeNotes) {
   {
     PtyTerminal t(quizOptions(wav, GetParam()));
     ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
-    expectScreen(t, {{1, bannerRows()[0]}, {2, bannerRows()[1]}, {3, bannerRows()[2]}, {5, "出題数は?"}}, "the count prompt");
+    expectScreen(t, {{1, bannerRows()[0]}, {2, bannerRows()[1]}, {3, bannerRows()[2]}, {5, "出題数は?"}},
+                 "the count prompt");
     t.type("5\r");
     ASSERT_TRUE(t.waitForText(6, "出音数(2 から 12まで)は?")) << t.dump();
     t.type("3\r");
-    std::map<int, std::string> screen = {{1, bannerRows()[0]}, {2, bannerRows()[1]}, {3, bannerRows()[2]}, {5, "出題数は? 5"},
-                                         {6, "出音数(2 から 12まで)は? 3"}, {7, "　出題     C    A    F"}};
+    std::map<int, std::string> screen = {{1, bannerRows()[0]},
+                                         {2, bannerRows()[1]},
+                                         {3, bannerRows()[2]},
+                                         {5, "出題数は? 5"},
+                                         {6, "出音数(2 から 12まで)は? 3"},
+                                         {7, "　出題     C    A    F"}};
 
     const bool plan[5] = {true, false, true, true, false};
     int ok = 0, miss = 0;
@@ -219,8 +226,10 @@ TEST_P(QuizEndToEnd, AWholeQuizOfFiveQuestionsAndThreeNotes) {
       // A wrong answer names another note in play; a right one is typed in
       // lower case, which the quiz folds.
       std::string typed = note.name();
-      if (!plan[q]) typed = typed == "A" ? "C" : "A";
-      else typed[0] = static_cast<char>(typed[0] + 32);
+      if (!plan[q])
+        typed = typed == "A" ? "C" : "A";
+      else
+        typed[0] = static_cast<char>(typed[0] + 32);
       (plan[q] ? ok : miss) += 1;
 
       ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == answerPrompt; })) << t.dump();
@@ -229,7 +238,7 @@ TEST_P(QuizEndToEnd, AWholeQuizOfFiveQuestionsAndThreeNotes) {
       // results screen, so only the earlier verdicts can be watched.
       if (q < 4) {
         ASSERT_TRUE(t.waitFor([&] { return t.rowText(23) == tallyRow(ok, miss); })) << "question " << q + 1 << "\n"
-                                                                                     << t.dump();
+                                                                                    << t.dump();
         screen[13] = answeredRow(typed, plan[q]);
         screen[23] = tallyRow(ok, miss);
         expectScreen(t, screen, "question " + std::to_string(q + 1));
@@ -269,11 +278,11 @@ TEST_P(QuizEndToEnd, AWholeQuizOfFiveQuestionsAndThreeNotes) {
       }
     };
     expectResults();
-    EXPECT_EQ(t.cell(5, 3).foreground, t.paletteColour(6));   // cyan
-    EXPECT_EQ(t.cell(7, 12).foreground, t.paletteColour(2));  // green
-    EXPECT_EQ(t.cell(8, 1).foreground, t.paletteColour(7));   // white
-    EXPECT_EQ(t.cell(13, 1).foreground, t.paletteColour(3));  // yellow
-    EXPECT_EQ(t.cell(15, 13).foreground, t.paletteColour(1)); // red
+    EXPECT_EQ(t.cell(5, 3).foreground, t.paletteColour(6));    // cyan
+    EXPECT_EQ(t.cell(7, 12).foreground, t.paletteColour(2));   // green
+    EXPECT_EQ(t.cell(8, 1).foreground, t.paletteColour(7));    // white
+    EXPECT_EQ(t.cell(13, 1).foreground, t.paletteColour(3));   // yellow
+    EXPECT_EQ(t.cell(15, 13).foreground, t.paletteColour(1));  // red
 
     // The last question's note is queued behind the interference notes and
     // sounds while the results come up; let it play before the end.

@@ -102,7 +102,9 @@ TEST(StalledTerminal, AStopAndAContinueWhileStalledLeaveTheProgramRunningWithIts
   // mode, with the whole screen shown.
   ASSERT_TRUE(t.waitFor([&] {
     return !t.stopped() && sameMode(t.currentMode(), programMode) && t.rowText(5) == questionCountPrompt;
-  })) << "stopped " << t.stopped() << "\n" << t.dump();
+  })) << "stopped "
+      << t.stopped() << "\n"
+      << t.dump();
   t.type("\x03");
   ASSERT_TRUE(t.waitForText(5, questionCountPrompt + " *Break*")) << t.dump();
   auto exit = pressKeysUntilExit(t);

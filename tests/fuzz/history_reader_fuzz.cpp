@@ -18,9 +18,8 @@
 namespace {
 
 bool sameRecord(const vorna::HistoryRecord& a, const vorna::HistoryRecord& b) {
-  return a.date == b.date && a.time == b.time && a.pace == b.pace && a.notes == b.notes &&
-         a.question == b.question && a.note == b.note && a.octave == b.octave && a.typed == b.typed &&
-         a.right == b.right;
+  return a.date == b.date && a.time == b.time && a.pace == b.pace && a.notes == b.notes && a.question == b.question &&
+         a.note == b.note && a.octave == b.octave && a.typed == b.typed && a.right == b.right;
 }
 
 }  // namespace
@@ -39,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       vorna::readHistory(vorna::historyHeaderLine() + vorna::historyLines(reading.records));
   FUZZ_REQUIRE(again.warnings.empty());
   FUZZ_REQUIRE(again.records.size() == reading.records.size());
-  for (std::size_t i = 0; i < reading.records.size(); ++i) FUZZ_REQUIRE(sameRecord(again.records[i], reading.records[i]));
+  for (std::size_t i = 0; i < reading.records.size(); ++i)
+    FUZZ_REQUIRE(sameRecord(again.records[i], reading.records[i]));
 
   const vorna::ProgressReport report = vorna::buildProgressReport(reading.records, vorna::dayNumberOf({2026, 3, 1}));
   int counted = 0;

@@ -27,8 +27,7 @@ using vorna::Single;
 
 bool allowedError(const RuntimeError& e) {
   const int n = e.number();
-  return n == vorna::errorNumber::syntax || n == vorna::errorNumber::overflow ||
-         n == vorna::errorNumber::typeMismatch;
+  return n == vorna::errorNumber::syntax || n == vorna::errorNumber::overflow || n == vorna::errorNumber::typeMismatch;
 }
 
 std::size_t characterWidth(std::string_view line, std::size_t i) {
@@ -57,9 +56,8 @@ std::size_t lastCharacterStart(std::string_view piece) {
 }
 
 bool isBlankAt(std::string_view text, std::size_t i) {
-  return text[i] == ' ' ||
-         (static_cast<std::uint8_t>(text[i]) == 0x81 && i + 1 < text.size() &&
-          static_cast<std::uint8_t>(text[i + 1]) == 0x40);
+  return text[i] == ' ' || (static_cast<std::uint8_t>(text[i]) == 0x81 && i + 1 < text.size() &&
+                            static_cast<std::uint8_t>(text[i + 1]) == 0x40);
 }
 
 // An item piece ends at a comma or at the end of the line.

@@ -53,11 +53,8 @@ void checkKey(const DecodedKey& decoded) {
       FUZZ_REQUIRE(vorna::isLeadByte(key.byte));
       FUZZ_REQUIRE(validTrail(key.trail));
       break;
-    case KeyEvent::Kind::special:
-      FUZZ_REQUIRE(key.special <= SpecialKey::help);
-      break;
-    default:
-      FUZZ_REQUIRE(!"a key of no known kind");
+    case KeyEvent::Kind::special: FUZZ_REQUIRE(key.special <= SpecialKey::help); break;
+    default: FUZZ_REQUIRE(!"a key of no known kind");
   }
 }
 
@@ -90,7 +87,6 @@ void lookForTimeout(KeyDecoder& decoder, KeyDecoder::TimePoint now, std::vector<
   const auto due = decoder.deadline();
   FUZZ_REQUIRE(!due || *due > now);
 }
-
 
 // Key strings as a terminfo entry might give them.
 // clang-format off

@@ -89,10 +89,12 @@ void checkBuffer(const LineBuffer& buffer) {
 // Row 25 is checked too, unless the function-key row has been drawn over it
 // since the line began.
 bool checked(int row, bool functionKeyRowDrawn) {
-  return row >= TextScreen::windowTop && (row <= TextScreen::windowBottom || (row == TextScreen::rows && !functionKeyRowDrawn));
+  return row >= TextScreen::windowTop &&
+         (row <= TextScreen::windowBottom || (row == TextScreen::rows && !functionKeyRowDrawn));
 }
 
-void checkScreen(const TextScreen& screen, const LineBuffer& buffer, const vorna::LineEcho& echo, bool functionKeyRowDrawn) {
+void checkScreen(const TextScreen& screen, const LineBuffer& buffer, const vorna::LineEcho& echo,
+                 bool functionKeyRowDrawn) {
   const std::string& text = buffer.text;
   const vorna::EchoLayout layout = vorna::layoutEcho(text, echo.start().column);
   for (const std::size_t pad : layout.wrapPads) {

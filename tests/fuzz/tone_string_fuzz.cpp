@@ -82,9 +82,7 @@ struct Rig {
     }
     if (queue.toneBusy() || !roomForNote()) queue.silence();
   }
-  bool roomForNote() const {
-    return queue.bytesInUse() + ToneQueue::entryBytes <= ToneQueue::roomWhileUsedAtMost;
-  }
+  bool roomForNote() const { return queue.bytesInUse() + ToneQueue::entryBytes <= ToneQueue::roomWhileUsedAtMost; }
 };
 
 bool allowedError(const RuntimeError& e) {

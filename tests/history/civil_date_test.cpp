@@ -10,10 +10,10 @@ TEST(CivilDate, OnlyDaysThatExist) {
     const char* text;
     bool valid;
   };
-  for (const Case c : {Case{"2026-01-31", true}, Case{"2026-02-29", false}, Case{"2028-02-29", true},
-                       Case{"1900-02-29", false}, Case{"2000-02-29", true}, Case{"2026-04-31", false},
-                       Case{"2026-13-01", false}, Case{"2026-00-10", false}, Case{"2026-1-01", false},
-                       Case{"2026/01/01", false}, Case{"20260101", false}, Case{"2026-01-0a", false}}) {
+  for (const Case c :
+       {Case{"2026-01-31", true}, Case{"2026-02-29", false}, Case{"2028-02-29", true}, Case{"1900-02-29", false},
+        Case{"2000-02-29", true}, Case{"2026-04-31", false}, Case{"2026-13-01", false}, Case{"2026-00-10", false},
+        Case{"2026-1-01", false}, Case{"2026/01/01", false}, Case{"20260101", false}, Case{"2026-01-0a", false}}) {
     EXPECT_EQ(parseIsoDate(c.text).has_value(), c.valid) << c.text;
   }
 }

@@ -19,16 +19,15 @@ HistoryRecord record(std::string note, int octave, std::string typed, bool right
 }
 
 bool sameRecord(const HistoryRecord& a, const HistoryRecord& b) {
-  return a.date == b.date && a.time == b.time && a.pace == b.pace && a.notes == b.notes &&
-         a.question == b.question && a.note == b.note && a.octave == b.octave && a.typed == b.typed &&
-         a.right == b.right;
+  return a.date == b.date && a.time == b.time && a.pace == b.pace && a.notes == b.notes && a.question == b.question &&
+         a.note == b.note && a.octave == b.octave && a.typed == b.typed && a.right == b.right;
 }
 
 TEST(HistoryFormat, WrittenRecordsReadBackUnchanged) {
   const std::vector<HistoryRecord> records = {
       record("C", 5, "c", true, 1),
       record("F#", 1, "f #", true, 2),
-      record("A", 3, "Ｃ", false, 3),           // full-width, kept as typed
+      record("A", 3, "Ｃ", false, 3),             // full-width, kept as typed
       record("C#", 2, "a\tb\\n\r\nc", false, 4),  // what would break a TSV line
       record("D#", 4, "", false, 5),
   };
@@ -49,7 +48,7 @@ TEST(HistoryFormat, WhatAReaderMeetsInFilesOthersWrote) {
   struct Case {
     const char* what;
     std::string text;
-    std::vector<std::string> notes;  // of the records read, in order
+    std::vector<std::string> notes;   // of the records read, in order
     std::vector<std::string> warned;  // a part of each warning, in order
   };
   // clang-format off

@@ -149,7 +149,9 @@ TEST(ProgressReport, AdviceFromTheLastThreeQuizzesWithTheLatestNotes) {
     const char* nextNote;
     std::vector<std::pair<std::string, int>> belowChance;
   };
-  const auto ca = [](int cRight, int aRight) { return joined(answersFor("C", 10, cRight), answersFor("A", 10, aRight)); };
+  const auto ca = [](int cRight, int aRight) {
+    return joined(answersFor("C", 10, cRight), answersFor("A", 10, aRight));
+  };
   const auto caf = [](int right) {
     return joined(joined(answersFor("C", 10, right), answersFor("A", 10, right)), answersFor("F", 10, right));
   };
@@ -177,7 +179,8 @@ TEST(ProgressReport, AdviceFromTheLastThreeQuizzesWithTheLatestNotes) {
   for (const Case& c : cases) {
     std::vector<HistoryRecord> records;
     int minute = 10;
-    for (const Quiz& q : c.quizzes) addQuiz(records, "2026-03-01", "10:" + std::to_string(minute++) + ":00", q.notes, q.answers);
+    for (const Quiz& q : c.quizzes)
+      addQuiz(records, "2026-03-01", "10:" + std::to_string(minute++) + ":00", q.notes, q.answers);
     const ProgressReport report = buildProgressReport(records, day("2026-03-01"));
     ASSERT_TRUE(report.advice.has_value()) << c.what;
     const Advice& a = *report.advice;

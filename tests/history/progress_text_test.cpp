@@ -66,11 +66,12 @@ TEST(ProgressText, TrendLines) {
 }
 
 TEST(ProgressText, TheTableAsTsv) {
-  EXPECT_EQ(progressTsv(monthReport()),
-            "note\tquestions_7d\tright_7d\trate_7d\tquestions_30d\tright_30d\trate_30d\tquestions_all\tright_all\trate_all\n"
-            "C\t10\t10\t100\t19\t18\t95\t19\t18\t95\n"
-            "A\t9\t8\t89\t18\t15\t83\t18\t15\t83\n"
-            "F\t11\t10\t91\t15\t12\t80\t15\t12\t80\n");
+  EXPECT_EQ(
+      progressTsv(monthReport()),
+      "note\tquestions_7d\tright_7d\trate_7d\tquestions_30d\tright_30d\trate_30d\tquestions_all\tright_all\trate_all\n"
+      "C\t10\t10\t100\t19\t18\t95\t19\t18\t95\n"
+      "A\t9\t8\t89\t18\t15\t83\t18\t15\t83\n"
+      "F\t11\t10\t91\t15\t12\t80\t15\t12\t80\n");
   ProgressReport unasked;
   unasked.notes.push_back({"B", {}, {}, {2, 1}, {}});
   EXPECT_EQ(progressTsv(unasked).substr(progressTsv(unasked).find('\n') + 1), "B\t0\t0\t\t0\t0\t\t2\t1\t50\n");

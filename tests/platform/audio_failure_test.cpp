@@ -26,7 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 // Paced like a device; breaks for good at the write numbered breakAt.
 class BreakingOutput : public AudioOutput {
  public:
@@ -71,7 +70,8 @@ TEST(AudioFailure, TheThreadMakesTheGeneratorUnavailableAndTheForegroundWaitRais
   ASSERT_TRUE(thread.start().available);
 
   // Four whole notes in the foreground: 8 s if nothing broke.
-  auto call = std::async(std::launch::async, [&] { return vorna::test::raisedError([&] { player.playTones("MFL1CCCC"); }); });
+  auto call =
+      std::async(std::launch::async, [&] { return vorna::test::raisedError([&] { player.playTones("MFL1CCCC"); }); });
   const bool ended = call.wait_for(5s) == std::future_status::ready;
   if (!ended) queue.silence();  // wake it, so the test can report
   EXPECT_TRUE(ended) << "the foreground wait still sleeps";

@@ -61,8 +61,7 @@ TEST(NullAudioOutput, AfterAStallPacesAfreshInsteadOfCatchingUp) {
   // The period that finds the stall starts the pace afresh and a buffer's
   // worth goes in at once again; from then on the pace is real time, so
   // the rest of 0.2 s of sound takes its own time, not nothing.
-  EXPECT_NEAR(writeFrames(output, time, format.bufferFrames + 9600), (9600 - format.periodFrames) * frameSeconds,
-              1e-6);
+  EXPECT_NEAR(writeFrames(output, time, format.bufferFrames + 9600), (9600 - format.periodFrames) * frameSeconds, 1e-6);
 }
 
 // After a pause the writes come at the pace they had before it, as into a

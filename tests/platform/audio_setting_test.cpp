@@ -40,7 +40,8 @@ TEST(AudioSetting, AcceptedValues) {
 }
 
 TEST(AudioSetting, RefusedValuesSayWhatIsAllowed) {
-  for (std::string_view value : {"", "ALSA", "Null", "alsa:", "wav:", "wav", "pulse", " null", "null ", "oss", "alsa default"}) {
+  for (std::string_view value :
+       {"", "ALSA", "Null", "alsa:", "wav:", "wav", "pulse", " null", "null ", "oss", "alsa default"}) {
     SCOPED_TRACE(std::string(value));
     const auto result = parseAudioSetting(value);
     EXPECT_FALSE(result.setting.has_value());

@@ -79,7 +79,8 @@ Heard notesIn(const std::vector<Sound>& sounds, std::size_t maxSpan) {
 std::string describe(const std::vector<Sound>& sounds) {
   std::string text;
   for (const Sound& s : sounds) {
-    text += std::to_string(s.start) + "+" + std::to_string(s.length) + "@" + std::to_string(static_cast<int>(s.hz)) + " ";
+    text +=
+        std::to_string(s.start) + "+" + std::to_string(s.length) + "@" + std::to_string(static_cast<int>(s.hz)) + " ";
   }
   return text;
 }
@@ -147,7 +148,8 @@ TEST_F(AudioUnderLoad, EveryNoteAfterAPauseSounds) {
   const Heard heard = notesIn(sounds, sounds.empty() ? 0 : sounds.back().start + sounds.back().length);
   ASSERT_EQ(heard.notes.size(), static_cast<std::size_t>(rounds)) << describe(sounds);
   for (std::size_t n = 0; n < heard.notes.size(); ++n) {
-    EXPECT_LT(std::abs(test::centsBetween(heard.notes[n].hz, hz[n % 2])), 50.0) << "note " << n << ": " << describe(sounds);
+    EXPECT_LT(std::abs(test::centsBetween(heard.notes[n].hz, hz[n % 2])), 50.0)
+        << "note " << n << ": " << describe(sounds);
   }
   RecordProperty("drop_outs", static_cast<int>(heard.dropOuts));
 }
@@ -173,12 +175,14 @@ TEST_F(AudioUnderLoad, WholeQuizzesThroughAlsaEveryNoteSounds) {
     t.type("3\r");
     for (int q = 0; q < 5; ++q) {
       ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == " 音階は ?"; }, 15s))
-          << "the quiz stopped before question " << q + 1 << "\n" << t.dump();
+          << "the quiz stopped before question " << q + 1 << "\n"
+          << t.dump();
       std::this_thread::sleep_for(700ms);
       t.type("C\r");
     }
     ASSERT_TRUE(t.waitFor([&] { return t.rowText(18).find("つづけますか？") != std::string::npos; }, 15s))
-        << "the quiz stopped before its results\n" << t.dump();
+        << "the quiz stopped before its results\n"
+        << t.dump();
     std::this_thread::sleep_for(1s);  // the last question's note plays out
     t.type("n");
     const auto exit = t.waitExit(20s);
@@ -187,8 +191,8 @@ TEST_F(AudioUnderLoad, WholeQuizzesThroughAlsaEveryNoteSounds) {
     // Notes of one pitch start at least 299 ticks apart. The recording may
     // begin with the end of the opening's last blip (15 ticks).
     const Heard heard = notesIn(sounds, 290 * 80);
-    const auto notes = std::count_if(heard.notes.begin(), heard.notes.end(),
-                                     [](const Sound& n) { return n.length >= 100 * 80; });
+    const auto notes =
+        std::count_if(heard.notes.begin(), heard.notes.end(), [](const Sound& n) { return n.length >= 100 * 80; });
     EXPECT_EQ(notes, 21) << describe(sounds);
   }
 }

@@ -1,7 +1,7 @@
 #include "platform/audio_wav.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -262,7 +262,9 @@ TEST_F(WavOutputTest, BeyondTheFileSizeLimitTheOutputFailsAndTheFileStaysValid) 
     sigemptyset(&xfsz);
     sigaddset(&xfsz, SIGXFSZ);
     ::sigprocmask(SIG_BLOCK, &xfsz, nullptr);
-    struct rlimit fileSize{limit, limit};
+    struct rlimit fileSize {
+      limit, limit
+    };
     ::setrlimit(RLIMIT_FSIZE, &fileSize);
     WavAudioOutput output(path.string());
     if (!output.open(AudioFormat{}).empty()) ::_exit(openFailed);

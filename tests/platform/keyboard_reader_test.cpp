@@ -70,9 +70,9 @@ TEST_F(ReaderFixture, TerminalKeysArriveDecodedAndInOrder) {
   KeyboardReader reader(readEnd, queue, breakKeys);
   type("ab\x1b[A");
   type("\xef\xbc\x91\x7f\r");
-  std::vector<KeyEvent> expected = {KeyEvent::character('a'), KeyEvent::character('b'),
-                                    KeyEvent::specialKey(SpecialKey::up), KeyEvent::doubleByte(0x82, 0x50),
-                                    KeyEvent::character(8), KeyEvent::character(13)};
+  std::vector<KeyEvent> expected = {
+      KeyEvent::character('a'),         KeyEvent::character('b'), KeyEvent::specialKey(SpecialKey::up),
+      KeyEvent::doubleByte(0x82, 0x50), KeyEvent::character(8),   KeyEvent::character(13)};
   EXPECT_EQ(describeAll(takeKeys(queue, expected.size())), describeAll(expected));
 }
 
@@ -82,7 +82,8 @@ TEST_F(ReaderFixture, BreakKeysAreTakenOutAheadOfWaitingKeys) {
   type("ab\x03");
   ASSERT_TRUE(eventually([&] { return breakKeys.breakPending(); }));
   // The keys typed before the break still wait, and the break is not among them.
-  EXPECT_EQ(describeAll(takeKeys(queue, 2)), describeAll(std::vector{KeyEvent::character('a'), KeyEvent::character('b')}));
+  EXPECT_EQ(describeAll(takeKeys(queue, 2)),
+            describeAll(std::vector{KeyEvent::character('a'), KeyEvent::character('b')}));
   EXPECT_FALSE(queue.keyWaiting());
 
   type("\x13");
@@ -146,7 +147,8 @@ TEST_F(ReaderFixture, TerminalHangUpEndsTheInput) {
   KeyboardReader reader(readEnd, queue, breakKeys);
   type("q\x1b");
   closeKeyboard();
-  EXPECT_EQ(describeAll(takeKeys(queue, 2)), describeAll(std::vector{KeyEvent::character('q'), KeyEvent::character(27)}));
+  EXPECT_EQ(describeAll(takeKeys(queue, 2)),
+            describeAll(std::vector{KeyEvent::character('q'), KeyEvent::character(27)}));
   EXPECT_TRUE(eventually([&] { return queue.inputEnded(); }));
 }
 

@@ -5,18 +5,18 @@
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstdlib>
 #include <future>
-#include <signal.h>
+#include <thread>
 #include <vector>
 
 #include "platform/audio_alsa.h"
 #include "platform/audio_thread.h"
-#include "support/pulse_server.h"
 #include "support/audio_analysis.h"
+#include "support/pulse_server.h"
 #include "tone/sample_clock.h"
 #include "tone/tone_player.h"
 #include "tone/tone_queue.h"

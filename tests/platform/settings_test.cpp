@@ -108,7 +108,8 @@ TEST(ReadSettings, AcceptedAndRefusedValues) {
       EXPECT_TRUE(result.error.empty()) << label;
     } else {
       for (const auto& part : c.messageNames) {
-        EXPECT_NE(result.error.find(part), std::string::npos) << label << ": \"" << part << "\" not in " << result.error;
+        EXPECT_NE(result.error.find(part), std::string::npos)
+            << label << ": \"" << part << "\" not in " << result.error;
       }
       EXPECT_EQ(result.error.find('\n'), std::string::npos) << "one line: " << result.error;
     }

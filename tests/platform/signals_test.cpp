@@ -81,7 +81,9 @@ TEST(SignalThread, HangUpAndQuitEndTheProcessByTheSameSignal) {
   for (int sig : {SIGHUP, SIGQUIT}) {
     int status = inChild([sig] {
       // No core file for SIGQUIT.
-      struct rlimit none{0, 0};
+      struct rlimit none {
+        0, 0
+      };
       ::setrlimit(RLIMIT_CORE, &none);
       blockAsyncSignals();
       std::atomic<bool> ran{false};
@@ -195,7 +197,9 @@ TEST(SignalThread, AContinueBeforeTheHandBackIsDoneDropsTheStopAndTakesTheTermin
     std::atomic<bool> handingBack{false}, handedBack{false}, letHandBackEnd{false};
     std::atomic<int> continues{0};
     SignalThread thread(SignalActions{
-        nullptr, nullptr, nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
         [&] {
           handingBack = true;
           for (int i = 0; i < 10000 && !letHandBackEnd; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -237,7 +241,9 @@ TEST(SignalThread, StopsOnlyOnceHandedBackAndTakesTheTerminalAgainAfterTheContin
     blockAsyncSignals();
     std::atomic<bool> continued{false};
     SignalThread thread(SignalActions{
-        nullptr, nullptr, nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
         [&] {
           std::this_thread::sleep_for(std::chrono::milliseconds(200));
           (void)!::write(events[1], "h", 1);
@@ -286,7 +292,9 @@ TEST(FatalSignals, RestoreTheTerminalThenDieByTheSignal) {
     termios original{};
     ASSERT_EQ(::tcgetattr(slave, &original), 0);
     int status = inChild([&] {
-      struct rlimit none{0, 0};
+      struct rlimit none {
+        0, 0
+      };
       ::setrlimit(RLIMIT_CORE, &none);
       Terminal terminal(slave, false, slave);
       if (!terminal.enterRawMode()) ::_exit(20);

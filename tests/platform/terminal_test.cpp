@@ -90,7 +90,10 @@ TEST_F(PtyPair, RawModeTurnsOffEverythingThatWouldEatKeys) {
   EXPECT_EQ(mode.c_cc[VTIME], 0);
   // What that means for the keys: CTRL+C, CTRL+S, CR and DEL arrive as
   // bytes, unechoed, one read without waiting for a line end.
-  EXPECT_EQ(typeAndRead("\x03\x13\r\x7f" "a"), "\x03\x13\r\x7f" "a");
+  EXPECT_EQ(typeAndRead("\x03\x13\r\x7f"
+                        "a"),
+            "\x03\x13\r\x7f"
+            "a");
   EXPECT_EQ(readMaster(1, std::chrono::milliseconds(100)), "") << "raw mode must not echo";
 }
 

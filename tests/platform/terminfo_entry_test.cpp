@@ -90,9 +90,8 @@ TEST(TerminfoEntry, KeysOfCommonTerminalsDecodeWithAndWithoutTheirEntry) {
   };
   // st, xterm, urxvt, VTE, konsole, kitty, tmux, GNU screen, the Linux console.
   const char* const terminals[] = {
-      "st-256color",  "xterm",          "xterm-256color",  "rxvt-unicode-256color", "vte-256color",
-      "konsole-256color", "xterm-kitty", "tmux-256color", "screen",               "screen-256color",
-      "linux",
+      "st-256color", "xterm",         "xterm-256color", "rxvt-unicode-256color", "vte-256color", "konsole-256color",
+      "xterm-kitty", "tmux-256color", "screen",         "screen-256color",       "linux",
   };
   const KeyDecoder::TimePoint t0{};
   for (const char* term : terminals) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "quiz/answer.h"
-#include "support/quiz_rig.h"
 #include "runtime/shift_jis.h"
+#include "support/quiz_rig.h"
 
 namespace vorna::test {
 namespace {
@@ -18,8 +18,10 @@ namespace {
 int columnsOf(const std::string& utf8) {
   int columns = 0;
   for (unsigned char c : utf8) {
-    if (c < 0x80) columns += 1;
-    else if ((c & 0xC0) != 0x80) columns += 2;
+    if (c < 0x80)
+      columns += 1;
+    else if ((c & 0xC0) != 0x80)
+      columns += 2;
   }
   return columns;
 }

@@ -33,8 +33,7 @@ TEST(NoteTable, FillsTheTwelveNamesInTeachingOrderAndAgainAfterAClear) {
 }
 
 TEST(NoteTable, OctaveTextsCarryTheNumbersLeadingBlank) {
-  for (int octave = 1; octave <= 5; ++octave)
-    EXPECT_EQ(octaveTextFor(Single(octave)), "O " + std::to_string(octave));
+  for (int octave = 1; octave <= 5; ++octave) EXPECT_EQ(octaveTextFor(Single(octave)), "O " + std::to_string(octave));
 }
 
 TEST(NoteTable, AnIndexOutsideTheTableIsError9) {
@@ -151,13 +150,11 @@ TEST_P(DrawOrder, QuestionsAndInterferenceNotesComeOutInTheOrderOfTheDraws) {
   EXPECT_EQ(rig.generator.sounds(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(HandComputed, DrawOrder, ::testing::ValuesIn(drawCases),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param.label; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(HandComputed, DrawOrder, ::testing::ValuesIn(drawCases), [](const auto& info) {
+  std::string name;
+  for (const char* p = info.param.label; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+});
 
 TEST(OpeningBlip, DrawsFromAllTwelveWithTheOneAddedBeforeTheFloor) {
   // From state 11899002 the draw is 0.58333331: r x 12 rounds to 7, + 1 is

@@ -63,7 +63,11 @@ const std::vector<PaceCase> paceCases = {
     {"signs blanks and a special key first",
      {KeyEvent::character('+'), KeyEvent::character('-'), KeyEvent::character('.'), KeyEvent::character('&'),
       KeyEvent::character(' '), KeyEvent::specialKey(SpecialKey::f1), KeyEvent::character('3')},
-     0x1.cccccep-1f, 6, 18000, 13500, 1800},
+     0x1.cccccep-1f,
+     6,
+     18000,
+     13500,
+     1800},
     {"no key in seven passes", keysOf("xxxxxxx"), 1.5f, 7, 30000, 22500, 3000},
 };
 
@@ -73,7 +77,10 @@ TEST_P(PaceKeys, TheOpeningsPollPicksThePaceOfEveryScaledWait) {
   const PaceCase& c = GetParam();
   QuizRig rig;
   for (const KeyEvent& key : c.polls) rig.keys.push(key);
-  rig.type("5\r2\r" "C\rC\rC\rC\rC\r" "n");
+  rig.type(
+      "5\r2\r"
+      "C\rC\rC\rC\rC\r"
+      "n");
   const RunEnd end = rig.runQuiz();
   ASSERT_EQ(end.kind, RunEnd::normalEnd);
 

@@ -24,8 +24,8 @@ const std::vector<int> quizLineNumbers = {
 
 // Lines without statements of their own share the position of the last
 // line of their group.
-const std::vector<std::vector<int>> sharedGroups = {
-    {122, 125, 130}, {140, 150}, {160, 170}, {368, 370}, {430, 440, 450}, {470, 480}};
+const std::vector<std::vector<int>> sharedGroups = {{122, 125, 130}, {140, 150},      {160, 170},
+                                                    {368, 370},      {430, 440, 450}, {470, 480}};
 
 TEST(QuizLineTable, HoldsEveryLineInProgramOrder) {
   const auto entries = quizProgramLines().entries();

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "quiz/question_count.h"
+#include "runtime/shift_jis.h"
 #include "support/draw_model.h"
 #include "support/eventually.h"
-#include "quiz/question_count.h"
 #include "support/quiz_rig.h"
-#include "runtime/shift_jis.h"
 
 namespace vorna::test {
 namespace {
@@ -315,7 +315,6 @@ TEST(BreakKey, ABreakDuringAWaitIsTakenAtTheNextLine) {
     }
   }
 }
-
 
 // At a terminal a poll with no key waiting returns at once, so the
 // continue prompt sleeps on the keyboard queue between polls. A key typed

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "quiz/quiz_observer.h"
-#include "support/quiz_rig.h"
 #include "runtime/shift_jis.h"
+#include "support/quiz_rig.h"
 
 namespace vorna::test {
 namespace {
@@ -24,8 +24,8 @@ struct Seen {
 class RecordingObserver : public QuizObserver {
  public:
   void answerJudged(const QuizState& state) override {
-    answers.push_back({toUtf8(state.expectedName), toUtf8(state.typedAnswer), toUtf8(state.answer),
-                       roundToInteger(state.octave)});
+    answers.push_back(
+        {toUtf8(state.expectedName), toUtf8(state.typedAnswer), toUtf8(state.answer), roundToInteger(state.octave)});
   }
   void resultsReached(const QuizState& state) override { results.push_back(roundToInteger(state.questionsAsked)); }
   std::vector<Seen> answers;

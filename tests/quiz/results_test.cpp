@@ -7,8 +7,8 @@
 
 #include "quiz/answer.h"
 #include "quiz/results.h"
-#include "support/quiz_rig.h"
 #include "runtime/shift_jis.h"
+#include "support/quiz_rig.h"
 
 namespace vorna::test {
 namespace {
@@ -19,16 +19,15 @@ TEST(ResultsArithmetic, OverallRateIsFlooredAfterEachSingleStep) {
   };
   // 3 / 5 = 0.60000002, x 100 = 60.000004 -> 60; 53 / 100 = 0.53 is the
   // single 0.52999997, x 100 = 52.999996 -> 52; 2 / 3 x 100 = 66.666672 -> 66.
-  for (const Case c : {Case{7, 3, 70}, Case{53, 47, 52}, Case{3, 2, 60}, Case{2, 1, 66}, Case{0, 5, 0},
-                       Case{5, 0, 100}, Case{11, 1, 91}}) {
+  for (const Case c : {Case{7, 3, 70}, Case{53, 47, 52}, Case{3, 2, 60}, Case{2, 1, 66}, Case{0, 5, 0}, Case{5, 0, 100},
+                       Case{11, 1, 91}}) {
     EXPECT_EQ(overallRateOf(Single(c.right), Single(c.wrong)), Single(c.rate)) << c.right << "/" << c.wrong;
   }
 }
 
 TEST(ResultsArithmetic, RateUnitIsTheRateOfGuessing) {
   const int units[] = {50, 33, 25, 20, 16, 14, 12, 11, 10, 9, 8};
-  for (int notes = 2; notes <= 12; ++notes)
-    EXPECT_EQ(rateUnitOf(Single(notes)), Single(units[notes - 2])) << notes;
+  for (int notes = 2; notes <= 12; ++notes) EXPECT_EQ(rateUnitOf(Single(notes)), Single(units[notes - 2])) << notes;
   EXPECT_EQ(rateUnitOf(Single::exactly(2.5f)), Single(40));  // 1 / 2.5 = 0.4, x 100 = 40
 }
 

@@ -16,8 +16,8 @@ struct LookupCase {
 // statement-less line after its group's last line in the scan, and a
 // terminating zero entry followed by an entry that must be ignored.
 TEST(LineLookup, GreatestPositionStrictlyBelowThenGreatestLine) {
-  const LineNumberTable table({{0x30, 300}, {0x10, 100}, {0x20, 210}, {0x20, 200}, {0x20, 205}, {0x40, 400},
-                               {0, 0}, {0x15, 999}});
+  const LineNumberTable table(
+      {{0x30, 300}, {0x10, 100}, {0x20, 210}, {0x20, 200}, {0x20, 205}, {0x40, 400}, {0, 0}, {0x15, 999}});
   // clang-format off
   const std::vector<LookupCase> cases = {
       {0x00, std::nullopt}, {0x10, std::nullopt}, {0x11, 100}, {0x16, 100}, {0x20, 100},

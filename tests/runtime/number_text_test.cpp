@@ -64,9 +64,7 @@ TEST(NumberTextOfSingle, ResultsOfSingleArithmetic) {
   }
 }
 
-bool allDigits(std::string_view s) {
-  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-}
+bool allDigits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
 
 // Digits with at most one point, and a point only before a last digit that
 // is not 0.

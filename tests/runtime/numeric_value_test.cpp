@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/raised_error.h"
 #include "runtime/one_byte_form.h"
 #include "runtime/shift_jis.h"
 #include "runtime/single.h"
+#include "support/raised_error.h"
 
 namespace vorna {
 namespace {

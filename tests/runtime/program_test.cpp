@@ -17,8 +17,8 @@ namespace {
 
 // A few program lines, 8 positions apart.
 const LineNumberTable& someLines() {
-  static const LineNumberTable table({{0x10, 10}, {0x18, 15}, {0x20, 20}, {0x28, 85}, {0x30, 130}, {0x38, 450},
-                                      {0x40, 750}});
+  static const LineNumberTable table(
+      {{0x10, 10}, {0x18, 15}, {0x20, 20}, {0x28, 85}, {0x30, 130}, {0x38, 450}, {0x40, 750}});
   return table;
 }
 

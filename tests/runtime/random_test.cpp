@@ -10,9 +10,7 @@ namespace {
 
 Single one() { return Single(1); }
 
-TEST(RandomGenerator, StartsAtTheLoadValue) {
-  EXPECT_EQ(RandomGenerator{}.randomSeed, 0x050000u);
-}
+TEST(RandomGenerator, StartsAtTheLoadValue) { EXPECT_EQ(RandomGenerator{}.randomSeed, 0x050000u); }
 
 TEST(RandomGenerator, FirstDrawsAfterReseedingWithZeroSeconds) {
   RandomGenerator g;

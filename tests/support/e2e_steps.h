@@ -21,8 +21,7 @@ namespace vorna::test {
 
 // A path in the temporary folder, unique to this test process.
 inline std::string tempPath(const std::string& area, const std::string& name) {
-  return (std::filesystem::temp_directory_path() /
-          ("vorna_" + area + "_" + std::to_string(::getpid()) + "_" + name))
+  return (std::filesystem::temp_directory_path() / ("vorna_" + area + "_" + std::to_string(::getpid()) + "_" + name))
       .string();
 }
 

@@ -20,7 +20,8 @@ struct Answer {
 inline void addQuiz(std::vector<HistoryRecord>& records, const std::string& date, const std::string& time,
                     const std::string& notes, const std::vector<Answer>& answers) {
   int question = 0;
-  for (const Answer& a : answers) records.push_back({date, time, "5", notes, ++question, a.note, a.octave, a.typed, a.right});
+  for (const Answer& a : answers)
+    records.push_back({date, time, "5", notes, ++question, a.note, a.octave, a.typed, a.right});
 }
 
 // `right` answers right out of `asked`, all for `note`.

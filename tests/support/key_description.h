@@ -13,10 +13,10 @@ namespace vorna::test {
 
 inline std::string describeSpecial(SpecialKey key) {
   static const char* const names[] = {
-      "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10",
-      "SHIFT+F1", "SHIFT+F2", "SHIFT+F3", "SHIFT+F4", "SHIFT+F5",
-      "SHIFT+F6", "SHIFT+F7", "SHIFT+F8", "SHIFT+F9", "SHIFT+F10",
-      "RollUp", "RollDown", "Insert", "Delete", "Up", "Left", "Right", "Down", "Home/Clear", "Help",
+      "F1",       "F2",       "F3",       "F4",        "F5",         "F6",       "F7",       "F8",
+      "F9",       "F10",      "SHIFT+F1", "SHIFT+F2",  "SHIFT+F3",   "SHIFT+F4", "SHIFT+F5", "SHIFT+F6",
+      "SHIFT+F7", "SHIFT+F8", "SHIFT+F9", "SHIFT+F10", "RollUp",     "RollDown", "Insert",   "Delete",
+      "Up",       "Left",     "Right",    "Down",      "Home/Clear", "Help",
   };
   auto index = static_cast<std::size_t>(key);
   if (index < std::size(names)) return names[index];
@@ -36,8 +36,7 @@ inline std::string describe(const KeyEvent& key) {
     case KeyEvent::Kind::doubleByte:
       std::snprintf(text, sizeof text, "double 0x%02X 0x%02X", key.byte, key.trail);
       return text;
-    case KeyEvent::Kind::special:
-      return "special " + describeSpecial(key.special);
+    case KeyEvent::Kind::special: return "special " + describeSpecial(key.special);
   }
   return "?";
 }

@@ -188,7 +188,9 @@ void PtyTerminal::Impl::start() {
       if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
       // Ends by the job's signal, without a core file of its own.
       const int sig = WIFSIGNALED(status) ? WTERMSIG(status) : SIGKILL;
-      struct rlimit noCore{0, 0};
+      struct rlimit noCore {
+        0, 0
+      };
       ::setrlimit(RLIMIT_CORE, &noCore);
       ::signal(sig, SIG_DFL);
       sigset_t one;
@@ -396,10 +398,12 @@ void PtyTerminal::setMode(const termios& mode) { ::tcsetattr(impl_->slave, TCSAN
 void PtyTerminal::stallOutput(bool stalled) { impl_->stalled = stalled; }
 
 std::optional<ExitResult> PtyTerminal::waitExit(std::chrono::milliseconds timeout) {
-  waitFor([&] {
-    impl_->reap(false);
-    return impl_->exit.has_value();
-  }, timeout);
+  waitFor(
+      [&] {
+        impl_->reap(false);
+        return impl_->exit.has_value();
+      },
+      timeout);
   impl_->pump(std::chrono::milliseconds(20));
   return impl_->exit;
 }
@@ -428,8 +432,8 @@ bool sameMode(const termios& a, const termios& b) {
   constexpr tcflag_t cflags = CSIZE | PARENB;
   return (a.c_iflag & iflags) == (b.c_iflag & iflags) && (a.c_oflag & oflags) == (b.c_oflag & oflags) &&
          (a.c_lflag & lflags) == (b.c_lflag & lflags) && (a.c_cflag & cflags) == (b.c_cflag & cflags) &&
-         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME] &&
-         a.c_cc[VINTR] == b.c_cc[VINTR] && a.c_cc[VSUSP] == b.c_cc[VSUSP];
+         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME] && a.c_cc[VINTR] == b.c_cc[VINTR] &&
+         a.c_cc[VSUSP] == b.c_cc[VSUSP];
 }
 
 }  // namespace vorna::test

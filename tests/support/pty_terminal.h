@@ -30,7 +30,7 @@ struct TerminalCell {
 struct ExitResult {
   bool exited = false;  // exited normally (status valid)
   int status = 0;
-  int signal = 0;       // the signal that ended it, when !exited
+  int signal = 0;  // the signal that ended it, when !exited
 };
 
 class PtyTerminal {
@@ -70,11 +70,9 @@ class PtyTerminal {
 
   // Pumps the program's output into the emulator until cond holds or the
   // timeout passes; returns whether it held.
-  bool waitFor(const std::function<bool()>& cond,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Waits until row (1-based) contains the UTF-8 text.
-  bool waitForText(int row, std::string_view text,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  bool waitForText(int row, std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
   // The row's text in UTF-8, one entry per column, wide characters once,
   // trailing blanks removed.

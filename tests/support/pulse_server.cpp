@@ -5,9 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -72,8 +72,8 @@ std::optional<PulseAudioProgram> findPulseAudio() {
   const std::filesystem::path modules = findBelow(root / "usr/lib", "modules");
   const std::filesystem::path core = findBelow(root / "usr/lib", "pulseaudio");
   if (modules.empty() || core.empty()) return std::nullopt;
-  return PulseAudioProgram{program.string(), {"--dl-search-path=" + modules.string()},
-                           core.string() + ":" + modules.string()};
+  return PulseAudioProgram{
+      program.string(), {"--dl-search-path=" + modules.string()}, core.string() + ":" + modules.string()};
 }
 
 PulseServer::~PulseServer() { stop(); }

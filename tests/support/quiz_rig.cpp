@@ -2,11 +2,11 @@
 
 #include <chrono>
 
+#include "quiz/note_table.h"
+#include "quiz/pace.h"
 #include "runtime/program_control.h"
 #include "runtime/run_time_error.h"
 #include "runtime/shift_jis.h"
-#include "quiz/note_table.h"
-#include "quiz/pace.h"
 
 namespace vorna::test {
 
@@ -106,12 +106,9 @@ RunEnd QuizRig::runQuiz() {
   const QuizEnd end = run(false);
   const std::optional<std::uint16_t> line = program.lines().lineAt(end.failurePosition);
   switch (end.ending) {
-    case ProgramEnding::breakKey:
-      return {RunEnd::brk, 0, line};
-    case ProgramEnding::errorReport:
-      return {RunEnd::error, RuntimeError(end.errorCode).number(), line};
-    default:
-      return {RunEnd::normalEnd, 0, line};
+    case ProgramEnding::breakKey: return {RunEnd::brk, 0, line};
+    case ProgramEnding::errorReport: return {RunEnd::error, RuntimeError(end.errorCode).number(), line};
+    default: return {RunEnd::normalEnd, 0, line};
   }
 }
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <variant>
 
-#include "tone/tone_player.h"
 #include "support/tone_test_fixtures.h"
+#include "tone/tone_player.h"
 
 namespace vorna::test {
 

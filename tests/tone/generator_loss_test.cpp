@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "runtime/run_time_error.h"
-#include "tone/tone_player.h"
-#include "tone/tone_queue.h"
 #include "support/eventually.h"
 #include "support/tone_test_fixtures.h"
+#include "tone/tone_player.h"
+#include "tone/tone_queue.h"
 
 namespace vorna {
 namespace {

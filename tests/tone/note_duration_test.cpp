@@ -50,8 +50,8 @@ TEST(NoteDuration, ArticulationSplitsSoundingPartAndGap) {
 }
 
 TEST(NoteDuration, UnitsBecomeOneAndAHalfTicksRoundedDown) {
-  const std::vector<std::pair<std::uint32_t, std::uint16_t>> cases = {
-      {1, 1}, {2, 3}, {10, 15}, {25, 37}, {175, 262}, {200, 300}, {5999, 8998}};
+  const std::vector<std::pair<std::uint32_t, std::uint16_t>> cases = {{1, 1},     {2, 3},     {10, 15},    {25, 37},
+                                                                      {175, 262}, {200, 300}, {5999, 8998}};
   for (const auto& [units, ticks] : cases) {
     EXPECT_EQ(unitsToTicks(units), ticks) << units << " units";
   }

@@ -79,10 +79,12 @@ TEST(SquareSynthLevel, MinusTwelveDbfsAndNeverClipping) {
   std::size_t step = 37;
   for (double hz : pitches) {
     synth.setFrequency(hz);
-    for (const auto s : render(synth, step)) peak = std::max<std::int16_t>(peak, static_cast<std::int16_t>(std::abs(s)));
+    for (const auto s : render(synth, step))
+      peak = std::max<std::int16_t>(peak, static_cast<std::int16_t>(std::abs(s)));
     step = step * 7 % 401 + 13;
     if (step % 3 == 0) synth.setFrequency(0.0);
-    for (const auto s : render(synth, step)) peak = std::max<std::int16_t>(peak, static_cast<std::int16_t>(std::abs(s)));
+    for (const auto s : render(synth, step))
+      peak = std::max<std::int16_t>(peak, static_cast<std::int16_t>(std::abs(s)));
   }
   EXPECT_LT(peak, 32767);
   // Band-limited overshoot (about 9 % at a lone edge, more where the edges

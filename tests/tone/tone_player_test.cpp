@@ -37,7 +37,6 @@ std::string printable(const std::string& text) {
   return shown;
 }
 
-
 struct EntriesCase {
   std::string tones;
   std::vector<ToneEntry> entries;
@@ -77,7 +76,7 @@ TEST(TonePlayerEntries, StringsQueueTheirNotesWithPitchAndTicks) {
       {"L8C4", quarter(1047)},
       {"L0004C", quarter(1047)},
       {"C0004", quarter(1047)},
-      {"T255L64C", {sound(6, 1047)}},  // 5 units: 4 + 0, no gap
+      {"T255L64C", {sound(6, 1047)}},             // 5 units: 4 + 0, no gap
       {"T32L1C", {sound(3937, 1047), gap(562)}},  // 3000 units: 2625 + 375
       {"T240C", {sound(130, 1047), gap(18)}},
       // Articulation.
@@ -92,7 +91,7 @@ TEST(TonePlayerEntries, StringsQueueTheirNotesWithPitchAndTicks) {
       {"N0", {rest(300)}},
       {"L8N0", {rest(150)}},
       {"N0;2.", {rest(900)}},  // 600 units
-      {"N0 2", quarter(69) },  // blanks inside a number are skipped: N2
+      {"N0 2", quarter(69)},   // blanks inside a number are skipped: N2
       // Accidentals: a flat is the sharp of the letter below, same octave.
       {"C#", quarter(1109)},
       {"C+", quarter(1109)},
@@ -414,8 +413,7 @@ class TonePlayerVariables : public ::testing::Test {
 TEST_F(TonePlayerVariables, XPlaysAStringVariableAndReadingGoesOnAfterIt) {
   variables.setString(stringTypeCode, 0x1234, "L8C");
   rig.player.playTones("MB" + x(0x1234) + "D");
-  EXPECT_EQ(rig.queue.queuedEntries(),
-            (std::vector<ToneEntry>{sound(130, 1047), gap(18), sound(130, 1175), gap(18)}));
+  EXPECT_EQ(rig.queue.queuedEntries(), (std::vector<ToneEntry>{sound(130, 1047), gap(18), sound(130, 1175), gap(18)}));
   EXPECT_EQ(rig.player.settings().defaultLength, 8) << "settings made inside the variable stay";
 }
 
@@ -491,7 +489,8 @@ TEST_F(TonePlayerVariables, WithoutVariablesEveryReferenceIsErrorFive) {
   TonePlayer player(bare.queue, [] {});
   EXPECT_EQ(vorna::test::raisedError([&] { player.playTones("X" + test::reference(stringTypeCode, 1)); }),
             errorNumber::argumentRange);
-  EXPECT_EQ(vorna::test::raisedError([&] { player.playTones("O=" + test::reference(4, 1)); }), errorNumber::argumentRange);
+  EXPECT_EQ(vorna::test::raisedError([&] { player.playTones("O=" + test::reference(4, 1)); }),
+            errorNumber::argumentRange);
 }
 
 TEST_F(TonePlayerVariables, EqualsTakesANumericVariable) {

@@ -24,7 +24,6 @@ using test::QueueRig;
 constexpr GeneratorEvent setAt(PitchSetting pitch, std::uint64_t tick) { return {GeneratorEvent::set, pitch, tick}; }
 constexpr GeneratorEvent offAt(std::uint64_t tick) { return {GeneratorEvent::off, silentPitch, tick}; }
 
-
 class ToneQueueTest : public ::testing::Test {
  protected:
   QueueRig rig;
@@ -344,7 +343,12 @@ TEST(ToneQueueHold, TheTickThatWouldRunDryWaitsForTheReleasedCaller) {
   const std::vector<Case> cases = {
       {"the caller has not come back", [](ToneQueue&) {}, true, false, {}},
       {"it queued its next note",
-       [](ToneQueue& q) { q.queueToneEntry({soundingOrRest, 2, 880}); }, false, true, {880}},
+       [](ToneQueue& q) {
+         q.queueToneEntry({soundingOrRest, 2, 880});
+       },
+       false,
+       true,
+       {880}},
       {"it stopped the tones", [](ToneQueue& q) { q.stopTones(); }, false, true, {}},
       {"the hold was given up", [](ToneQueue& q) { q.endHold(); }, false, false, {}},
       {"the generator was lost", [](ToneQueue& q) { q.setGeneratorAvailable(false); }, false, true, {}},
