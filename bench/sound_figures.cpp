@@ -56,6 +56,7 @@
 #include "support/audio_analysis.h"
 #include "support/busy_loops.h"
 #include "support/pulse_server.h"
+#include "support/tone_path.h"
 #include "tone/pitch_table.h"
 #include "tone/sample_clock.h"
 #include "tone/square_synth.h"
@@ -120,11 +121,8 @@ constexpr double soundSeconds = rounds * notesPerRound * (soundingTicks + gapTic
 
 // Plays the pattern through the output; the cost per second of sound.
 Cost measure(AudioOutput& output, const AudioFormat& format) {
-  SampleClockDriver driver;
-  ToneQueue queue(driver, driver);
-  driver.connect(queue);
-  TonePlayer player(queue, [] {});
-  AudioThread thread(driver, output, format);
+  test::TonePath path(output, format);
+  auto& [driver, queue, player, thread] = path;
   if (!thread.start().available) return {};
   std::this_thread::sleep_for(300ms);  // opened and asleep
   const auto threadsBefore = threadUse();
@@ -230,12 +228,9 @@ DropOuts dropOutsUnderLoad(test::PulseServer& server, const AudioFormat& format,
   if (!server.startRecording()) return {};
   {
     test::BusyLoops busy(test::BusyLoops::everyCore());
-    SampleClockDriver driver;
-    ToneQueue queue(driver, driver);
-    driver.connect(queue);
-    TonePlayer player(queue, [] {});
     AlsaAudioOutput output(test::PulseServer::alsaDevice());
-    AudioThread thread(driver, output, format);
+    test::TonePath path(output, format);
+    auto& [driver, queue, player, thread] = path;
     if (thread.start().available) {
       std::this_thread::sleep_for(500ms);
       static constexpr int pauseMs[] = {60, 700, 120, 400, 250};

@@ -20,6 +20,7 @@
 #include "platform/audio_thread.h"
 #include "support/audio_analysis.h"
 #include "support/pulse_server.h"
+#include "support/tone_path.h"
 #include "tone/sample_clock.h"
 #include "tone/square_synth.h"
 #include "tone/tone_player.h"
@@ -146,12 +147,9 @@ class StallingOutput : public AudioOutput {
 std::vector<test::SoundStretch> noteWithStalls(test::PulseServer& server, const AudioFormat& format,
                                                std::chrono::milliseconds stall) {
   if (!server.startRecordingAndWait()) return {};
-  SampleClockDriver driver;
-  ToneQueue queue(driver, driver);
-  driver.connect(queue);
-  TonePlayer player(queue, [] {});
   StallingOutput output(stall);
-  AudioThread thread(driver, output, format);
+  test::TonePath path(output, format);
+  auto& [driver, queue, player, thread] = path;
   const AudioStatus status = thread.start();
   EXPECT_TRUE(status.available) << status.error;
   if (!status.available) return {};

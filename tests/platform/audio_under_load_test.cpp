@@ -24,6 +24,7 @@
 #include "support/busy_loops.h"
 #include "support/pty_terminal.h"
 #include "support/pulse_server.h"
+#include "support/tone_path.h"
 #include "tone/sample_clock.h"
 #include "tone/tone_player.h"
 #include "tone/tone_queue.h"
@@ -110,12 +111,9 @@ TEST_F(AudioUnderLoad, EveryNoteAfterAPauseSounds) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::setenv("PULSE_SERVER", server_.address().c_str(), 1);
-      SampleClockDriver driver;
-      ToneQueue queue(driver, driver);
-      driver.connect(queue);
-      TonePlayer player(queue, [] {});
       AlsaAudioOutput output(test::PulseServer::alsaDevice());
-      AudioThread thread(driver, output);
+      test::TonePath path(output);
+      auto& [driver, queue, player, thread] = path;
       if (!thread.start().available) std::_Exit(2);
       std::this_thread::sleep_for(500ms);  // the recorder has started
       for (int r = 0; r < rounds; ++r) {

@@ -17,6 +17,7 @@
 #include "platform/audio_thread.h"
 #include "support/audio_analysis.h"
 #include "support/pulse_server.h"
+#include "support/tone_path.h"
 #include "tone/sample_clock.h"
 #include "tone/tone_player.h"
 #include "tone/tone_queue.h"
@@ -65,12 +66,9 @@ TEST(PulseAudio, QuizStringsComeBackWithTheirPitchesAndDurations) {
   // the server runs.
   snd_config_update_free_global();
 
-  SampleClockDriver driver;
-  ToneQueue queue(driver, driver);
-  driver.connect(queue);
-  TonePlayer player(queue, [] {});
   AlsaAudioOutput output(test::PulseServer::alsaDevice());
-  AudioThread thread(driver, output);
+  test::TonePath path(output);
+  auto& [driver, queue, player, thread] = path;
   ASSERT_TRUE(server.startRecording());
   const AudioStatus status = thread.start();
   ASSERT_TRUE(status.available) << status.error;
