@@ -3,7 +3,8 @@
 namespace vorna {
 
 std::string NullAudioOutput::open(const AudioFormat& format) {
-  pacer_.start(format.sampleRate, format.bufferFrames);
+  // Waits with a period left in hand: a wake-up a buffer.
+  pacer_.start(format.sampleRate, format.bufferFrames, format.periodFrames);
   return {};
 }
 

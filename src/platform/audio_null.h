@@ -14,6 +14,7 @@ class NullAudioOutput : public AudioOutput {
   void write(const std::int16_t* frames, std::size_t count) override;
   void pausedFor(std::uint64_t) override { pacer_.resume(); }
   std::uint64_t framesAhead() override { return pacer_.framesAhead(); }
+  std::uint64_t marginFrames(const AudioFormat&) const override { return 0; }
   void close() override {}
 
  private:

@@ -17,9 +17,10 @@ namespace vorna {
 // silence is not held back by it (the stream starts with its first
 // period), so the buffer is heard where sound is stopped from outside its
 // tick: the end of such a note plays out for up to 100 ms. Each period
-// costs the writer a wake-up (and the pulse plugin's thread about three),
-// which on a virtual machine can cost 20 to 100 us of CPU each: 25 ms
-// periods are 40 a second.
+// costs a device's writer a wake-up (and the pulse plugin's thread about
+// three), which on a virtual machine can cost 20 to 100 us of CPU each:
+// 25 ms periods are 40 a second. The paced outputs (null, WAV) wake their
+// writer once a buffer (AudioPacer's low mark).
 struct AudioFormat {
   unsigned sampleRate = 48000;
   std::size_t periodFrames = 1200;  // 25 ms
@@ -45,6 +46,12 @@ class AudioOutput {
   // writer may wait before the output runs dry. 0 when the output cannot
   // tell (the writer then never waits with sound in hand).
   virtual std::uint64_t framesAhead() { return 0; }
+  // What the writer keeps of framesAhead() for itself when it waits with
+  // sound in hand: the time to render and hand over what follows before
+  // the output runs dry. A device needs a period (the default); an output
+  // paced by the clock alone never runs dry between two writes and needs
+  // none.
+  virtual std::uint64_t marginFrames(const AudioFormat& format) const { return format.periodFrames; }
   // Empty while the output works; once it has broken for good, why (for
   // ALSA, its own error text). Asked by the writer's thread.
   virtual std::string failure() const { return {}; }

@@ -1,10 +1,14 @@
 #include "platform/audio_pacer.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace vorna {
 
-void AudioPacer::start(unsigned sampleRate, std::size_t bufferFrames) {
+void AudioPacer::start(unsigned sampleRate, std::size_t bufferFrames, std::size_t lowFrames) {
   sampleRate_ = sampleRate;
   bufferFrames_ = bufferFrames;
+  lowFrames_ = std::min(lowFrames, bufferFrames);
   written_ = 0;
   sinceStart_ = 0;
   start_ = time_.now();
@@ -32,22 +36,25 @@ std::uint64_t AudioPacer::framesAhead() {
   return played >= sinceStart_ ? 0 : sinceStart_ - played;
 }
 
-void AudioPacer::wrote(std::size_t count) {
-  written_ += count;
-  sinceStart_ += count;
-  if (sinceStart_ <= bufferFrames_) return;
-  const Clock::time_point due = at(sinceStart_ - bufferFrames_);
-  Clock::time_point now = time_.now();
+std::optional<AudioPacer::Clock::time_point> AudioPacer::count(std::size_t frames) {
+  written_ += frames;
+  sinceStart_ += frames;
+  if (sinceStart_ <= bufferFrames_) return std::nullopt;
+  const Clock::time_point now = time_.now();
   if (now > at(sinceStart_)) {
     // Fell behind by more than the buffer: an underrun. Start again.
     start_ = now;
     sinceStart_ = 0;
-    return;
+    return std::nullopt;
   }
-  while (now < due) {
-    time_.sleepFor(due - now);
-    now = time_.now();
-  }
+  // Room enough already (more than a buffer written, but played down to a
+  // buffer by now), or full: then it waits to play down to the low mark.
+  if (at(sinceStart_ - bufferFrames_) <= now) return std::nullopt;
+  return at(sinceStart_ - lowFrames_);
+}
+
+void AudioPacer::waitUntil(Clock::time_point due) {
+  for (Clock::time_point now = time_.now(); now < due; now = time_.now()) time_.sleepFor(due - now);
 }
 
 }  // namespace vorna

@@ -83,14 +83,14 @@ void AudioThread::noticeFailure() {
 }
 
 void AudioThread::holdOn() {
-  // What the output has in hand beyond a period (left for rendering and
+  // What the output has in hand beyond its margin (left for rendering and
   // handing over what follows) is the caller's time. It is measured once,
   // when the hold begins, and the hold ends by the time port then at the
   // latest, also should the output's count stand still (a stream that has
   // not started plays nothing).
   using Duration = SteadyTime::Clock::duration;
   const std::uint64_t ahead = output_.framesAhead();
-  const std::uint64_t margin = format_.periodFrames;
+  const std::uint64_t margin = output_.marginFrames(format_);
   const Duration byCount = std::chrono::duration_cast<Duration>(
       std::chrono::duration<double>(static_cast<double>(ahead > margin ? ahead - margin : 0) / format_.sampleRate));
   const SteadyTime::Clock::time_point now = time_.now();

@@ -7,7 +7,8 @@
 // It never waits for another thread. When the tone queue would run dry
 // while the caller of a foreground wait is on its way back, the driver
 // holds before that tick; the thread then renders nothing more while the
-// output has more than a period in hand (framesAhead), and renders on at
+// output has more than its margin in hand (framesAhead, marginFrames: a
+// period for a device, nothing for a paced output), and renders on at
 // once when the caller has come back, so that a note queued within the
 // look-ahead starts on the tick grid as if no time had passed. When the
 // sound in hand is used up it gives up the hold: the queue runs dry and

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -52,7 +53,7 @@ std::string WavAudioOutput::prepare() {
 
 std::string WavAudioOutput::open(const AudioFormat& format) {
   if (std::string refused = prepare(); !refused.empty()) return refused;
-  std::uint8_t header[headerBytes] = {};
+  std::uint8_t* header = header_;
   std::memcpy(header, "RIFF", 4);
   putLittle(header + 4, 36, 4);
   std::memcpy(header + 8, "WAVEfmt ", 8);
@@ -74,22 +75,25 @@ std::string WavAudioOutput::open(const AudioFormat& format) {
   dataBytes_ = 0;
   full_ = false;
   failure_.clear();
-  pacer_.start(format.sampleRate, format.bufferFrames);
+  pending_.clear();
+  flushBytes_ = 2 * format.bufferFrames;
+  pending_.reserve(flushBytes_ + 2 * format.periodFrames);
+  // Waits with a period left in hand: a wake-up (and a write) a buffer.
+  pacer_.start(format.sampleRate, format.bufferFrames, format.periodFrames);
   return {};
 }
 
 void WavAudioOutput::writeSizes() {
-  std::uint8_t riff[4];
-  std::uint8_t data[4];
-  putLittle(riff, static_cast<std::uint32_t>(36 + dataBytes_), 4);
-  putLittle(data, static_cast<std::uint32_t>(dataBytes_), 4);
-  if (!writeAllAt(fd_, riff, 4, 4) || !writeAllAt(fd_, data, 4, 40)) failed(errno);
+  // Both sizes in one write: the bytes between them are the header's own.
+  putLittle(header_ + 4, static_cast<std::uint32_t>(36 + dataBytes_), 4);
+  putLittle(header_ + 40, static_cast<std::uint32_t>(dataBytes_), 4);
+  if (!writeAllAt(fd_, header_ + 4, headerBytes - 4, 4)) failed(errno);
 }
 
 void WavAudioOutput::failed(int error) {
   full_ = true;
   if (failure_.empty()) failure_ = cannotWrite(std::strerror(error));
-  // Part of a write may have gone out: the file ends where its data chunk
+  // Part of a sample may have gone out: the file ends where its data chunk
   // ends.
   // (On a device, which has nothing beyond, this fails and does no harm.)
   const int cut = ::ftruncate(fd_, static_cast<off_t>(headerBytes + dataBytes_));
@@ -98,30 +102,49 @@ void WavAudioOutput::failed(int error) {
 
 void WavAudioOutput::append(const std::uint8_t* bytes, std::size_t size) {
   if (fd_ < 0 || full_) return;
-  if (dataBytes_ + size > maxDataBytes) {
-    full_ = true;
-  } else if (writeAllAt(fd_, bytes, size, static_cast<off_t>(headerBytes + dataBytes_))) {
-    dataBytes_ += size;
+  // The data chunk ends at the format's 4 GB limit: what fits goes in.
+  const bool fits = dataBytes_ + size <= maxDataBytes;
+  if (!fits) size = static_cast<std::size_t>(maxDataBytes - dataBytes_) & ~std::size_t{1};
+  const std::size_t wrote = writeAt(fd_, bytes, size, static_cast<off_t>(headerBytes + dataBytes_));
+  const int error = errno;
+  dataBytes_ += wrote & ~std::size_t{1};  // whole samples
+  if (wrote < size) {
+    // A full file system, the file-size limit: the samples that went out
+    // are counted, and the file is cut after them.
+    failed(error);
     writeSizes();
-  } else {
-    failed(errno);  // a full file system, the file-size limit
+    return;
   }
+  writeSizes();
+  if (!fits) full_ = true;
+}
+
+void WavAudioOutput::flush() {
+  if (pending_.empty()) return;
+  append(pending_.data(), pending_.size());
+  pending_.clear();
 }
 
 void WavAudioOutput::write(const std::int16_t* frames, std::size_t count) {
   if (fd_ >= 0 && !full_) {
-    bytes_.resize(count * 2);  // grows once, to the period's size
-    for (std::size_t i = 0; i < count; ++i) putLittle(&bytes_[2 * i], static_cast<std::uint16_t>(frames[i]), 2);
-    append(bytes_.data(), bytes_.size());
+    const std::size_t at = pending_.size();
+    pending_.resize(at + count * 2);
+    for (std::size_t i = 0; i < count; ++i) putLittle(&pending_[at + 2 * i], static_cast<std::uint16_t>(frames[i]), 2);
   }
-  pacer_.wrote(count);
+  if (const auto due = pacer_.count(count)) {
+    flush();
+    pacer_.waitUntil(*due);
+  } else if (pending_.size() >= flushBytes_) {
+    flush();
+  }
 }
 
 void WavAudioOutput::pausedFor(std::uint64_t frames) {
   // The time has already passed: written at once, not paced, in pieces of
-  // a tenth of a second so that the header follows along.
-  static constexpr std::size_t pieceFrames = 4800;
-  const std::vector<std::uint8_t> zeros(2 * pieceFrames, 0);
+  // a second so that the header follows along.
+  flush();
+  static constexpr std::size_t pieceFrames = 48000;
+  const std::vector<std::uint8_t> zeros(2 * static_cast<std::size_t>(std::min<std::uint64_t>(frames, pieceFrames)), 0);
   while (frames > 0 && fd_ >= 0 && !full_) {
     const std::size_t n = frames < pieceFrames ? static_cast<std::size_t>(frames) : pieceFrames;
     append(zeros.data(), 2 * n);
@@ -132,6 +155,7 @@ void WavAudioOutput::pausedFor(std::uint64_t frames) {
 
 void WavAudioOutput::close() {
   if (fd_ < 0) return;
+  flush();
   ::close(fd_);
   fd_ = -1;
 }

@@ -13,16 +13,20 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-bool writeAllAt(int fd, const void* data, std::size_t size, off_t offset) {
+std::size_t writeAt(int fd, const void* data, std::size_t size, off_t offset) {
   const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = retryOnInterrupt([&] { return ::pwrite(fd, p, size, offset); });
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = retryOnInterrupt([&] { return ::pwrite(fd, p + done, size - done, offset); });
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
     offset += n;
   }
-  return true;
+  return done;
+}
+
+bool writeAllAt(int fd, const void* data, std::size_t size, off_t offset) {
+  return writeAt(fd, data, size, offset) == size;
 }
 
 }  // namespace vorna

@@ -29,5 +29,8 @@ bool writeAll(int fd, std::string_view bytes);
 // The same with pwrite, size bytes from offset on; the file offset does
 // not move.
 bool writeAllAt(int fd, const void* data, std::size_t size, off_t offset);
+// As writeAllAt, but returns how many bytes went out: size, or fewer when
+// a write failed (errno tells why) or wrote nothing.
+std::size_t writeAt(int fd, const void* data, std::size_t size, off_t offset);
 
 }  // namespace vorna

@@ -60,8 +60,53 @@ TEST(NullAudioOutput, AfterAStallPacesAfreshInsteadOfCatchingUp) {
   time.advance(std::chrono::milliseconds(300));
   // The period that finds the stall starts the pace afresh and a buffer's
   // worth goes in at once again; from then on the pace is real time, so
-  // the rest of 0.2 s of sound takes its own time, not nothing.
-  EXPECT_NEAR(writeFrames(output, time, format.bufferFrames + 9600), (9600 - format.periodFrames) * frameSeconds, 1e-6);
+  // the rest takes its own time, less what the writer may have in hand at
+  // the end (a period to a buffer), not nothing.
+  const std::size_t rest = format.bufferFrames + 9600 - format.periodFrames;
+  const double took = writeFrames(output, time, format.bufferFrames + 9600);
+  EXPECT_GE(took, static_cast<double>(rest - format.bufferFrames) * frameSeconds - 1e-6);
+  EXPECT_LE(took, static_cast<double>(rest - format.periodFrames) * frameSeconds + 1e-6);
+}
+
+// Once the buffer is full the paced outputs wait until it has played down
+// to a period, so the writer sleeps once a buffer, not every period, and
+// every wait leaves a period in hand.
+TEST(PacedOutputs, WaitOnceABuffer) {
+  const std::string wavPath =
+      (std::filesystem::temp_directory_path() / ("vorna-low-mark-" + std::to_string(::getpid()) + ".wav")).string();
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<AudioOutput>(VirtualSteadyTime&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"null", [](VirtualSteadyTime& time) { return std::make_unique<NullAudioOutput>(time); }},
+      {"wav", [&](VirtualSteadyTime& time) { return std::make_unique<WavAudioOutput>(wavPath, time); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualSteadyTime time;
+    auto output = c.make(time);
+    const AudioFormat format;
+    ASSERT_EQ(output->open(format), "");
+    std::vector<std::int16_t> period(format.periodFrames);
+    const int periods = 80;  // 2 s
+    int waits = 0;
+    for (int i = 0; i < periods; ++i) {
+      const double before = time.seconds();
+      output->write(period.data(), period.size());
+      if (time.seconds() > before) {
+        ++waits;
+        EXPECT_EQ(output->framesAhead(), format.periodFrames) << "period " << i;
+      }
+    }
+    // The first buffer goes in at once; then a wait every buffer's worth.
+    const int fill = static_cast<int>(format.bufferFrames / format.periodFrames);
+    EXPECT_EQ(waits, (periods - fill + fill - 1) / fill);
+    // And the pace is real time all the same.
+    EXPECT_GE(time.seconds(), (periods * format.periodFrames - format.bufferFrames) * frameSeconds - 1e-6);
+    output->close();
+  }
+  std::filesystem::remove(wavPath);
 }
 
 // After a pause the writes come at the pace they had before it, as into a

@@ -175,11 +175,13 @@ TEST_F(WavOutputTest, AnIdleStretchIsWrittenAsSilenceOfItsRealLength) {
   ASSERT_TRUE(wav.valid) << wav.problem;
   EXPECT_EQ(wav.samples.size(), thread.framesWritten());
   EXPECT_GE(thread.pauses(), 2u);
-  // The file ends a buffer after the stop: the last write returned with a
-  // buffer in hand.
+  // The file ends up to a buffer after the stop: the last write returned
+  // with between a period and a buffer in hand.
   const double buffer = static_cast<double>(format.bufferFrames) / 48000.0;
+  const double period = static_cast<double>(format.periodFrames) / 48000.0;
   const double length = static_cast<double>(wav.samples.size()) / 48000.0;
-  EXPECT_NEAR(length, ended + buffer, 0.001);
+  EXPECT_GE(length, ended + period - 0.001);
+  EXPECT_LE(length, ended + buffer + 0.001);
   std::size_t first = 0;
   while (first < wav.samples.size() && wav.samples[first] == 0) ++first;
   ASSERT_LT(first + 4800, wav.samples.size());
@@ -215,9 +217,9 @@ TEST_F(WavOutputTest, ValidAfterTheProcessIsKilled) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
 
-  // Killed between a period's data and the header that counts it, the
-  // file may hold one period more than its header says: still a valid file
-  // of the samples it counts.
+  // Killed between a write of samples and the header that counts them,
+  // the file may hold a buffer more than its header says: still a valid
+  // file of the samples it counts.
   const WavFile wav = readWav(path, Sizes::whileWriting);
   ASSERT_TRUE(wav.valid) << wav.problem;
   ASSERT_GE(wav.samples.size(), 48000u / 4);
@@ -252,8 +254,9 @@ int waitForChild(pid_t child) {
 
 TEST_F(WavOutputTest, BeyondTheFileSizeLimitTheOutputFailsAndTheFileStaysValid) {
   const fs::path path = dir_ / "limited.wav";
-  // Ten whole periods of 480 bytes, and part of the eleventh.
-  constexpr rlim_t limit = 44 + 10 * 480 + 100;
+  // Ten whole periods of 480 bytes, and part of the eleventh: 50 samples
+  // of it and half of the next.
+  constexpr rlim_t limit = 44 + 10 * 480 + 101;
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -278,8 +281,9 @@ TEST_F(WavOutputTest, BeyondTheFileSizeLimitTheOutputFailsAndTheFileStaysValid) 
   ASSERT_EQ(waitForChild(child), asExpected);
   const WavFile wav = readWav(path);
   ASSERT_TRUE(wav.valid) << wav.problem;
-  EXPECT_EQ(wav.samples.size(), 10u * 240u);
-  EXPECT_EQ(fs::file_size(path), 44u + 10u * 480u) << "nothing beyond the data chunk";
+  // Every whole sample that went out is kept, and nothing of the half.
+  EXPECT_EQ(wav.samples.size(), 10u * 240u + 50u);
+  EXPECT_EQ(fs::file_size(path), 44u + 10u * 480u + 100u) << "nothing beyond the data chunk";
 }
 
 TEST_F(WavOutputTest, OnAFullFileSystemTheOutputFailsAndTheFileStaysValid) {
