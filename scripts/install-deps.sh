@@ -13,7 +13,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-run_packages=(build-essential cmake pkg-config libasound2-dev libasound2-plugins libncurses-dev)
+# libpulse-dev for its headers only: the program loads libpulse at run time.
+run_packages=(build-essential cmake pkg-config libasound2-dev libasound2-plugins libncurses-dev libpulse-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
                pulseaudio-utils faketime sox groff-base
                ncurses-term kitty-terminfo locales)

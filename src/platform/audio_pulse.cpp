@@ -1,0 +1,252 @@
+#include "platform/audio_pulse.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/pulse_library.h"
+
+namespace vorna {
+namespace {
+
+constexpr std::chrono::milliseconds stallLimit{PulseAudioOutput::stallLimitMs};
+constexpr std::size_t frameBytes = sizeof(std::int16_t);
+
+std::string limitText() { return std::to_string(PulseAudioOutput::stallLimitMs / 1000) + " s"; }
+
+}  // namespace
+
+PulseAudioOutput::PulseAudioOutput(std::string server, bool adjustLatency)
+    : server_(std::move(server)), adjustLatency_(adjustLatency) {}
+
+PulseAudioOutput::~PulseAudioOutput() { close(); }
+
+std::string PulseAudioOutput::serverName() const {
+  if (!name_.empty()) return "PulseAudio server \"" + name_ + "\"";
+  if (!server_.empty()) return "PulseAudio server \"" + server_ + "\"";
+  return "the PulseAudio server";
+}
+
+std::string PulseAudioOutput::serverError() const { return pa_->strerror(pa_->context_errno(context_)); }
+
+bool PulseAudioOutput::iterate(Clock::time_point until) {
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now()).count();
+  const int timeout = static_cast<int>(std::clamp<std::chrono::microseconds::rep>(left, 0, 1000 * stallLimitMs));
+  return pa_->mainloop_prepare(loop_, timeout) >= 0 && pa_->mainloop_poll(loop_) >= 0 &&
+         pa_->mainloop_dispatch(loop_) >= 0;
+}
+
+void PulseAudioOutput::exchange() {
+  // Each pass sends what libpulse queued (its writes wait for the loop)
+  // and reads what the server sent; a few are all there is to do.
+  for (int pass = 0; pass < 4; ++pass) {
+    if (pa_->mainloop_prepare(loop_, 0) < 0 || pa_->mainloop_poll(loop_) < 0) return;
+    if (pa_->mainloop_dispatch(loop_) <= 0) return;
+  }
+}
+
+bool PulseAudioOutput::connected() const {
+  return pa_->context_get_state(context_) == PA_CONTEXT_READY && pa_->stream_get_state(stream_) == PA_STREAM_READY;
+}
+
+std::string PulseAudioOutput::open(const AudioFormat& format) {
+  release();
+  format_ = format;
+  broken_ = false;
+  paused_ = false;
+  failure_.clear();
+  name_.clear();
+  openFailure_ = OpenFailure::none;
+  const PulseLibraryResult& library = pulseLibrary();
+  if (library.library == nullptr) {
+    openFailure_ = OpenFailure::notThere;
+    return library.error;
+  }
+  pa_ = library.library;
+  const Clock::time_point deadline = Clock::now() + stallLimit;
+  auto fail = [&](OpenFailure how, const std::string& why) {
+    openFailure_ = how;
+    const std::string text = "cannot connect to " + serverName() + ": " + why;
+    release();
+    return text;
+  };
+  loop_ = pa_->mainloop_new();
+  if (loop_ == nullptr) return fail(OpenFailure::notThere, "libpulse cannot make its main loop");
+  context_ = pa_->context_new(pa_->mainloop_get_api(loop_), "Vorna");
+  if (context_ == nullptr) return fail(OpenFailure::notThere, "libpulse cannot make a context");
+  // Never a server started for the user: one runs, or there is none.
+  if (pa_->context_connect(context_, server_.empty() ? nullptr : server_.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) <
+      0) {
+    return fail(OpenFailure::notThere, serverError());
+  }
+  // Reached: a socket accepted the connection (the handshake has begun).
+  bool reached = false;
+  for (;;) {
+    const pa_context_state_t state = pa_->context_get_state(context_);
+    if (state == PA_CONTEXT_READY) break;
+    if (state == PA_CONTEXT_AUTHORIZING || state == PA_CONTEXT_SETTING_NAME) reached = true;
+    if (const char* name = pa_->context_get_server(context_)) name_ = name;
+    if (!PA_CONTEXT_IS_GOOD(state)) return fail(reached ? OpenFailure::refused : OpenFailure::notThere, serverError());
+    if (Clock::now() >= deadline) return fail(OpenFailure::noAnswer, "it did not answer within " + limitText());
+    if (!iterate(deadline)) return fail(OpenFailure::notThere, "libpulse's main loop failed");
+  }
+  if (const char* name = pa_->context_get_server(context_)) name_ = name;
+
+  const pa_sample_spec spec{PA_SAMPLE_S16LE, format.sampleRate, 1};
+  stream_ = pa_->stream_new(context_, "Vorna tones", &spec, nullptr);
+  if (stream_ == nullptr) return fail(OpenFailure::refused, serverError());
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.tlength = static_cast<std::uint32_t>(format.bufferFrames * frameBytes);
+  attr.prebuf = static_cast<std::uint32_t>(format.periodFrames * frameBytes);
+  attr.minreq = static_cast<std::uint32_t>(format.bufferFrames / 2 * frameBytes);
+  attr.fragsize = static_cast<std::uint32_t>(-1);
+  // No timing updates, no interpolation: nothing the server sends
+  // unasked but its requests for sound.
+  const auto flags = static_cast<pa_stream_flags_t>(adjustLatency_ ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_NOFLAGS);
+  if (pa_->stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+    return fail(OpenFailure::refused, serverError());
+  }
+  for (;;) {
+    const pa_stream_state_t state = pa_->stream_get_state(stream_);
+    if (state == PA_STREAM_READY) break;
+    if (!PA_STREAM_IS_GOOD(state) || !PA_CONTEXT_IS_GOOD(pa_->context_get_state(context_))) {
+      return fail(OpenFailure::refused, "it refused the stream: " + serverError());
+    }
+    if (Clock::now() >= deadline) return fail(OpenFailure::noAnswer, "it did not answer within " + limitText());
+    if (!iterate(deadline)) return fail(OpenFailure::refused, "libpulse's main loop failed");
+  }
+  bufferFrames_ = format.bufferFrames;
+  if (const pa_buffer_attr* got = pa_->stream_get_buffer_attr(stream_)) bufferFrames_ = got->tlength / frameBytes;
+  anchorFrames_ = 0;
+  anchorTime_ = Clock::now();
+  return {};
+}
+
+void PulseAudioOutput::giveUp(const std::string& why) {
+  if (broken_) return;
+  broken_ = true;
+  failure_ = serverName() + " failed while playing: " + why;
+  pacer_.start(format_.sampleRate, format_.bufferFrames);
+}
+
+std::uint64_t PulseAudioOutput::countedAhead() const {
+  const std::size_t room = pa_->stream_writable_size(stream_);
+  if (room == static_cast<std::size_t>(-1)) return 0;
+  const std::size_t roomFrames = room / frameBytes;
+  return roomFrames >= bufferFrames_ ? 0 : bufferFrames_ - roomFrames;
+}
+
+std::uint64_t PulseAudioOutput::estimatedAhead(Clock::time_point now) const {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - anchorTime_).count();
+  const auto played = static_cast<std::uint64_t>(std::max<std::int64_t>(0, ns)) * format_.sampleRate / 1000000000u;
+  return played >= anchorFrames_ ? 0 : anchorFrames_ - played;
+}
+
+void PulseAudioOutput::wrote(std::size_t frames) {
+  const Clock::time_point now = Clock::now();
+  anchorFrames_ = estimatedAhead(now) + frames;
+  anchorTime_ = now;
+}
+
+void PulseAudioOutput::heard(bool fresh) {
+  // The server's count is the truth when it asked for sound: fresh, when
+  // it was heard while the writer waited for it. One read later may be a
+  // while old, and then only lowers the estimate.
+  const Clock::time_point now = Clock::now();
+  const std::uint64_t counted = countedAhead();
+  anchorFrames_ = fresh ? counted : std::min(counted, estimatedAhead(now));
+  anchorTime_ = now;
+}
+
+void PulseAudioOutput::pause() {
+  paused_ = true;
+  pausedFrames_ = 0;
+}
+
+void PulseAudioOutput::write(const std::int16_t* frames, std::size_t count) {
+  if (!broken_ && stream_ != nullptr) {
+    paused_ = false;
+    const Clock::time_point deadline = Clock::now() + stallLimit;
+    while (count > 0) {
+      if (!connected()) {
+        giveUp(serverError());
+        break;
+      }
+      const std::size_t room = pa_->stream_writable_size(stream_);
+      if (room == static_cast<std::size_t>(-1)) {
+        giveUp(serverError());
+        break;
+      }
+      if (room >= frameBytes) {
+        const std::size_t n = std::min(count, room / frameBytes);
+        if (pa_->stream_write(stream_, frames, n * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+          giveUp(serverError());
+          break;
+        }
+        wrote(n);
+        frames += n;
+        count -= n;
+        continue;
+      }
+      if (Clock::now() >= deadline) {
+        giveUp("it took no sound for " + limitText());
+        break;
+      }
+      if (!iterate(deadline)) {
+        giveUp("libpulse's main loop failed");
+        break;
+      }
+      heard(true);
+    }
+    if (!broken_) {
+      exchange();
+      heard(false);
+    }
+  }
+  if (broken_) pacer_.wrote(count);
+}
+
+std::uint64_t PulseAudioOutput::framesAhead() {
+  if (broken_) return pacer_.framesAhead();
+  if (stream_ == nullptr) return 0;
+  return std::min(countedAhead(), estimatedAhead(Clock::now()));
+}
+
+void PulseAudioOutput::close() {
+  if (loop_ == nullptr) return;
+  if (!broken_ && stream_ != nullptr && connected()) {
+    // What was handed over plays out, within the limit; a server that does
+    // not answer meanwhile is simply left.
+    exchange();
+    pa_operation* drain = pa_->stream_drain(stream_, nullptr, nullptr);
+    const Clock::time_point deadline = Clock::now() + stallLimit;
+    while (drain != nullptr && pa_->operation_get_state(drain) == PA_OPERATION_RUNNING && connected() &&
+           Clock::now() < deadline && iterate(deadline)) {
+    }
+    if (drain != nullptr) {
+      if (pa_->operation_get_state(drain) == PA_OPERATION_RUNNING) pa_->operation_cancel(drain);
+      pa_->operation_unref(drain);
+    }
+  }
+  release();
+}
+
+void PulseAudioOutput::release() {
+  // None of these waits for the server: a disconnect closes the socket.
+  if (stream_ != nullptr) {
+    if (pa_->stream_get_state(stream_) == PA_STREAM_READY) pa_->stream_disconnect(stream_);
+    pa_->stream_unref(stream_);
+    stream_ = nullptr;
+  }
+  if (context_ != nullptr) {
+    pa_->context_disconnect(context_);
+    pa_->context_unref(context_);
+    context_ = nullptr;
+  }
+  if (loop_ != nullptr) {
+    pa_->mainloop_free(loop_);
+    loop_ = nullptr;
+  }
+}
+
+}  // namespace vorna

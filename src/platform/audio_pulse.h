@@ -1,0 +1,113 @@
+#pragma once
+// Sound straight to a PulseAudio server (PipeWire's pulse server too), on
+// libpulse's asynchronous API with a plain main loop that runs on the
+// calling thread only: no thread of libpulse's own, and no wake-up that
+// the writer does not need. 48 kHz mono S16LE.
+//
+// The stream's buffer is the format's (tlength), refilled in halves
+// (minreq): the server asks for sound about twice a buffer, and only a
+// write that finds no room waits, in the main loop's poll, for the next
+// request. It starts playing once it holds a period (prebuf), from the
+// open and again after running dry, so a note after silence is not held
+// back by a buffer to fill. No timing updates are asked for: how much is
+// in hand comes from the local count of room and the time since the
+// server last said it.
+//
+// Every wait on the server is bounded by stallLimitMs, through the main
+// loop's own poll timeout: the connection and the stream's creation at
+// open, each write (a server that takes nothing for that long is given
+// up), the drain at close. Once the server has failed for good the output
+// tells why in failure() and goes on pacing in real time without sound.
+// libpulse is loaded at run time (platform/pulse_library.h); without it
+// the open says so.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/audio_output.h"
+#include "platform/audio_pacer.h"
+
+struct pa_mainloop;
+struct pa_context;
+struct pa_stream;
+
+namespace vorna {
+
+struct PulseLibrary;
+
+class PulseAudioOutput : public AudioOutput {
+ public:
+  static constexpr int stallLimitMs = 2000;
+
+  // How an open failed: no server could be reached at all (no library,
+  // none running, the connection refused), one was reached and did not
+  // answer within the limit, or one answered and refused the stream.
+  enum class OpenFailure { none, notThere, noAnswer, refused };
+
+  // server: an address as PULSE_SERVER takes it; empty for libpulse's own
+  // choice (PULSE_SERVER, client.conf, the user's runtime folder).
+  // adjustLatency: let the server fit its own latency to the buffer
+  // (PA_STREAM_ADJUST_LATENCY).
+  explicit PulseAudioOutput(std::string server = {}, bool adjustLatency = false);
+  ~PulseAudioOutput() override;
+  PulseAudioOutput(const PulseAudioOutput&) = delete;
+  PulseAudioOutput& operator=(const PulseAudioOutput&) = delete;
+
+  std::string open(const AudioFormat& format) override;
+  void write(const std::int16_t* frames, std::size_t count) override;
+  std::uint64_t framesAhead() override;
+  std::string failure() const override { return failure_; }
+  void pause() override;
+  void pausedFor(std::uint64_t frames) override { pausedFrames_ += frames; }
+  void close() override;
+
+  OpenFailure openFailure() const { return openFailure_; }
+  const std::string& server() const { return server_; }
+  // The stream's buffer as the server set it up, in frames (after open).
+  std::size_t bufferFrames() const { return bufferFrames_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // One pass of the main loop, waiting at most until `until` for the
+  // server; false when the loop itself fails.
+  bool iterate(Clock::time_point until);
+  // Sends what is queued and takes in what has come, without waiting.
+  void exchange();
+  // The server's name for messages, once known.
+  std::string serverName() const;
+  std::string serverError() const;
+  bool connected() const;
+  void giveUp(const std::string& why);
+  void release();
+  // Frames in the stream as the local count of room tells it.
+  std::uint64_t countedAhead() const;
+  std::uint64_t estimatedAhead(Clock::time_point now) const;
+  void wrote(std::size_t frames);
+  // After the server may have asked for more: fresh when it was just
+  // heard while waiting for it, so its count is the stream's own.
+  void heard(bool fresh);
+
+  std::string server_;
+  bool adjustLatency_;
+  const PulseLibrary* pa_ = nullptr;
+  pa_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  std::string name_;  // the server as libpulse named it
+  AudioFormat format_;
+  std::size_t bufferFrames_ = 0;
+  OpenFailure openFailure_ = OpenFailure::none;
+  bool broken_ = false;
+  std::string failure_;
+  bool paused_ = false;
+  std::uint64_t pausedFrames_ = 0;
+  // What the stream holds: anchorFrames_ at anchorTime_, played out in
+  // real time since.
+  std::uint64_t anchorFrames_ = 0;
+  Clock::time_point anchorTime_{};
+  AudioPacer pacer_;  // stands in for the server once it has failed
+};
+
+}  // namespace vorna

@@ -1,0 +1,220 @@
+// The PulseAudio output against the suite's private server, heard through
+// a recorder on the sink's monitor: a note from silence sounds whole and
+// as soon after its write as the others however the stream went quiet,
+// the buffer rides over a stalled writer, and a server that stops
+// answering costs at most the limit: the open fails saying so, a running
+// output gives up and goes on pacing without sound.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_pulse.h"
+#include "platform/audio_thread.h"
+#include "support/audio_analysis.h"
+#include "support/pulse_server.h"
+#include "support/tone_path.h"
+#include "tone/square_synth.h"
+
+namespace vorna {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::int16_t> onePeriodOf(double hz, std::size_t frames) {
+  SquareSynth synth(48000.0);
+  synth.setFrequency(hz);
+  std::vector<std::int16_t> period(frames);
+  synth.render(period.data(), period.size());
+  return period;
+}
+
+// Continues a stopped server whatever the test meets, so that it can be
+// stopped at the end.
+struct ContinueAtEnd {
+  pid_t pid;
+  ~ContinueAtEnd() { ::kill(pid, SIGCONT); }
+};
+
+class PulseOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!server_.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
+  }
+  test::PulseServer server_;
+};
+
+// Lone periods, each written after the stream has gone quiet in another
+// way, and nothing after them for a while.
+TEST_F(PulseOutput, ANoteFromSilenceSoundsWholeAndOnTime) {
+  const AudioFormat format;
+  struct Case {
+    const char* how;
+    double hz;
+    std::chrono::milliseconds quietBefore;  // since the last write
+    bool paused;                            // the writer paused for that time, and said so
+  };
+  const Case cases[] = {
+      {"just opened", 880.0, 0ms, false},
+      {"ran dry", 262.0, 400ms, false},
+      {"after a pause shorter than two buffers", 1760.0, 150ms, true},
+      {"after a pause of 2 s", 523.0, 2000ms, true},
+  };
+  PulseAudioOutput output(server_.address());
+  ASSERT_TRUE(server_.startRecordingAndWait());
+  ASSERT_EQ(output.open(format), "");
+  std::vector<Clock::time_point> written;
+  for (const Case& c : cases) {
+    if (c.paused) output.pause();
+    std::this_thread::sleep_for(c.quietBefore);
+    if (c.paused) output.pausedFor(static_cast<std::uint64_t>(c.quietBefore.count()) * format.sampleRate / 1000);
+    const auto period = onePeriodOf(c.hz, format.periodFrames);
+    written.push_back(Clock::now());
+    output.write(period.data(), period.size());
+  }
+  std::this_thread::sleep_for(400ms);
+  const auto recorded = server_.stopRecording();
+  output.close();
+  EXPECT_EQ(output.failure(), "");
+
+  const auto sounds = test::soundStretches(recorded);
+  ASSERT_EQ(sounds.size(), std::size(cases)) << "recorded " << recorded.size() << " samples";
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    SCOPED_TRACE(cases[i].how);
+    EXPECT_GT(sounds[i].length, format.periodFrames * 8 / 10);
+    EXPECT_LT(sounds[i].length, format.periodFrames + 100);
+    const double hz = test::fittedFrequency(recorded.data() + sounds[i].start + 50, sounds[i].length - 100, 48000.0);
+    EXPECT_LT(std::abs(test::centsBetween(hz, cases[i].hz)), 5.0) << hz << " Hz";
+    if (i == 0) continue;
+    const double heardApart = static_cast<double>(sounds[i].start - sounds[i - 1].start) / 48000.0;
+    const double writtenApart = std::chrono::duration<double>(written[i] - written[i - 1]).count();
+    EXPECT_LT(std::abs(heardApart - writtenApart), 0.5 * format.bufferFrames / format.sampleRate)
+        << "heard " << heardApart << " s after the one before, written " << writtenApart << " s after";
+  }
+}
+
+// The PulseAudio output with its writer stalled as on a busy machine: once
+// armed, every 200 ms of sound the write waits for stall before it hands
+// its frames over, three times.
+class StallingOutput : public AudioOutput {
+ public:
+  StallingOutput(std::string server, std::chrono::milliseconds stall) : pulse_(std::move(server)), stall_(stall) {}
+  std::string open(const AudioFormat& format) override { return pulse_.open(format); }
+  void write(const std::int16_t* frames, std::size_t count) override {
+    if (armed_.load()) {
+      sinceStall_ += count;
+      if (stalls_ < 3 && sinceStall_ >= 48000 / 5) {
+        std::this_thread::sleep_for(stall_);
+        sinceStall_ = 0;
+        ++stalls_;
+      }
+    }
+    pulse_.write(frames, count);
+  }
+  std::uint64_t framesAhead() override { return pulse_.framesAhead(); }
+  std::string failure() const override { return pulse_.failure(); }
+  void pause() override { pulse_.pause(); }
+  void pausedFor(std::uint64_t frames) override { pulse_.pausedFor(frames); }
+  void close() override { pulse_.close(); }
+
+  void arm() { armed_ = true; }
+  int stalls() const { return stalls_; }  // after close
+
+ private:
+  PulseAudioOutput pulse_;
+  std::chrono::milliseconds stall_;
+  std::atomic<bool> armed_{false};
+  std::size_t sinceStall_ = 0;
+  int stalls_ = 0;
+};
+
+TEST_F(PulseOutput, TheBufferRidesOverAStalledWriter) {
+  const AudioFormat format;
+  // Half of what the buffer holds when the writer wakes (all but a
+  // period).
+  const auto stall =
+      std::chrono::milliseconds((format.bufferFrames - format.periodFrames) * 1000 / format.sampleRate / 2);
+  ASSERT_TRUE(server_.startRecordingAndWait());
+  StallingOutput output(server_.address(), stall);
+  test::TonePath path(output, format);
+  auto& [driver, queue, player, thread] = path;
+  const AudioStatus status = thread.start();
+  ASSERT_TRUE(status.available) << status.error;
+  std::this_thread::sleep_for(200ms);  // asleep
+  player.playTones("mfL2O3A");         // a half note: about a second
+  output.arm();
+  std::this_thread::sleep_for(1300ms);
+  queue.silence();
+  thread.stop();
+  EXPECT_EQ(output.stalls(), 3);
+  EXPECT_EQ(thread.failure(), "");
+  const auto sounds = test::soundStretches(server_.stopRecording());
+  EXPECT_EQ(sounds.size(), 1u) << "the note broke with writes stalled for " << stall.count() << " ms";
+}
+
+TEST_F(PulseOutput, AStoppedServerFailsTheOpenWithinTheLimit) {
+  ASSERT_EQ(::kill(server_.pid(), SIGSTOP), 0);
+  ContinueAtEnd continueServer{server_.pid()};
+  PulseAudioOutput output(server_.address());
+  const Clock::time_point began = Clock::now();
+  const std::string error = output.open(AudioFormat{});
+  const auto took = Clock::now() - began;
+  EXPECT_NE(error.find("cannot connect to PulseAudio server \"" + server_.address() + "\""), std::string::npos)
+      << error;
+  EXPECT_NE(error.find("it did not answer within 2 s"), std::string::npos) << error;
+  EXPECT_EQ(output.openFailure(), PulseAudioOutput::OpenFailure::noAnswer);
+  EXPECT_GE(took, 1900ms);
+  EXPECT_LT(took, 10s) << "a hang guard";
+}
+
+TEST_F(PulseOutput, AServerStoppedWhilePlayingIsGivenUpAndPacingGoesOn) {
+  const AudioFormat format;
+  PulseAudioOutput output(server_.address());
+  ASSERT_EQ(output.open(format), "");
+  const auto period = onePeriodOf(440.0, format.periodFrames);
+  for (int i = 0; i < 8; ++i) output.write(period.data(), period.size());
+  ASSERT_EQ(output.failure(), "");
+  ASSERT_EQ(::kill(server_.pid(), SIGSTOP), 0);
+  ContinueAtEnd continueServer{server_.pid()};
+  // The buffer fills, then a write waits for the limit and gives up.
+  const Clock::time_point stopped = Clock::now();
+  int writes = 0;
+  while (output.failure().empty() && Clock::now() - stopped < 10s) {
+    output.write(period.data(), period.size());
+    ++writes;
+  }
+  EXPECT_EQ(output.failure(), "PulseAudio server \"" + server_.address() +
+                                  "\" failed while playing: it took no sound for 2 s");
+  EXPECT_LE(writes, 8) << "more than a buffer went to a stopped server";
+  // Pacing without sound: a second of periods takes about a second.
+  const Clock::time_point pacing = Clock::now();
+  for (int i = 0; i < 40; ++i) output.write(period.data(), period.size());
+  const auto took = Clock::now() - pacing;
+  EXPECT_GT(took, 800ms);
+  EXPECT_GT(output.framesAhead(), 0u);
+  // The close does not wait for the stopped server.
+  const Clock::time_point closing = Clock::now();
+  output.close();
+  EXPECT_LT(Clock::now() - closing, 1s);
+}
+
+TEST(PulseOutputWithoutServer, AnAddressWhereNoServerListensIsAnOpenError) {
+  PulseAudioOutput output("unix:/nonexistent/vorna-no-server");
+  const std::string error = output.open(AudioFormat{});
+  EXPECT_NE(error.find("cannot connect to PulseAudio server \"unix:/nonexistent/vorna-no-server\""),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(output.openFailure(), PulseAudioOutput::OpenFailure::notThere);
+}
+
+}  // namespace
+}  // namespace vorna
