@@ -2,6 +2,7 @@
 
 #include "platform/audio_alsa.h"
 #include "platform/audio_null.h"
+#include "platform/audio_pulse.h"
 #include "platform/audio_wav.h"
 
 namespace vorna {
@@ -19,15 +20,19 @@ AudioSettingResult parseAudioSetting(std::optional<std::string_view> value) {
   };
   if (text == "alsa") {
     result.setting = AudioSetting{AudioSetting::Kind::alsa, "default"};
+  } else if (text == "pulse") {
+    result.setting = AudioSetting{AudioSetting::Kind::pulse, {}};
   } else if (text == "null") {
     result.setting = AudioSetting{AudioSetting::Kind::null, {}};
   } else if (auto device = after("alsa:"); device && !device->empty()) {
     result.setting = AudioSetting{AudioSetting::Kind::alsa, std::string(*device)};
+  } else if (auto server = after("pulse:"); server && !server->empty()) {
+    result.setting = AudioSetting{AudioSetting::Kind::pulse, std::string(*server)};
   } else if (auto path = after("wav:"); path && !path->empty()) {
     result.setting = AudioSetting{AudioSetting::Kind::wav, std::string(*path)};
   } else {
     result.error = "vorna: VORNA_AUDIO=\"" + std::string(text) +
-                   "\" is not an audio output; use alsa, alsa:DEVICE, null or wav:PATH";
+                   "\" is not an audio output; use alsa, alsa:DEVICE, pulse, pulse:SERVER, null or wav:PATH";
   }
   return result;
 }
@@ -36,6 +41,7 @@ std::unique_ptr<AudioOutput> makeAudioOutput(const AudioSetting& setting) {
   switch (setting.kind) {
     case AudioSetting::Kind::null: return std::make_unique<NullAudioOutput>();
     case AudioSetting::Kind::wav: return std::make_unique<WavAudioOutput>(setting.target);
+    case AudioSetting::Kind::pulse: return std::make_unique<PulseAudioOutput>(setting.target);
     case AudioSetting::Kind::alsa: break;
   }
   return std::make_unique<AlsaAudioOutput>(setting.target.empty() ? "default" : setting.target);

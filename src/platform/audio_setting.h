@@ -3,6 +3,9 @@
 //
 //   alsa           ALSA's "default" device (the default when unset)
 //   alsa:DEVICE    the named ALSA device
+//   pulse          PulseAudio's default server, as libpulse finds it
+//                  (PULSE_SERVER, client.conf, the user's runtime folder)
+//   pulse:SERVER   the PulseAudio server at that address
 //   null           no sound, timed in real time
 //   wav:PATH       a WAV file of the whole run, timed in real time
 //
@@ -18,9 +21,9 @@
 namespace vorna {
 
 struct AudioSetting {
-  enum class Kind { alsa, null, wav };
+  enum class Kind { alsa, pulse, null, wav };
   Kind kind = Kind::alsa;
-  std::string target;  // the ALSA device or the WAV file's path
+  std::string target;  // the ALSA device, the PulseAudio server (empty: the default) or the WAV file's path
   friend bool operator==(const AudioSetting&, const AudioSetting&) = default;
 };
 

@@ -67,7 +67,7 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
 
 std::string usageLine() {
   return "usage: vorna [--progress [--plain] [--tsv] | --help | --version] "
-         "(settings: VORNA_UNIT_US=MICROSECONDS, VORNA_AUDIO=alsa|alsa:DEVICE|null|wav:PATH, "
+         "(settings: VORNA_UNIT_US=MICROSECONDS, VORNA_AUDIO=alsa|alsa:DEVICE|pulse|pulse:SERVER|null|wav:PATH, "
          "VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on)";
 }
 
@@ -76,8 +76,8 @@ std::span<const SettingDescription> settingDescriptions() {
   static constexpr std::array settings{
       SettingDescription{"VORNA_UNIT_US", "MICROSECONDS",
                          "the quiz's wait step, 0 to 1000000 (default 100; 0: instant waits)"},
-      SettingDescription{"VORNA_AUDIO", "alsa|alsa:DEVICE|null|wav:PATH",
-                         "where the tones go (default alsa): an ALSA device, none, a WAV file"},
+      SettingDescription{"VORNA_AUDIO", "alsa|alsa:DEVICE|pulse|pulse:SERVER|null|wav:PATH",
+                         "where the tones go (default alsa): ALSA, PulseAudio, none, a WAV file"},
       SettingDescription{"VORNA_COLOUR", "8|256|24bit",
                          "the terminal's colours; by default chosen from TERM and COLORTERM"},
       SettingDescription{"VORNA_HISTORY", "PATH|on",

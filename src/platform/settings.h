@@ -9,7 +9,7 @@
 //                  such as "1e3", hexadecimal, "inf"/"nan", and anything
 //                  above one second per step.
 //   VORNA_AUDIO    the audio output: "alsa" (the default), "alsa:DEVICE",
-//                  "null" or "wav:PATH".
+//                  "pulse", "pulse:SERVER", "null" or "wav:PATH".
 //   VORNA_COLOUR   the colours sent to the terminal: "8" (its own
 //                  palette), "256" (the 256-colour cube) or "24bit"
 //                  (direct colour); unset, they are chosen from TERM and

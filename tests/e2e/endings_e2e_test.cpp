@@ -37,6 +37,16 @@ bool screenShows(const PtyTerminal& t, const std::string& text) {
   return rows.find(text) != std::string::npos;
 }
 
+// The same, with the blanks left out of both: a blank where the text wraps
+// is trimmed from the end of its row.
+bool screenShowsApartFromBlanks(const PtyTerminal& t, std::string text) {
+  std::string rows;
+  for (int row = 1; row <= 25; ++row) rows += t.rowText(row);
+  std::erase(rows, ' ');
+  std::erase(text, ' ');
+  return rows.find(text) != std::string::npos;
+}
+
 std::string inputFile(const std::string& name, const std::string& bytes) {
   const std::string path =
       (std::filesystem::temp_directory_path() / ("vorna_endings_" + std::to_string(::getpid()) + "_" + name)).string();
@@ -81,12 +91,15 @@ bool closeTerminal() {
 TEST(SoundServer, LostDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonFollowsTheHandBack) {
   struct Case {
     const char* name;
+    bool pulse;          // through PulseAudio itself, else through ALSA's pulse plugin
     bool hangs;          // the server stops answering, else it goes away
-    std::string reason;  // what the line on standard error gives as ALSA's reason
+    std::string reason;  // what the line on standard error gives as the output's reason
   };
   const std::vector<Case> cases = {
-      {"the server goes away", false, ""},
-      {"the server hangs", true, "it took no sound for 2 s"},
+      {"ALSA: the server goes away", false, false, ""},
+      {"ALSA: the server hangs", false, true, "it took no sound for 2 s"},
+      {"PulseAudio: the server goes away", true, false, ""},
+      {"PulseAudio: the server hangs", true, true, "it took no sound for 2 s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,7 +112,8 @@ TEST(SoundServer, LostDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonFollo
       // 1 ms a step: a pass of the opening takes 2.1 s and ends with a
       // blip (line 38), the opening's only tone operation.
       PtyTerminal::Options o;
-      o.environment = {"VORNA_UNIT_US=1000", "VORNA_AUDIO=alsa:" + PulseServer::alsaDevice(),
+      o.environment = {"VORNA_UNIT_US=1000",
+                       "VORNA_AUDIO=" + (c.pulse ? "pulse:" + server.address() : "alsa:" + PulseServer::alsaDevice()),
                        "PULSE_SERVER=" + server.address()};
       PtyTerminal t(o);
       ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn", 20s)) << t.dump();
@@ -125,10 +139,11 @@ TEST(SoundServer, LostDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonFollo
       EXPECT_EQ(exit->status, 0);
       EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
       // Standard error is the terminal again after the hand-back: one line
-      // that names ALSA's reason and how to run without sound.
-      const std::string line =
-          "vorna: no sound output (ALSA device \"" + PulseServer::alsaDevice() + "\" failed while playing: " + c.reason;
-      EXPECT_TRUE(screenShows(t, line)) << line << "\n" << t.dump();
+      // that names the output's reason and how to run without sound.
+      const std::string output = c.pulse ? "PulseAudio server \"" + server.address() + "\""
+                                         : "ALSA device \"" + PulseServer::alsaDevice() + "\"";
+      const std::string line = "vorna: no sound output (" + output + " failed while playing: " + c.reason;
+      EXPECT_TRUE(screenShowsApartFromBlanks(t, line)) << line << "\n" << t.dump();
       EXPECT_TRUE(screenShows(t, "run with VORNA_AUDIO=null")) << t.dump();
     }
     if (c.hangs) ::kill(pid, SIGCONT);  // so that it can be stopped

@@ -1,6 +1,7 @@
 // A sound server that is hung when the program starts: the opening of the
-// ALSA output waits for it at most 2 s, with the terminal already taken,
-// and the break keys typed meanwhile are honoured.
+// output (ALSA's pulse plugin, or PulseAudio itself) waits for it at most
+// 2 s, with the terminal already taken, and the break keys typed meanwhile
+// are honoured.
 
 #include <signal.h>
 #include <sys/types.h>
@@ -30,11 +31,19 @@ struct ContinueAtEnd {
 TEST(HungSoundServer, ABreakKeyTypedWhileTheOutputOpensIsHonoured) {
   struct Case {
     const char* name;
+    std::string audio;  // VORNA_AUDIO
     std::string key;
+    std::string reason;  // the start of the reason on standard error
   };
+  const std::string ctrlC = "\x03";
+  const std::string stop = "\x1b[24~";
+  const std::string throughAlsa = "cannot open ALSA device \"" + PulseServer::alsaDevice() + "\"";
+  const std::string throughPulse = "cannot connect to PulseAudio server";
   const std::vector<Case> cases = {
-      {"CTRL+C", "\x03"},
-      {"STOP (F12)", "\x1b[24~"},
+      {"ALSA, CTRL+C", "alsa:" + PulseServer::alsaDevice(), ctrlC, throughAlsa},
+      {"ALSA, STOP (F12)", "alsa:" + PulseServer::alsaDevice(), stop, throughAlsa},
+      {"PulseAudio, CTRL+C", "pulse", ctrlC, throughPulse},
+      {"PulseAudio, STOP (F12)", "pulse", stop, throughPulse},
   };
   PulseServer server;
   std::string why;
@@ -45,7 +54,7 @@ TEST(HungSoundServer, ABreakKeyTypedWhileTheOutputOpensIsHonoured) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PtyTerminal::Options o;
-    o.environment = {"VORNA_AUDIO=alsa:" + PulseServer::alsaDevice(), "PULSE_SERVER=" + server.address()};
+    o.environment = {"VORNA_AUDIO=" + c.audio, "PULSE_SERVER=" + server.address()};
     PtyTerminal t(o);
     // The terminal is taken (raw mode) before the output is opened; the
     // open then waits for the server.
@@ -61,6 +70,7 @@ TEST(HungSoundServer, ABreakKeyTypedWhileTheOutputOpensIsHonoured) {
     EXPECT_EQ(exit->status, 0);
     EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
     // The reason follows the hand-back on standard error.
+    EXPECT_NE(screenText(t).find("vorna: no sound output (" + c.reason), std::string::npos) << t.dump();
     EXPECT_NE(screenText(t).find("it did not answer within 2 s"), std::string::npos) << t.dump();
   }
 }

@@ -4,6 +4,7 @@
 
 #include "platform/audio_alsa.h"
 #include "platform/audio_null.h"
+#include "platform/audio_pulse.h"
 #include "platform/audio_wav.h"
 
 namespace vorna {
@@ -24,6 +25,9 @@ TEST(AudioSetting, AcceptedValues) {
       {"alsa:pulse", Kind::alsa, "pulse"},
       {"alsa:hw:0,0", Kind::alsa, "hw:0,0"},
       {"alsa:plughw:CARD=PCH,DEV=0", Kind::alsa, "plughw:CARD=PCH,DEV=0"},
+      {"pulse", Kind::pulse, ""},
+      {"pulse:unix:/run/user/1000/pulse/native", Kind::pulse, "unix:/run/user/1000/pulse/native"},
+      {"pulse:tcp:localhost:4713", Kind::pulse, "tcp:localhost:4713"},
       {"null", Kind::null, ""},
       {"wav:out.wav", Kind::wav, "out.wav"},
       {"wav:/tmp/a b/run.wav", Kind::wav, "/tmp/a b/run.wav"},
@@ -40,13 +44,14 @@ TEST(AudioSetting, AcceptedValues) {
 }
 
 TEST(AudioSetting, RefusedValuesSayWhatIsAllowed) {
-  for (std::string_view value :
-       {"", "ALSA", "Null", "alsa:", "wav:", "wav", "pulse", " null", "null ", "oss", "alsa default"}) {
+  for (std::string_view value : {"", "ALSA", "Null", "alsa:", "wav:", "wav", "pulse:", "Pulse", "pulseaudio", " null",
+                                 "null ", "oss", "alsa default"}) {
     SCOPED_TRACE(std::string(value));
     const auto result = parseAudioSetting(value);
     EXPECT_FALSE(result.setting.has_value());
     EXPECT_NE(result.error.find("VORNA_AUDIO=\"" + std::string(value) + "\""), std::string::npos) << result.error;
-    EXPECT_NE(result.error.find("alsa, alsa:DEVICE, null or wav:PATH"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("alsa, alsa:DEVICE, pulse, pulse:SERVER, null or wav:PATH"), std::string::npos)
+        << result.error;
     EXPECT_EQ(result.error.find('\n'), std::string::npos);
   }
 }
@@ -54,6 +59,8 @@ TEST(AudioSetting, RefusedValuesSayWhatIsAllowed) {
 TEST(AudioSetting, EachKindMakesItsOutput) {
   EXPECT_NE(dynamic_cast<AlsaAudioOutput*>(makeAudioOutput({Kind::alsa, "pulse"}).get()), nullptr);
   EXPECT_EQ(dynamic_cast<AlsaAudioOutput&>(*makeAudioOutput({Kind::alsa, "pulse"})).device(), "pulse");
+  EXPECT_EQ(dynamic_cast<PulseAudioOutput&>(*makeAudioOutput({Kind::pulse, ""})).server(), "");
+  EXPECT_EQ(dynamic_cast<PulseAudioOutput&>(*makeAudioOutput({Kind::pulse, "unix:/x"})).server(), "unix:/x");
   EXPECT_NE(dynamic_cast<NullAudioOutput*>(makeAudioOutput({Kind::null, ""}).get()), nullptr);
   EXPECT_NE(dynamic_cast<WavAudioOutput*>(makeAudioOutput({Kind::wav, "x.wav"}).get()), nullptr);
 }
