@@ -1,5 +1,7 @@
 #include "tone/tone_queue.h"
 
+#include <optional>
+
 #include "runtime/run_time_error.h"
 
 namespace vorna {
@@ -104,6 +106,7 @@ bool ToneQueue::toneTick(bool mayHold) {
     // woken only in the tick that releases it.
     if (asleep_ && foregroundAsleep_ && !busyLocked()) {
       releaseTick_ = tickCount_;
+      ++releases_;
       holdPending_ = playing_;
       wakeLocked();
     } else if (asleep_ && !foregroundAsleep_) {
@@ -201,6 +204,7 @@ void ToneQueue::sleepUntilWoken(std::unique_lock<std::mutex>& lock, bool foregro
 }
 
 void ToneQueue::waitWhileBusy(const std::function<void()>& check) {
+  std::optional<std::uint64_t> releasesBefore;  // when it last went to sleep
   for (;;) {
     raiseIfUnavailable();
     check();
@@ -208,11 +212,15 @@ void ToneQueue::waitWhileBusy(const std::function<void()>& check) {
     if (!available_) {
       continue;  // lost since the test above: raise
     }
-    if (!busyLocked()) {
+    // Released by a tick while asleep: over, even when the next note has
+    // made the queue busy again before this thread ran.
+    const bool released = releasesBefore && releases_ != *releasesBefore;
+    if (released || !busyLocked()) {
       // The caller goes on and may queue more before the queue runs dry.
       holdPending_ = playing_;
       return;
     }
+    releasesBefore = releases_;
     sleepUntilWoken(lock, true);
   }
 }

@@ -90,9 +90,10 @@ class ToneQueue {
   // The foreground wait: runs check() before each test of toneBusy and
   // returns in the very tick in which toneBusy first becomes false. The
   // tick itself decides that tick and wakes the wait then (and records it,
-  // releaseTick()); between, the wait sleeps, woken only by a stop, a lost
-  // generator or wakeWaiters(). Raises error 5 while the generator is
-  // unavailable.
+  // releaseTick()); the wait then ends however late its thread runs again,
+  // even if the queue is busy once more by then. Between, the wait sleeps,
+  // woken only by a stop, a lost generator or wakeWaiters(). Raises error 5
+  // while the generator is unavailable.
   void waitWhileBusy(const std::function<void()>& check);
   // The back-pressure wait: returns at once when the queue has room or no
   // tick is running, otherwise at the next tick (or stopTones).
@@ -139,6 +140,7 @@ class ToneQueue {
   bool foregroundAsleep_ = false;  // the sleeper is waitWhileBusy
   bool holdPending_ = false;       // released, and not yet back
   std::uint64_t releaseTick_ = 0;
+  std::uint64_t releases_ = 0;  // foreground waits the tick has released
 
   void raiseIfUnavailable() const;
   bool busyLocked() const;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/run_time_error.h"
+#include "support/eventually.h"
 #include "support/tone_test_fixtures.h"
 
 namespace vorna {
@@ -393,6 +394,51 @@ TEST(ToneQueueHold, TheTickThatWouldRunDryWaitsForTheReleasedCaller) {
     }
     EXPECT_EQ(set, c.then);
   }
+}
+
+// A caller released in its tick that runs again only once the next note
+// has begun (a busy machine) still returns: the tick decided. Its check,
+// run on waking before the queue is looked at, stands in for the delay.
+TEST(ToneQueueHold, AReleasedCallerThatRunsLateStillReturns) {
+  test::TickClock clock{0};
+  test::RecordingGenerator generator{clock};
+  ReturnCountingTicks ticks;
+  ToneQueue queue(generator, ticks);
+  queue.queueToneEntry({soundingOrRest, 3, 440});
+  queue.queueToneEntry({soundingOrRest, 3, 660});
+  queue.startPlayback();
+  std::atomic<int> checks{0};
+  std::atomic<bool> mayRun{false};
+  std::atomic<bool> returned{false};
+  std::thread caller([&] {
+    queue.waitWhileBusy([&] {
+      if (++checks == 2) {
+        while (!mayRun) std::this_thread::yield();
+      }
+    });
+    returned = true;
+  });
+  while (!queue.waitingForTick()) std::this_thread::yield();
+  for (int t = 1; t <= 3; ++t) {
+    ++clock;
+    ASSERT_TRUE(queue.toneTick(true));
+  }
+  ASSERT_TRUE(test::eventually([&] { return checks.load() == 2; })) << "released in tick 3";
+  ++clock;
+  ASSERT_TRUE(queue.toneTick(true));  // 660 begins
+  ASSERT_TRUE(queue.toneBusy());
+  mayRun = true;
+  EXPECT_TRUE(test::eventually([&] { return returned.load(); }, std::chrono::seconds(2)))
+      << "the caller waited for the next note too";
+  while (!returned) {  // let a caller that went back to sleep go
+    ++clock;
+    queue.toneTick();
+    std::this_thread::yield();
+  }
+  caller.join();
+  EXPECT_EQ(queue.releaseTick(), 3u);
+  EXPECT_EQ(ticks.returns.load(), 0) << "it never slept again";
+  EXPECT_TRUE(queue.holdPending()) << "on its way back, with 660 playing";
 }
 
 TEST(ToneQueueHold, AWaitThatFindsTheQueueNotBusyArmsTheHoldToo) {
