@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/pulse_library.h"
 
@@ -36,12 +37,9 @@ bool PulseAudioOutput::iterate(Clock::time_point until) {
 }
 
 void PulseAudioOutput::exchange() {
-  // Each pass sends what libpulse queued (its writes wait for the loop)
-  // and reads what the server sent; a few are all there is to do.
-  for (int pass = 0; pass < 4; ++pass) {
-    if (pa_->mainloop_prepare(loop_, 0) < 0 || pa_->mainloop_poll(loop_) < 0) return;
-    if (pa_->mainloop_dispatch(loop_) <= 0) return;
-  }
+  // One pass sends what libpulse queued (its writes wait for the loop) and
+  // reads all the server has sent; an answer to this comes with the next.
+  if (pa_->mainloop_prepare(loop_, 0) >= 0 && pa_->mainloop_poll(loop_) >= 0) pa_->mainloop_dispatch(loop_);
 }
 
 bool PulseAudioOutput::connected() const {
@@ -116,7 +114,11 @@ std::string PulseAudioOutput::open(const AudioFormat& format) {
     if (!iterate(deadline)) return fail(OpenFailure::refused, "libpulse's main loop failed");
   }
   bufferFrames_ = format.bufferFrames;
-  if (const pa_buffer_attr* got = pa_->stream_get_buffer_attr(stream_)) bufferFrames_ = got->tlength / frameBytes;
+  requestFrames_ = format.bufferFrames / 2;
+  if (const pa_buffer_attr* got = pa_->stream_get_buffer_attr(stream_)) {
+    bufferFrames_ = got->tlength / frameBytes;
+    requestFrames_ = got->minreq / frameBytes;
+  }
   anchorFrames_ = 0;
   anchorTime_ = Clock::now();
   return {};
@@ -142,6 +144,14 @@ std::uint64_t PulseAudioOutput::estimatedAhead(Clock::time_point now) const {
   return played >= anchorFrames_ ? 0 : anchorFrames_ - played;
 }
 
+PulseAudioOutput::Clock::time_point PulseAudioOutput::whenAheadIs(std::uint64_t frames, Clock::time_point now) const {
+  const std::uint64_t ahead = estimatedAhead(now);
+  if (ahead <= frames) return now;
+  // A millisecond late, so that the request has come by then.
+  return now + std::chrono::microseconds((ahead - frames) * 1000000u / format_.sampleRate) +
+         std::chrono::milliseconds(1);
+}
+
 void PulseAudioOutput::wrote(std::size_t frames) {
   const Clock::time_point now = Clock::now();
   anchorFrames_ = estimatedAhead(now) + frames;
@@ -159,6 +169,7 @@ void PulseAudioOutput::heard(bool fresh) {
 }
 
 void PulseAudioOutput::pause() {
+  if (!broken_ && stream_ != nullptr) send();
   paused_ = true;
   pausedFrames_ = 0;
 }
@@ -167,6 +178,12 @@ void PulseAudioOutput::write(const std::int16_t* frames, std::size_t count) {
   if (!broken_ && stream_ != nullptr) {
     paused_ = false;
     const Clock::time_point deadline = Clock::now() + stallLimit;
+    // With a period or more in the server, what is written now can go with
+    // the next exchange, which comes before the writer waits for room,
+    // holds or pauses: one signal to the server for each of its requests
+    // instead of one a period.
+    const bool soon = estimatedAhead(Clock::now()) < format_.periodFrames;
+    bool slept = false;  // since the last frames went out
     while (count > 0) {
       if (!connected()) {
         giveUp(serverError());
@@ -186,12 +203,30 @@ void PulseAudioOutput::write(const std::int16_t* frames, std::size_t count) {
         wrote(n);
         frames += n;
         count -= n;
+        slept = false;
         continue;
       }
-      if (Clock::now() >= deadline) {
+      const Clock::time_point now = Clock::now();
+      if (now >= deadline) {
         giveUp("it took no sound for " + limitText());
         break;
       }
+      if (!slept) {
+        // The server asks for more once it has played down to a buffer
+        // less minreq: until then a plain sleep, not the main loop's poll,
+        // which would wake for each of its other messages (a release of
+        // every block of shared memory it has played, one a write).
+        slept = true;
+        const Clock::time_point due = whenAheadIs(bufferFrames_ - std::min(bufferFrames_, requestFrames_), now);
+        if (due > now) {
+          send();
+          std::this_thread::sleep_until(std::min(due, deadline));
+          exchange();
+          heard(false);
+          continue;
+        }
+      }
+      unsent_ = false;  // the loop sends it
       if (!iterate(deadline)) {
         giveUp("libpulse's main loop failed");
         break;
@@ -199,16 +234,26 @@ void PulseAudioOutput::write(const std::int16_t* frames, std::size_t count) {
       heard(true);
     }
     if (!broken_) {
-      exchange();
-      heard(false);
+      unsent_ = true;
+      if (soon) send();
     }
   }
   if (broken_) pacer_.wrote(count);
 }
 
+void PulseAudioOutput::send() {
+  if (!unsent_) return;
+  unsent_ = false;
+  exchange();
+  heard(false);
+}
+
 std::uint64_t PulseAudioOutput::framesAhead() {
   if (broken_) return pacer_.framesAhead();
   if (stream_ == nullptr) return 0;
+  // Asked before the writer holds or pauses: what it handed over goes to
+  // the server first.
+  send();
   return std::min(countedAhead(), estimatedAhead(Clock::now()));
 }
 
@@ -217,6 +262,7 @@ void PulseAudioOutput::close() {
   if (!broken_ && stream_ != nullptr && connected()) {
     // What was handed over plays out, within the limit; a server that does
     // not answer meanwhile is simply left.
+    unsent_ = false;
     exchange();
     pa_operation* drain = pa_->stream_drain(stream_, nullptr, nullptr);
     const Clock::time_point deadline = Clock::now() + stallLimit;

@@ -75,6 +75,8 @@ class PulseAudioOutput : public AudioOutput {
   bool iterate(Clock::time_point until);
   // Sends what is queued and takes in what has come, without waiting.
   void exchange();
+  // The exchange, when frames written have not gone out yet.
+  void send();
   // The server's name for messages, once known.
   std::string serverName() const;
   std::string serverError() const;
@@ -84,6 +86,8 @@ class PulseAudioOutput : public AudioOutput {
   // Frames in the stream as the local count of room tells it.
   std::uint64_t countedAhead() const;
   std::uint64_t estimatedAhead(Clock::time_point now) const;
+  // When the estimate comes down to frames.
+  Clock::time_point whenAheadIs(std::uint64_t frames, Clock::time_point now) const;
   void wrote(std::size_t frames);
   // After the server may have asked for more: fresh when it was just
   // heard while waiting for it, so its count is the stream's own.
@@ -98,9 +102,11 @@ class PulseAudioOutput : public AudioOutput {
   std::string name_;  // the server as libpulse named it
   AudioFormat format_;
   std::size_t bufferFrames_ = 0;
+  std::size_t requestFrames_ = 0;  // minreq, as the server set it up
   OpenFailure openFailure_ = OpenFailure::none;
   bool broken_ = false;
   std::string failure_;
+  bool unsent_ = false;  // frames written wait in libpulse for the next exchange
   bool paused_ = false;
   std::uint64_t pausedFrames_ = 0;
   // What the stream holds: anchorFrames_ at anchorTime_, played out in
