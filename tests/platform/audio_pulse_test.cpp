@@ -192,8 +192,8 @@ TEST_F(PulseOutput, AServerStoppedWhilePlayingIsGivenUpAndPacingGoesOn) {
     output.write(period.data(), period.size());
     ++writes;
   }
-  EXPECT_EQ(output.failure(), "PulseAudio server \"" + server_.address() +
-                                  "\" failed while playing: it took no sound for 2 s");
+  EXPECT_EQ(output.failure(),
+            "PulseAudio server \"" + server_.address() + "\" failed while playing: it took no sound for 2 s");
   EXPECT_LE(writes, 8) << "more than a buffer went to a stopped server";
   // Pacing without sound: a second of periods takes about a second.
   const Clock::time_point pacing = Clock::now();
@@ -210,8 +210,7 @@ TEST_F(PulseOutput, AServerStoppedWhilePlayingIsGivenUpAndPacingGoesOn) {
 TEST(PulseOutputWithoutServer, AnAddressWhereNoServerListensIsAnOpenError) {
   PulseAudioOutput output("unix:/nonexistent/vorna-no-server");
   const std::string error = output.open(AudioFormat{});
-  EXPECT_NE(error.find("cannot connect to PulseAudio server \"unix:/nonexistent/vorna-no-server\""),
-            std::string::npos)
+  EXPECT_NE(error.find("cannot connect to PulseAudio server \"unix:/nonexistent/vorna-no-server\""), std::string::npos)
       << error;
   EXPECT_EQ(output.openFailure(), PulseAudioOutput::OpenFailure::notThere);
 }
