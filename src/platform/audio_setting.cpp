@@ -10,7 +10,7 @@ namespace vorna {
 AudioSettingResult parseAudioSetting(std::optional<std::string_view> value) {
   AudioSettingResult result;
   if (!value) {
-    result.setting = AudioSetting{AudioSetting::Kind::alsa, "default"};
+    result.setting = AudioSetting{AudioSetting::Kind::automatic, {}};
     return result;
   }
   const std::string_view text = *value;
@@ -42,9 +42,41 @@ std::unique_ptr<AudioOutput> makeAudioOutput(const AudioSetting& setting) {
     case AudioSetting::Kind::null: return std::make_unique<NullAudioOutput>();
     case AudioSetting::Kind::wav: return std::make_unique<WavAudioOutput>(setting.target);
     case AudioSetting::Kind::pulse: return std::make_unique<PulseAudioOutput>(setting.target);
+    case AudioSetting::Kind::automatic: return std::make_unique<AutomaticAudioOutput>();
     case AudioSetting::Kind::alsa: break;
   }
   return std::make_unique<AlsaAudioOutput>(setting.target.empty() ? "default" : setting.target);
+}
+
+std::string AutomaticAudioOutput::open(const AudioFormat& format) {
+  chosen_.reset();
+  auto pulse = std::make_unique<PulseAudioOutput>();
+  const std::string error = pulse->open(format);
+  if (error.empty()) {
+    chosen_ = std::move(pulse);
+    return {};
+  }
+  if (pulse->openFailure() == PulseAudioOutput::OpenFailure::noAnswer) return error;
+  auto alsa = std::make_unique<AlsaAudioOutput>("default");
+  std::string alsaError = alsa->open(format);
+  if (alsaError.empty()) chosen_ = std::move(alsa);
+  return alsaError;
+}
+
+void AutomaticAudioOutput::write(const std::int16_t* frames, std::size_t count) {
+  if (chosen_) chosen_->write(frames, count);
+}
+
+void AutomaticAudioOutput::pause() {
+  if (chosen_) chosen_->pause();
+}
+
+void AutomaticAudioOutput::pausedFor(std::uint64_t frames) {
+  if (chosen_) chosen_->pausedFor(frames);
+}
+
+void AutomaticAudioOutput::close() {
+  if (chosen_) chosen_->close();
 }
 
 }  // namespace vorna

@@ -1,7 +1,9 @@
 #pragma once
 // The VORNA_AUDIO setting: which audio output the program uses.
 //
-//   alsa           ALSA's "default" device (the default when unset)
+//   (unset)        PulseAudio's default server when one takes the
+//                  connection, else ALSA's "default" device
+//   alsa           ALSA's "default" device
 //   alsa:DEVICE    the named ALSA device
 //   pulse          PulseAudio's default server, as libpulse finds it
 //                  (PULSE_SERVER, client.conf, the user's runtime folder)
@@ -21,8 +23,8 @@
 namespace vorna {
 
 struct AudioSetting {
-  enum class Kind { alsa, pulse, null, wav };
-  Kind kind = Kind::alsa;
+  enum class Kind { automatic, alsa, pulse, null, wav };
+  Kind kind = Kind::automatic;
   std::string target;  // the ALSA device, the PulseAudio server (empty: the default) or the WAV file's path
   friend bool operator==(const AudioSetting&, const AudioSetting&) = default;
 };
@@ -38,5 +40,32 @@ struct AudioSettingResult {
 AudioSettingResult parseAudioSetting(std::optional<std::string_view> value);
 
 std::unique_ptr<AudioOutput> makeAudioOutput(const AudioSetting& setting);
+
+// The output when nothing is set: PulseAudio's default server (PipeWire's
+// pulse server too) when one takes the connection; otherwise (no libpulse,
+// no server, the connection refused, the stream refused) ALSA's "default"
+// device, with ALSA's error when that fails too. A server that takes the
+// connection and then does not answer is not tried again through ALSA,
+// whose pulse plugin would wait for the same server as long: the open
+// fails with PulseAudio's error after its one wait.
+class AutomaticAudioOutput : public AudioOutput {
+ public:
+  std::string open(const AudioFormat& format) override;
+  void write(const std::int16_t* frames, std::size_t count) override;
+  std::uint64_t framesAhead() override { return chosen_ ? chosen_->framesAhead() : 0; }
+  std::uint64_t marginFrames(const AudioFormat& format) const override {
+    return chosen_ ? chosen_->marginFrames(format) : AudioOutput::marginFrames(format);
+  }
+  std::string failure() const override { return chosen_ ? chosen_->failure() : std::string(); }
+  void pause() override;
+  void pausedFor(std::uint64_t frames) override;
+  void close() override;
+
+  // The output opened, or null when none could be.
+  AudioOutput* chosen() const { return chosen_.get(); }
+
+ private:
+  std::unique_ptr<AudioOutput> chosen_;
+};
 
 }  // namespace vorna

@@ -77,7 +77,7 @@ std::span<const SettingDescription> settingDescriptions() {
       SettingDescription{"VORNA_UNIT_US", "MICROSECONDS",
                          "the quiz's wait step, 0 to 1000000 (default 100; 0: instant waits)"},
       SettingDescription{"VORNA_AUDIO", "alsa|alsa:DEVICE|pulse|pulse:SERVER|null|wav:PATH",
-                         "where the tones go (default alsa): ALSA, PulseAudio, none, a WAV file"},
+                         "where the tones go; unset: PulseAudio if a server runs, else ALSA"},
       SettingDescription{"VORNA_COLOUR", "8|256|24bit",
                          "the terminal's colours; by default chosen from TERM and COLORTERM"},
       SettingDescription{"VORNA_HISTORY", "PATH|on",

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/e2e_steps.h"
@@ -22,16 +23,21 @@ namespace {
 using namespace std::chrono_literals;
 
 // Continues the stopped server whatever the test meets, so that it can be
-// stopped at the end.
+// stopped at the end, and lets it take the connections it left waiting: a
+// stopped server's socket queues only a few, and one more is refused at
+// once instead of waiting for an answer.
 struct ContinueAtEnd {
   pid_t pid;
-  ~ContinueAtEnd() { ::kill(pid, SIGCONT); }
+  ~ContinueAtEnd() {
+    ::kill(pid, SIGCONT);
+    std::this_thread::sleep_for(300ms);
+  }
 };
 
 TEST(HungSoundServer, ABreakKeyTypedWhileTheOutputOpensIsHonoured) {
   struct Case {
     const char* name;
-    std::string audio;  // VORNA_AUDIO
+    std::string audio;  // VORNA_AUDIO, or empty for none
     std::string key;
     std::string reason;  // the start of the reason on standard error
   };
@@ -44,17 +50,26 @@ TEST(HungSoundServer, ABreakKeyTypedWhileTheOutputOpensIsHonoured) {
       {"ALSA, STOP (F12)", "alsa:" + PulseServer::alsaDevice(), stop, throughAlsa},
       {"PulseAudio, CTRL+C", "pulse", ctrlC, throughPulse},
       {"PulseAudio, STOP (F12)", "pulse", stop, throughPulse},
+      // Unset: PulseAudio is tried first, and a server that takes the
+      // connection and does not answer is not waited for again through
+      // ALSA.
+      {"unset, CTRL+C", "", ctrlC, throughPulse},
   };
   PulseServer server;
   std::string why;
   if (!server.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
   ASSERT_GT(server.pid(), 0);
-  ASSERT_EQ(::kill(server.pid(), SIGSTOP), 0);
-  ContinueAtEnd continueServer{server.pid()};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_EQ(::kill(server.pid(), SIGSTOP), 0);
+    ContinueAtEnd continueServer{server.pid()};
     PtyTerminal::Options o;
-    o.environment = {"VORNA_AUDIO=" + c.audio, "PULSE_SERVER=" + server.address()};
+    o.environment = {"PULSE_SERVER=" + server.address()};
+    if (c.audio.empty()) {
+      o.wrapper = {"env", "-u", "VORNA_AUDIO"};
+    } else {
+      o.environment.push_back("VORNA_AUDIO=" + c.audio);
+    }
     PtyTerminal t(o);
     // The terminal is taken (raw mode) before the output is opened; the
     // open then waits for the server.
@@ -72,6 +87,9 @@ TEST(HungSoundServer, ABreakKeyTypedWhileTheOutputOpensIsHonoured) {
     // The reason follows the hand-back on standard error.
     EXPECT_NE(screenText(t).find("vorna: no sound output (" + c.reason), std::string::npos) << t.dump();
     EXPECT_NE(screenText(t).find("it did not answer within 2 s"), std::string::npos) << t.dump();
+    if (c.reason == throughPulse) {
+      EXPECT_EQ(screenText(t).find("ALSA"), std::string::npos) << t.dump();
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 // answering costs at most the limit: the open fails saying so, a running
 // output gives up and goes on pacing without sound.
 
+#include <alsa/asoundlib.h>
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -12,11 +13,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/audio_alsa.h"
 #include "platform/audio_pulse.h"
+#include "platform/audio_setting.h"
 #include "platform/audio_thread.h"
 #include "support/audio_analysis.h"
 #include "support/pulse_server.h"
@@ -205,6 +209,53 @@ TEST_F(PulseOutput, AServerStoppedWhilePlayingIsGivenUpAndPacingGoesOn) {
   const Clock::time_point closing = Clock::now();
   output.close();
   EXPECT_LT(Clock::now() - closing, 1s);
+}
+
+// With VORNA_AUDIO unset: PulseAudio's default server (here the private
+// one, named by PULSE_SERVER) when it takes the connection, ALSA's default
+// device when nothing listens there, and no second wait through ALSA for
+// a server that takes the connection and does not answer.
+TEST_F(PulseOutput, UnsetTheOutputIsPulseAudioWhereAServerTakesTheConnectionElseAlsa) {
+  struct Case {
+    const char* name;
+    bool serverHere;  // PULSE_SERVER names the private server, else an address where nothing listens
+    bool stopped;     // the server is stopped
+  };
+  const Case cases[] = {
+      {"a server answers", true, false},
+      {"no server listens", false, false},
+      {"the server does not answer", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::setenv("PULSE_SERVER", c.serverHere ? server_.address().c_str() : "unix:/nonexistent/vorna-no-server", 1);
+    snd_config_update_free_global();
+    if (c.stopped) {
+      ASSERT_EQ(::kill(server_.pid(), SIGSTOP), 0);
+    }
+    AutomaticAudioOutput output;
+    const std::string error = output.open(AudioFormat{});
+    if (c.stopped) ::kill(server_.pid(), SIGCONT);
+    if (c.serverHere && !c.stopped) {
+      EXPECT_EQ(error, "");
+      EXPECT_NE(dynamic_cast<PulseAudioOutput*>(output.chosen()), nullptr);
+    } else if (!c.serverHere) {
+      // ALSA's default device, whatever it reaches on this machine; its own
+      // error when it cannot be opened.
+      if (error.empty()) {
+        EXPECT_NE(dynamic_cast<AlsaAudioOutput*>(output.chosen()), nullptr);
+      } else {
+        EXPECT_NE(error.find("ALSA device \"default\""), std::string::npos) << error;
+        EXPECT_EQ(output.chosen(), nullptr);
+      }
+    } else {
+      EXPECT_NE(error.find("cannot connect to PulseAudio server"), std::string::npos) << error;
+      EXPECT_NE(error.find("it did not answer within 2 s"), std::string::npos) << error;
+      EXPECT_EQ(output.chosen(), nullptr);
+    }
+    output.close();
+  }
+  ::unsetenv("PULSE_SERVER");
 }
 
 TEST(PulseOutputWithoutServer, AnAddressWhereNoServerListensIsAnOpenError) {

@@ -19,7 +19,7 @@ TEST(AudioSetting, AcceptedValues) {
     std::string target;
   };
   const Case cases[] = {
-      {std::nullopt, Kind::alsa, "default"},
+      {std::nullopt, Kind::automatic, ""},
       {"alsa", Kind::alsa, "default"},
       {"alsa:default", Kind::alsa, "default"},
       {"alsa:pulse", Kind::alsa, "pulse"},
@@ -61,6 +61,7 @@ TEST(AudioSetting, EachKindMakesItsOutput) {
   EXPECT_EQ(dynamic_cast<AlsaAudioOutput&>(*makeAudioOutput({Kind::alsa, "pulse"})).device(), "pulse");
   EXPECT_EQ(dynamic_cast<PulseAudioOutput&>(*makeAudioOutput({Kind::pulse, ""})).server(), "");
   EXPECT_EQ(dynamic_cast<PulseAudioOutput&>(*makeAudioOutput({Kind::pulse, "unix:/x"})).server(), "unix:/x");
+  EXPECT_NE(dynamic_cast<AutomaticAudioOutput*>(makeAudioOutput({Kind::automatic, ""}).get()), nullptr);
   EXPECT_NE(dynamic_cast<NullAudioOutput*>(makeAudioOutput({Kind::null, ""}).get()), nullptr);
   EXPECT_NE(dynamic_cast<WavAudioOutput*>(makeAudioOutput({Kind::wav, "x.wav"}).get()), nullptr);
 }

@@ -59,7 +59,7 @@ TEST(ReadSettings, DefaultsWhenNothingIsSet) {
   SettingsResult result = readSettings(fakeEnvironment({}));
   ASSERT_TRUE(result.settings.has_value()) << result.error;
   EXPECT_EQ(result.settings->unitMicroseconds, 100.0);
-  EXPECT_EQ(result.settings->audio, (AudioSetting{AudioSetting::Kind::alsa, "default"}));
+  EXPECT_EQ(result.settings->audio, (AudioSetting{AudioSetting::Kind::automatic, ""}));
 }
 
 TEST(ReadSettings, ColourSettingForcesAMode) {
