@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/audio_analysis.h"
 #include "support/e2e_steps.h"
 #include "support/pty_terminal.h"
 #include "support/pulse_server.h"
@@ -147,6 +148,44 @@ TEST(SoundServer, LostDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonFollo
       EXPECT_TRUE(screenShows(t, "run with VORNA_AUDIO=null")) << t.dump();
     }
     if (c.hangs) ::kill(pid, SIGCONT);  // so that it can be stopped
+  }
+}
+
+// A whole quiz (five questions, two notes) played through PulseAudio
+// itself, with VORNA_AUDIO unset and the private server the default one:
+// every note of it is heard whole in the sink's recording, and the program
+// ends without a word about its sound.
+TEST(SoundServer, AWholeQuizThroughPulseAudioIsHeardNoteByNote) {
+  PulseServer server;
+  std::string why;
+  if (!server.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
+  ASSERT_TRUE(server.startRecordingAndWait());
+  {
+    PtyTerminal::Options o;
+    o.environment = {"VORNA_UNIT_US=0", "PULSE_SERVER=" + server.address()};
+    o.wrapper = {"env", "-u", "VORNA_AUDIO"};
+    PtyTerminal t(o);
+    playFiveQuestions(t);
+    // The last question's note sounds while the results come up.
+    t.waitFor([] { return false; }, 1s);
+    t.type("n");
+    const auto exit = t.waitExit(30s);
+    ASSERT_TRUE(exit.has_value()) << "the program hangs\n" << t.dump();
+    EXPECT_TRUE(exit->exited && exit->status == 0) << t.dump();
+    EXPECT_FALSE(screenShows(t, "no sound output")) << t.dump();
+  }
+  const auto recorded = server.stopRecording();
+  // The notes: each question's and four interference notes after each but
+  // the last, 262 ticks of sound (80 samples a tick) and 37 of silence
+  // each; the opening's blips are far shorter.
+  constexpr std::size_t noteSamples = 262 * 80;
+  std::vector<std::size_t> notes;
+  for (const test::SoundStretch& s : test::soundStretches(recorded)) {
+    if (s.length > noteSamples / 2) notes.push_back(s.length);
+  }
+  ASSERT_EQ(notes.size(), 5u + 4u * 4u) << "recorded " << recorded.size() << " samples";
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    EXPECT_NEAR(static_cast<double>(notes[k]), static_cast<double>(noteSamples), 40.0) << "note " << k;
   }
 }
 
