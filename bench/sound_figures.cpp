@@ -1,20 +1,25 @@
 // The sound figures scripts/bench.sh takes from the tone path as the quiz
 // drives it (the tone player's foreground calls, the tone queue, the
 // sample-clock driver, the audio thread and an output), as key=value lines:
-//   sound_cpu_ms_per_s_{null,wav,alsa}   CPU time of the whole process (all
-//       threads) per second of sound: eight interference-like notes (262
-//       ticks sounding, 37 gap) handed over one after another, then a
+//   sound_cpu_ms_per_s_{null,wav,alsa,pulse}   CPU time of the whole process
+//       (all threads) per second of sound: eight interference-like notes
+//       (262 ticks sounding, 37 gap) handed over one after another, then a
 //       pause of 0.7 s with the audio thread asleep, twice; alsa goes to
-//       the pulse plugin's device reaching a private PulseAudio server
-//   sound_wakeups_per_s_{null,wav,alsa}  voluntary context switches per second of sound
-//   sound_threads_alsa   the same two figures per thread of the alsa run:
-//       the program's main thread, the pulse plugin's own thread
-//       (threaded-ml) and the rest (the audio thread)
+//       the pulse plugin's device reaching a private PulseAudio server,
+//       pulse to the same server through the PulseAudio output
+//       (pulse_adjust: the same with PA_STREAM_ADJUST_LATENCY)
+//   sound_wakeups_per_s_{null,wav,alsa,pulse}  voluntary context switches per second of sound
+//   sound_threads_{alsa,pulse}  the same two figures per thread of the
+//       run, with the involuntary switches (preempted): the program's main
+//       thread, the pulse plugin's own thread (threaded-ml) and the rest
+//       (the audio thread)
 //   sox_cpu_ms_per_s_notes  sox making the same sixteen notes with their
 //       gaps into a WAV file: its CPU time per second of sound (median of 5)
 //   dropouts_under_load  silences inside notes in the server's recording
 //       while every core runs a busy loop: 25 eighth notes after pauses
-//       of 60 to 700 ms, alternating between two pitches
+//       of 60 to 700 ms, alternating between two pitches, through ALSA's
+//       pulse plugin; dropouts_under_load_pulse the same through the
+//       PulseAudio output (and its dropout_*_pulse figures)
 //   dropout_longest_ms, dropout_total_ms  the longest of those silences
 //       and all of them together
 //   dropout_notes        the notes played for that count
@@ -23,7 +28,8 @@
 //   buffer_ms, period_ms the audio format every output was opened with
 //   alsa_buffer_ms, alsa_period_ms  what the pulse plugin's device made of it
 // Usage: sound_figures [--buffer-ms=N] [PART...]
-//   PART: null, wav, alsa, sox, wakeup, dropouts (all when none is named)
+//   PART: null, wav, alsa, pulse, pulse_adjust, sox, wakeup, dropouts (all
+//       when none is named)
 //   --buffer-ms: another buffer than the program's, in four periods (the
 //       period rounded to whole ticks), to compare buffers
 
@@ -51,6 +57,7 @@
 
 #include "platform/audio_alsa.h"
 #include "platform/audio_null.h"
+#include "platform/audio_pulse.h"
 #include "platform/audio_thread.h"
 #include "platform/audio_wav.h"
 #include "support/audio_analysis.h"
@@ -80,6 +87,7 @@ struct ThreadUse {
   std::string name;
   double cpuMs = 0;
   double wakeups = 0;
+  double preempted = 0;  // involuntary switches
 };
 
 std::map<long, ThreadUse> threadUse() {
@@ -97,6 +105,7 @@ std::map<long, ThreadUse> threadUse() {
     std::ifstream status(task + "/status");
     for (std::string line; std::getline(status, line);) {
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0) use.wakeups = std::stod(line.substr(24));
+      if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) use.preempted = std::stod(line.substr(27));
     }
     out[std::strtol(entry->d_name, nullptr, 10)] = use;
   }
@@ -147,12 +156,13 @@ Cost measure(AudioOutput& output, const AudioFormat& format) {
     const std::string group = tid == ::getpid() ? "main" : use.name == "threaded-ml" ? "threaded-ml" : "other";
     groups[group].cpuMs += use.cpuMs - start.cpuMs;
     groups[group].wakeups += use.wakeups - start.wakeups;
+    groups[group].preempted += use.preempted - start.preempted;
   }
   std::string threads;
   for (const auto& [group, use] : groups) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s%s %.2f ms %.0f/s", threads.empty() ? "" : "; ", group.c_str(),
-                  use.cpuMs / soundSeconds, use.wakeups / soundSeconds);
+    char text[128];
+    std::snprintf(text, sizeof text, "%s%s %.2f ms %.0f/s (preempted %.0f/s)", threads.empty() ? "" : "; ",
+                  group.c_str(), use.cpuMs / soundSeconds, use.wakeups / soundSeconds, use.preempted / soundSeconds);
     threads += text;
   }
   return {1000.0 * (cpuSeconds(after) - cpuSeconds(before)) / soundSeconds,
@@ -224,11 +234,10 @@ struct DropOuts {
 
 // Silences inside notes while every core is busy; a count of -1 when it
 // could not run.
-DropOuts dropOutsUnderLoad(test::PulseServer& server, const AudioFormat& format, int notes) {
+DropOuts dropOutsUnderLoad(test::PulseServer& server, AudioOutput& output, const AudioFormat& format, int notes) {
   if (!server.startRecording()) return {};
   {
     test::BusyLoops busy(test::BusyLoops::everyCore());
-    AlsaAudioOutput output(test::PulseServer::alsaDevice());
     test::TonePath path(output, format);
     auto& [driver, queue, player, thread] = path;
     if (thread.start().available) {
@@ -293,10 +302,12 @@ int main(int argc, char** argv) {
       const unsigned ticks = std::max(1u, static_cast<unsigned>(std::stoul(arg.substr(12)) * 600 / 1000 / 4));
       format.periodFrames = ticks * format.sampleRate / SampleClockDriver::ticksPerSecond;
       format.bufferFrames = 4 * format.periodFrames;
-    } else if (arg == "null" || arg == "wav" || arg == "alsa" || arg == "sox" || arg == "wakeup" || arg == "dropouts") {
+    } else if (arg == "null" || arg == "wav" || arg == "alsa" || arg == "pulse" || arg == "pulse_adjust" ||
+               arg == "sox" || arg == "wakeup" || arg == "dropouts") {
       parts.insert(arg);
     } else {
-      std::fprintf(stderr, "usage: sound_figures [--buffer-ms=N] [null|wav|alsa|sox|wakeup|dropouts]...\n");
+      std::fprintf(stderr,
+                   "usage: sound_figures [--buffer-ms=N] [null|wav|alsa|pulse|pulse_adjust|sox|wakeup|dropouts]...\n");
       return 2;
     }
   }
@@ -317,7 +328,7 @@ int main(int argc, char** argv) {
   }
   if (wanted("sox")) std::printf("sox_cpu_ms_per_s_notes=%.3f\n", soxCost());
   if (wanted("wakeup")) std::printf("wakeup_cpu_us=%.1f\n", wakeupCost(format));
-  if (!wanted("alsa") && !wanted("dropouts")) return 0;
+  if (!wanted("alsa") && !wanted("pulse") && !wanted("pulse_adjust") && !wanted("dropouts")) return 0;
   test::PulseServer server;
   std::string why;
   if (!server.start(why)) {
@@ -325,6 +336,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+  for (const bool adjust : {false, true}) {
+    const char* part = adjust ? "pulse_adjust" : "pulse";
+    // Only when asked for by name: the program's own choice is measured.
+    // Before anything of ALSA's pulse plugin, whose thread would be counted.
+    if (adjust ? parts.count(part) == 0 : !wanted(part)) continue;
+    PulseAudioOutput pulse(server.address(), adjust);
+    const Cost cost = measure(pulse, format);
+    print(part, cost);
+    std::printf("sound_threads_%s=%s\n", part, cost.threads.c_str());
+  }
   const auto [bufferMs, periodMs] = deviceSizes(format);
   std::printf("alsa_buffer_ms=%.1f\n", bufferMs);
   std::printf("alsa_period_ms=%.1f\n", periodMs);
@@ -336,10 +357,15 @@ int main(int argc, char** argv) {
   }
   if (wanted("dropouts")) {
     constexpr int notes = 25;
-    const DropOuts found = dropOutsUnderLoad(server, format, notes);
-    std::printf("dropouts_under_load=%ld\n", found.count);
-    std::printf("dropout_longest_ms=%.1f\n", found.longestMs);
-    std::printf("dropout_total_ms=%.1f\n", found.totalMs);
+    AlsaAudioOutput alsa(test::PulseServer::alsaDevice());
+    PulseAudioOutput pulse(server.address());
+    for (AudioOutput* output : {static_cast<AudioOutput*>(&alsa), static_cast<AudioOutput*>(&pulse)}) {
+      const std::string suffix = output == &pulse ? "_pulse" : "";
+      const DropOuts found = dropOutsUnderLoad(server, *output, format, notes);
+      std::printf("dropouts_under_load%s=%ld\n", suffix.c_str(), found.count);
+      std::printf("dropout_longest_ms%s=%.1f\n", suffix.c_str(), found.longestMs);
+      std::printf("dropout_total_ms%s=%.1f\n", suffix.c_str(), found.totalMs);
+    }
     std::printf("dropout_notes=%d\n", notes);
   }
   return 0;

@@ -5,9 +5,10 @@
 #      counted wait, against a loop busy-polling a non-blocking pipe;
 #   2. CPU time per second of synthesised sound, against sox making the
 #      same square wave; and of the whole process playing quiz notes into
-#      null, a WAV file and ALSA through a private PulseAudio, against sox
-#      making the same notes, with the drop-outs under load through
-#      PulseAudio at the program's buffer and at 20 ms;
+#      null, a WAV file, ALSA through a private PulseAudio and that server
+#      through the PulseAudio output, against sox making the same notes,
+#      with the drop-outs under load through PulseAudio (by ALSA and by the
+#      PulseAudio output) at the program's buffer and at 20 ms;
 #   3. bytes written to the terminal for a whole 5-question, 3-note quiz,
 #      against a full repaint after every screen operation;
 #   4. start-up time to the first byte and to the first banner character,
@@ -58,8 +59,9 @@ while IFS=, read -r name _ real cpu _; do
   esac
 done < <("$build/bench/audio_bench" --benchmark_filter='^BM_RenderOneSecond/740$|^BM_SoxSquareOneSecond' \
   --benchmark_format=csv 2>/dev/null)
-# The tone path as the quiz drives it, into null, a WAV file and ALSA's
-# pulse device reaching a private PulseAudio, sox making the same notes;
+# The tone path as the quiz drives it, into null, a WAV file, ALSA's pulse
+# device reaching a private PulseAudio and the PulseAudio output reaching
+# the same server, sox making the same notes;
 # then drop-outs under load, at the program's buffer and at 20 ms.
 read_figures < <("$build/bench/sound_figures")
 read_figures < <("$build/bench/sound_figures" --buffer-ms=20 dropouts | sed 's/^/small_/')
@@ -89,7 +91,8 @@ for key in idle_cpu_ms_per_min wait_cpu_ms_per_min poll_cpu_ms_per_min render_ms
   start_default_unit_banner_ms start_echo_ms quiz_peak_rss_kib rss_trivial_kib \
   suite_wall_s suite_sum_s flood_zero_peak_rss_kib flood_file_peak_rss_kib \
   progress_ms progress_file_ms awk_tally_ms sound_cpu_ms_per_s_null sound_cpu_ms_per_s_wav sound_cpu_ms_per_s_alsa \
-  sox_cpu_ms_per_s_notes dropouts_under_load small_dropouts_under_load; do
+  sound_cpu_ms_per_s_pulse sox_cpu_ms_per_s_notes dropouts_under_load small_dropouts_under_load \
+  dropouts_under_load_pulse small_dropouts_under_load_pulse; do
   [[ -n "${f[$key]:-}" ]] || { echo "bench.sh: figure $key was not measured" >&2; exit 1; }
 done
 
@@ -115,15 +118,18 @@ row "CPU per minute during a counted wait" "$(num "${f[wait_cpu_ms_per_min]}" 0)
   "$(ratio "${f[wait_cpu_ms_per_min]}" "${f[poll_cpu_ms_per_min]}")"
 row "CPU per second of sound (740 Hz square)" "$(num "${f[render_ms]}" 3) ms" \
   "sox synth square: $(num "${f[sox_ms]}" 3) ms" "$(ratio "${f[render_ms]}" "${f[sox_ms]}")"
-for out in null wav alsa; do
+for out in null wav alsa pulse; do
   label="VORNA_AUDIO=$out"
   [[ $out == alsa ]] && label="alsa via PulseAudio"
+  [[ $out == pulse ]] && label="pulse (PulseAudio itself)"
   row "CPU per second of sound, $label" "$(num "${f[sound_cpu_ms_per_s_$out]}" 2) ms" \
     "sox, same notes: $(num "${f[sox_cpu_ms_per_s_notes]}" 2) ms" \
     "$(ratio "${f[sound_cpu_ms_per_s_$out]}" "${f[sox_cpu_ms_per_s_notes]}")"
 done
 row "Drop-outs under load, alsa via PulseAudio" "${f[dropouts_under_load]} in ${f[dropout_notes]} notes" \
   "20 ms buffer: ${f[small_dropouts_under_load]} in ${f[small_dropout_notes]}" "-"
+row "Drop-outs under load, pulse" "${f[dropouts_under_load_pulse]} in ${f[dropout_notes]} notes" \
+  "20 ms buffer: ${f[small_dropouts_under_load_pulse]} in ${f[small_dropout_notes]}" "-"
 row "Terminal bytes, whole quiz (5 q., 3 notes)" "${f[quiz_bytes]} B" \
   "full repaint x ${f[operations]} ops: ${f[full_repaint_bytes]} B" \
   "$(ratio "${f[quiz_bytes]}" "${f[full_repaint_bytes]}")"
@@ -162,10 +168,12 @@ echo "- Sound: synthesis alone (740 Hz) is the CPU-per-second row; the three out
 echo "  process (all threads) playing 16 quiz notes in the foreground with two 0.7 s pauses, per second"
 echo "  of sound, with the program's buffer of $(num "${f[buffer_ms]}" 0) ms in $(num "${f[period_ms]}" 0) ms periods (ALSA's device took"
 echo "  $(num "${f[alsa_buffer_ms]}" 0) ms in $(num "${f[alsa_period_ms]}" 0) ms); sox makes the same 16 notes with their gaps into a file."
-echo "  Wake-ups per second of sound: null $(num "${f[sound_wakeups_per_s_null]}" 0), wav $(num "${f[sound_wakeups_per_s_wav]}" 0), alsa $(num "${f[sound_wakeups_per_s_alsa]}" 0);"
-echo "  one wake-up of a thread that only sleeps costs $(num "${f[wakeup_cpu_us]}" 0) us of CPU here."
+echo "  Wake-ups per second of sound: null $(num "${f[sound_wakeups_per_s_null]}" 0), wav $(num "${f[sound_wakeups_per_s_wav]}" 0), alsa $(num "${f[sound_wakeups_per_s_alsa]}" 0),"
+echo "  pulse $(num "${f[sound_wakeups_per_s_pulse]}" 0); one wake-up of a thread that only sleeps costs $(num "${f[wakeup_cpu_us]}" 0) us of CPU here."
 echo "  alsa per thread (CPU per second of sound, wake-ups per second): ${f[sound_threads_alsa]}."
+echo "  pulse per thread: ${f[sound_threads_pulse]}."
 echo "  Drop-outs: silences inside 25 eighth notes after pauses, one busy loop per core (longest"
-echo "  $(num "${f[dropout_longest_ms]}" 1) ms; at 20 ms longest $(num "${f[small_dropout_longest_ms]}" 1) ms, $(num "${f[small_dropout_total_ms]}" 0) ms in all)."
+echo "  $(num "${f[dropout_longest_ms]}" 1) ms; at 20 ms longest $(num "${f[small_dropout_longest_ms]}" 1) ms, $(num "${f[small_dropout_total_ms]}" 0) ms in all;"
+echo "  pulse: longest $(num "${f[dropout_longest_ms_pulse]}" 1) ms; at 20 ms longest $(num "${f[small_dropout_longest_ms_pulse]}" 1) ms, $(num "${f[small_dropout_total_ms_pulse]}" 0) ms in all)."
 echo "- Memory: \`sleep 0\` peaks at ${f[rss_sleep0_kib]} KiB."
 echo "- Progress report: read, figures and text in memory; with reading the file $(num "${f[progress_file_ms]}" 1) ms."

@@ -47,9 +47,13 @@ expected="./usr/bin/vorna ./usr/share/doc/vorna/README.md.gz ./usr/share/doc/vor
 [ "$files" = "$expected" ] || fail "unexpected files: $files"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-echo "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+echo "Recommends: $recommends"
 grep -q 'libasound2' <<<"$depends" || fail "libasound2 is not in Depends"
 ! grep -qE -- '-dev\b|gtest|vterm|benchmark|pulseaudio' <<<"$depends" || fail "build or test packages in Depends"
+# libpulse is loaded at run time: recommended, never a dependency.
+! grep -q 'libpulse' <<<"$depends" || fail "libpulse is in Depends"
+grep -q 'libpulse0' <<<"$recommends" || fail "libpulse0 is not in Recommends"
 
 step "apt install ./$(basename "$deb") in a fresh Debian 12 root"
 pristine="$out/bookworm-minbase.tar"
