@@ -13,6 +13,9 @@
 //       run, with the involuntary switches (preempted): the program's main
 //       thread, the pulse plugin's own thread (threaded-ml) and the rest
 //       (the audio thread)
+//   server_cpu_ms_per_s_{alsa,pulse}  the private server's CPU time (all its
+//       threads, the keep-alive stream's share included) per second of sound
+//       in those runs
 //   sox_cpu_ms_per_s_notes  sox making the same sixteen notes with their
 //       gaps into a WAV file: its CPU time per second of sound (median of 5)
 //   dropouts_under_load  silences inside notes in the server's recording
@@ -90,13 +93,15 @@ struct ThreadUse {
   double preempted = 0;  // involuntary switches
 };
 
-std::map<long, ThreadUse> threadUse() {
+// The threads of a process (this one by default).
+std::map<long, ThreadUse> threadUse(const std::string& process = "self") {
   std::map<long, ThreadUse> out;
-  DIR* dir = ::opendir("/proc/self/task");
+  const std::string tasks = "/proc/" + process + "/task";
+  DIR* dir = ::opendir(tasks.c_str());
   if (dir == nullptr) return out;
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
-    const std::string task = std::string("/proc/self/task/") + entry->d_name;
+    const std::string task = tasks + "/" + entry->d_name;
     ThreadUse use;
     std::ifstream(task + "/comm") >> use.name;
     double ns = 0;
@@ -116,8 +121,16 @@ std::map<long, ThreadUse> threadUse() {
 struct Cost {
   double cpuMsPerSecond = -1;
   double wakeupsPerSecond = -1;
-  std::string threads;  // per thread, as text
+  std::string threads;               // per thread, as text
+  double serverCpuMsPerSecond = -1;  // the sound server's, when its process was given
 };
+
+// All threads' CPU time of a process, in milliseconds.
+double processCpuMs(pid_t pid) {
+  double ms = 0;
+  for (const auto& [tid, use] : threadUse(std::to_string(pid))) ms += use.cpuMs;
+  return ms;
+}
 
 constexpr int rounds = 2;
 constexpr int notesPerRound = 8;
@@ -129,12 +142,13 @@ constexpr int gapTicks = 37;
 constexpr double soundSeconds = rounds * notesPerRound * (soundingTicks + gapTicks) / 600.0;
 
 // Plays the pattern through the output; the cost per second of sound.
-Cost measure(AudioOutput& output, const AudioFormat& format) {
+Cost measure(AudioOutput& output, const AudioFormat& format, pid_t server = -1) {
   test::TonePath path(output, format);
   auto& [driver, queue, player, thread] = path;
   if (!thread.start().available) return {};
   std::this_thread::sleep_for(300ms);  // opened and asleep
   const auto threadsBefore = threadUse();
+  const double serverBefore = server > 0 ? processCpuMs(server) : 0;
   rusage before{};
   ::getrusage(RUSAGE_SELF, &before);
   for (int r = 0; r < rounds; ++r) {
@@ -145,6 +159,7 @@ Cost measure(AudioOutput& output, const AudioFormat& format) {
   rusage after{};
   ::getrusage(RUSAGE_SELF, &after);
   const auto threadsAfter = threadUse();
+  const double serverMs = server > 0 ? processCpuMs(server) - serverBefore : -soundSeconds;
   queue.silence();
   thread.stop();
 
@@ -166,7 +181,7 @@ Cost measure(AudioOutput& output, const AudioFormat& format) {
     threads += text;
   }
   return {1000.0 * (cpuSeconds(after) - cpuSeconds(before)) / soundSeconds,
-          static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / soundSeconds, threads};
+          static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / soundSeconds, threads, serverMs / soundSeconds};
 }
 
 void print(const char* name, const Cost& cost) {
@@ -342,18 +357,20 @@ int main(int argc, char** argv) {
     // Before anything of ALSA's pulse plugin, whose thread would be counted.
     if (adjust ? parts.count(part) == 0 : !wanted(part)) continue;
     PulseAudioOutput pulse(server.address(), adjust);
-    const Cost cost = measure(pulse, format);
+    const Cost cost = measure(pulse, format, server.pid());
     print(part, cost);
     std::printf("sound_threads_%s=%s\n", part, cost.threads.c_str());
+    std::printf("server_cpu_ms_per_s_%s=%.3f\n", part, cost.serverCpuMsPerSecond);
   }
   const auto [bufferMs, periodMs] = deviceSizes(format);
   std::printf("alsa_buffer_ms=%.1f\n", bufferMs);
   std::printf("alsa_period_ms=%.1f\n", periodMs);
   if (wanted("alsa")) {
     AlsaAudioOutput alsa(test::PulseServer::alsaDevice());
-    const Cost cost = measure(alsa, format);
+    const Cost cost = measure(alsa, format, server.pid());
     print("alsa", cost);
     std::printf("sound_threads_alsa=%s\n", cost.threads.c_str());
+    std::printf("server_cpu_ms_per_s_alsa=%.3f\n", cost.serverCpuMsPerSecond);
   }
   if (wanted("dropouts")) {
     constexpr int notes = 25;

@@ -172,6 +172,7 @@ echo "  Wake-ups per second of sound: null $(num "${f[sound_wakeups_per_s_null]}
 echo "  pulse $(num "${f[sound_wakeups_per_s_pulse]}" 0); one wake-up of a thread that only sleeps costs $(num "${f[wakeup_cpu_us]}" 0) us of CPU here."
 echo "  alsa per thread (CPU per second of sound, wake-ups per second): ${f[sound_threads_alsa]}."
 echo "  pulse per thread: ${f[sound_threads_pulse]}."
+echo "  The private server's own CPU per second of sound: alsa $(num "${f[server_cpu_ms_per_s_alsa]}" 1) ms, pulse $(num "${f[server_cpu_ms_per_s_pulse]}" 1) ms."
 echo "  Drop-outs: silences inside 25 eighth notes after pauses, one busy loop per core (longest"
 echo "  $(num "${f[dropout_longest_ms]}" 1) ms; at 20 ms longest $(num "${f[small_dropout_longest_ms]}" 1) ms, $(num "${f[small_dropout_total_ms]}" 0) ms in all;"
 echo "  pulse: longest $(num "${f[dropout_longest_ms_pulse]}" 1) ms; at 20 ms longest $(num "${f[small_dropout_longest_ms_pulse]}" 1) ms, $(num "${f[small_dropout_total_ms_pulse]}" 0) ms in all)."

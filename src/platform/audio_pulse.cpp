@@ -99,8 +99,13 @@ std::string PulseAudioOutput::open(const AudioFormat& format) {
   attr.minreq = static_cast<std::uint32_t>(format.bufferFrames / 2 * frameBytes);
   attr.fragsize = static_cast<std::uint32_t>(-1);
   // No timing updates, no interpolation: nothing the server sends
-  // unasked but its requests for sound.
-  const auto flags = static_cast<pa_stream_flags_t>(adjustLatency_ ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_NOFLAGS);
+  // unasked but its requests for sound. Early requests: the server runs its
+  // device with minreq as its latency. Otherwise it would take tlength
+  // less two minreq, here none at all, and drive its device at its
+  // shortest latency, waking all the time (with the suite's null sink 150
+  // ms of the server's CPU a second of sound instead of 55).
+  const auto flags =
+      static_cast<pa_stream_flags_t>(adjustLatency_ ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_EARLY_REQUESTS);
   if (pa_->stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
     return fail(OpenFailure::refused, serverError());
   }

@@ -5,13 +5,12 @@
 // the writer does not need. 48 kHz mono S16LE.
 //
 // The stream's buffer is the format's (tlength), refilled in halves
-// (minreq): the server asks for sound about twice a buffer, and only a
-// write that finds no room waits, in the main loop's poll, for the next
-// request. It starts playing once it holds a period (prebuf), from the
-// open and again after running dry, so a note after silence is not held
-// back by a buffer to fill. No timing updates are asked for: how much is
-// in hand comes from the local count of room and the time since the
-// server last said it.
+// (minreq) with early requests (PA_STREAM_EARLY_REQUESTS): the server asks
+// for sound about twice a buffer and keeps its device's latency at minreq;
+// a write that finds no room sleeps until the next request is due. It starts playing once it holds a period (prebuf),
+// from the open and again after running dry, so a note after silence is not held back by a buffer to fill. No timing
+// updates are asked for: how much is in hand comes from the local count of room and the time since the server last said
+// it.
 //
 // Every wait on the server is bounded by stallLimitMs, through the main
 // loop's own poll timeout: the connection and the stream's creation at
@@ -48,7 +47,8 @@ class PulseAudioOutput : public AudioOutput {
   // server: an address as PULSE_SERVER takes it; empty for libpulse's own
   // choice (PULSE_SERVER, client.conf, the user's runtime folder).
   // adjustLatency: let the server fit its own latency to the buffer
-  // (PA_STREAM_ADJUST_LATENCY).
+  // (PA_STREAM_ADJUST_LATENCY) instead of early requests; for comparing
+  // them in the benchmark.
   explicit PulseAudioOutput(std::string server = {}, bool adjustLatency = false);
   ~PulseAudioOutput() override;
   PulseAudioOutput(const PulseAudioOutput&) = delete;
