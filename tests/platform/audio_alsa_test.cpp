@@ -19,6 +19,7 @@
 #include "platform/audio_alsa.h"
 #include "platform/audio_thread.h"
 #include "support/audio_analysis.h"
+#include "support/device_checks.h"
 #include "support/pulse_server.h"
 #include "support/tone_path.h"
 #include "tone/sample_clock.h"
@@ -31,15 +32,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// One period of a square at hz, from silence and back to it.
-std::vector<std::int16_t> onePeriodOf(double hz, std::size_t frames) {
-  SquareSynth synth(48000.0);
-  synth.setFrequency(hz);
-  std::vector<std::int16_t> period(frames);
-  synth.render(period.data(), period.size());
-  return period;
-}
 
 class AlsaThroughPulse : public ::testing::Test {
  protected:
@@ -70,98 +62,27 @@ TEST_F(AlsaThroughPulse, ALonePeriodFromSilenceSoundsAtOnce) {
   AlsaAudioOutput output(test::PulseServer::alsaDevice());
   ASSERT_TRUE(server_.startRecordingAndWait());
   ASSERT_EQ(output.open(format), "");
-  std::vector<Clock::time_point> written;
+  std::vector<test::LonePeriod> written;
   for (const Case& c : cases) {
     if (c.pausedLong) {
       output.pause();
       output.pausedFor(3 * format.bufferFrames);
     }
-    const auto period = onePeriodOf(c.hz, format.periodFrames);
-    written.push_back(Clock::now());
+    const auto period = test::onePeriodOf(c.hz, format.periodFrames);
+    written.push_back({c.how, c.hz, Clock::now()});
     output.write(period.data(), period.size());
     std::this_thread::sleep_for(400ms);  // several buffers: it plays and the stream runs dry
   }
   const auto recorded = server_.stopRecording();
   output.close();
   EXPECT_EQ(output.failure(), "");
-
-  const auto sounds = test::soundStretches(recorded);
-  ASSERT_EQ(sounds.size(), std::size(cases)) << "recorded " << recorded.size() << " samples";
-  for (std::size_t i = 0; i < sounds.size(); ++i) {
-    SCOPED_TRACE(cases[i].how);
-    // The period alone, and the whole of it (less the wave's first cycle or
-    // two below the level that counts as sound).
-    EXPECT_GT(sounds[i].length, format.periodFrames * 8 / 10);
-    EXPECT_LT(sounds[i].length, format.periodFrames + 100);
-    const double hz = test::fittedFrequency(recorded.data() + sounds[i].start + 50, sounds[i].length - 100, 48000.0);
-    EXPECT_LT(std::abs(test::centsBetween(hz, cases[i].hz)), 5.0) << hz << " Hz";
-    if (i == 0) continue;
-    // Heard as long after the note before as it was written after it:
-    // what the stream held before the note was not a buffer of silence.
-    const double heardApart = static_cast<double>(sounds[i].start - sounds[i - 1].start) / 48000.0;
-    const double writtenApart = std::chrono::duration<double>(written[i] - written[i - 1]).count();
-    EXPECT_LT(std::abs(heardApart - writtenApart), 0.5 * format.bufferFrames / format.sampleRate);
-  }
+  test::expectLonePeriodsHeard(recorded, written, format);
 }
 
-// The ALSA output, its writer stalled as on a busy machine: once armed,
-// every 200 ms of sound the write waits for stall before it hands its
-// frames over, three times.
-class StallingOutput : public AudioOutput {
- public:
-  explicit StallingOutput(std::chrono::milliseconds stall) : stall_(stall) {}
-  std::string open(const AudioFormat& format) override {
-    rate_ = format.sampleRate;
-    return alsa_.open(format);
-  }
-  void write(const std::int16_t* frames, std::size_t count) override {
-    if (armed_.load()) {
-      sinceStall_ += count;
-      if (stalls_ < 3 && sinceStall_ >= rate_ / 5) {
-        std::this_thread::sleep_for(stall_);
-        sinceStall_ = 0;
-        ++stalls_;
-      }
-    }
-    alsa_.write(frames, count);
-  }
-  std::string failure() const override { return alsa_.failure(); }
-  void pause() override { alsa_.pause(); }
-  void pausedFor(std::uint64_t frames) override { alsa_.pausedFor(frames); }
-  void close() override { alsa_.close(); }
-
-  void arm() { armed_ = true; }
-  int stalls() const { return stalls_; }  // after close
-
- private:
-  AlsaAudioOutput alsa_{test::PulseServer::alsaDevice()};
-  std::chrono::milliseconds stall_;
-  std::atomic<bool> armed_{false};
-  unsigned rate_ = 48000;
-  std::size_t sinceStall_ = 0;
-  int stalls_ = 0;
-};
-
-// A second-long note through an output with the given format, its writer
-// stalled three times during the note: the sounds the recording holds.
 std::vector<test::SoundStretch> noteWithStalls(test::PulseServer& server, const AudioFormat& format,
                                                std::chrono::milliseconds stall) {
-  if (!server.startRecordingAndWait()) return {};
-  StallingOutput output(stall);
-  test::TonePath path(output, format);
-  auto& [driver, queue, player, thread] = path;
-  const AudioStatus status = thread.start();
-  EXPECT_TRUE(status.available) << status.error;
-  if (!status.available) return {};
-  std::this_thread::sleep_for(200ms);  // asleep
-  player.playTones("mfL2O3A");         // a half note: about a second
-  output.arm();
-  std::this_thread::sleep_for(1300ms);  // the note has played out
-  queue.silence();
-  thread.stop();
-  EXPECT_EQ(output.stalls(), 3);
-  EXPECT_EQ(thread.failure(), "");
-  return test::soundStretches(server.stopRecording());
+  return test::noteWithStalls(server, std::make_unique<AlsaAudioOutput>(test::PulseServer::alsaDevice()), format,
+                              stall);
 }
 
 TEST_F(AlsaThroughPulse, TheBufferRidesOverAStalledWriterWhereTwentyMillisecondsBreak) {

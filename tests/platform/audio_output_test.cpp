@@ -37,6 +37,18 @@ double writeFrames(AudioOutput& output, VirtualSteadyTime& time, std::size_t fra
   return time.seconds() - before;
 }
 
+// The outputs paced by the clock alone, each made on the given time.
+struct PacedOutput {
+  const char* name;
+  std::function<std::unique_ptr<AudioOutput>(VirtualSteadyTime&)> make;
+};
+std::vector<PacedOutput> pacedOutputs(const std::string& wavPath) {
+  return {
+      {"null", [](VirtualSteadyTime& time) { return std::make_unique<NullAudioOutput>(time); }},
+      {"wav", [wavPath](VirtualSteadyTime& time) { return std::make_unique<WavAudioOutput>(wavPath, time); }},
+  };
+}
+
 TEST(NullAudioOutput, PacesInRealTime) {
   // 0.2 s of sound beyond the buffer take the writer 0.2 s: the
   // buffer fills at once, then every period waits for one period to play.
@@ -74,15 +86,8 @@ TEST(NullAudioOutput, AfterAStallPacesAfreshInsteadOfCatchingUp) {
 TEST(PacedOutputs, WaitOnceABuffer) {
   const std::string wavPath =
       (std::filesystem::temp_directory_path() / ("vorna-low-mark-" + std::to_string(::getpid()) + ".wav")).string();
-  struct Case {
-    const char* name;
-    std::function<std::unique_ptr<AudioOutput>(VirtualSteadyTime&)> make;
-  };
-  const std::vector<Case> cases = {
-      {"null", [](VirtualSteadyTime& time) { return std::make_unique<NullAudioOutput>(time); }},
-      {"wav", [&](VirtualSteadyTime& time) { return std::make_unique<WavAudioOutput>(wavPath, time); }},
-  };
-  for (const Case& c : cases) {
+  const std::vector<PacedOutput> cases = pacedOutputs(wavPath);
+  for (const PacedOutput& c : cases) {
     SCOPED_TRACE(c.name);
     VirtualSteadyTime time;
     auto output = c.make(time);
@@ -116,15 +121,8 @@ TEST(PacedOutputs, WaitOnceABuffer) {
 TEST(PausedOutputs, PaceOnAsIfTheBufferWereFullOfSilence) {
   const std::string wavPath =
       (std::filesystem::temp_directory_path() / ("vorna-pause-" + std::to_string(::getpid()) + ".wav")).string();
-  struct Case {
-    const char* name;
-    std::function<std::unique_ptr<AudioOutput>(VirtualSteadyTime&)> make;
-  };
-  const std::vector<Case> cases = {
-      {"null", [](VirtualSteadyTime& time) { return std::make_unique<NullAudioOutput>(time); }},
-      {"wav", [&](VirtualSteadyTime& time) { return std::make_unique<WavAudioOutput>(wavPath, time); }},
-  };
-  for (const Case& c : cases) {
+  const std::vector<PacedOutput> cases = pacedOutputs(wavPath);
+  for (const PacedOutput& c : cases) {
     SCOPED_TRACE(c.name);
     VirtualSteadyTime time;
     auto output = c.make(time);

@@ -23,6 +23,7 @@
 #include "platform/audio_setting.h"
 #include "platform/audio_thread.h"
 #include "support/audio_analysis.h"
+#include "support/device_checks.h"
 #include "support/pulse_server.h"
 #include "support/tone_path.h"
 #include "tone/square_synth.h"
@@ -32,14 +33,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::int16_t> onePeriodOf(double hz, std::size_t frames) {
-  SquareSynth synth(48000.0);
-  synth.setFrequency(hz);
-  std::vector<std::int16_t> period(frames);
-  synth.render(period.data(), period.size());
-  return period;
-}
 
 // Continues a stopped server whatever the test meets, so that it can be
 // stopped at the end.
@@ -76,70 +69,21 @@ TEST_F(PulseOutput, ANoteFromSilenceSoundsWholeAndOnTime) {
   PulseAudioOutput output(server_.address());
   ASSERT_TRUE(server_.startRecordingAndWait());
   ASSERT_EQ(output.open(format), "");
-  std::vector<Clock::time_point> written;
+  std::vector<test::LonePeriod> written;
   for (const Case& c : cases) {
     if (c.paused) output.pause();
     std::this_thread::sleep_for(c.quietBefore);
     if (c.paused) output.pausedFor(static_cast<std::uint64_t>(c.quietBefore.count()) * format.sampleRate / 1000);
-    const auto period = onePeriodOf(c.hz, format.periodFrames);
-    written.push_back(Clock::now());
+    const auto period = test::onePeriodOf(c.hz, format.periodFrames);
+    written.push_back({c.how, c.hz, Clock::now()});
     output.write(period.data(), period.size());
   }
   std::this_thread::sleep_for(400ms);
   const auto recorded = server_.stopRecording();
   output.close();
   EXPECT_EQ(output.failure(), "");
-
-  const auto sounds = test::soundStretches(recorded);
-  ASSERT_EQ(sounds.size(), std::size(cases)) << "recorded " << recorded.size() << " samples";
-  for (std::size_t i = 0; i < sounds.size(); ++i) {
-    SCOPED_TRACE(cases[i].how);
-    EXPECT_GT(sounds[i].length, format.periodFrames * 8 / 10);
-    EXPECT_LT(sounds[i].length, format.periodFrames + 100);
-    const double hz = test::fittedFrequency(recorded.data() + sounds[i].start + 50, sounds[i].length - 100, 48000.0);
-    EXPECT_LT(std::abs(test::centsBetween(hz, cases[i].hz)), 5.0) << hz << " Hz";
-    if (i == 0) continue;
-    const double heardApart = static_cast<double>(sounds[i].start - sounds[i - 1].start) / 48000.0;
-    const double writtenApart = std::chrono::duration<double>(written[i] - written[i - 1]).count();
-    EXPECT_LT(std::abs(heardApart - writtenApart), 0.5 * format.bufferFrames / format.sampleRate)
-        << "heard " << heardApart << " s after the one before, written " << writtenApart << " s after";
-  }
+  test::expectLonePeriodsHeard(recorded, written, format);
 }
-
-// The PulseAudio output with its writer stalled as on a busy machine: once
-// armed, every 200 ms of sound the write waits for stall before it hands
-// its frames over, three times.
-class StallingOutput : public AudioOutput {
- public:
-  StallingOutput(std::string server, std::chrono::milliseconds stall) : pulse_(std::move(server)), stall_(stall) {}
-  std::string open(const AudioFormat& format) override { return pulse_.open(format); }
-  void write(const std::int16_t* frames, std::size_t count) override {
-    if (armed_.load()) {
-      sinceStall_ += count;
-      if (stalls_ < 3 && sinceStall_ >= 48000 / 5) {
-        std::this_thread::sleep_for(stall_);
-        sinceStall_ = 0;
-        ++stalls_;
-      }
-    }
-    pulse_.write(frames, count);
-  }
-  std::uint64_t framesAhead() override { return pulse_.framesAhead(); }
-  std::string failure() const override { return pulse_.failure(); }
-  void pause() override { pulse_.pause(); }
-  void pausedFor(std::uint64_t frames) override { pulse_.pausedFor(frames); }
-  void close() override { pulse_.close(); }
-
-  void arm() { armed_ = true; }
-  int stalls() const { return stalls_; }  // after close
-
- private:
-  PulseAudioOutput pulse_;
-  std::chrono::milliseconds stall_;
-  std::atomic<bool> armed_{false};
-  std::size_t sinceStall_ = 0;
-  int stalls_ = 0;
-};
 
 TEST_F(PulseOutput, TheBufferRidesOverAStalledWriter) {
   const AudioFormat format;
@@ -147,21 +91,8 @@ TEST_F(PulseOutput, TheBufferRidesOverAStalledWriter) {
   // period).
   const auto stall =
       std::chrono::milliseconds((format.bufferFrames - format.periodFrames) * 1000 / format.sampleRate / 2);
-  ASSERT_TRUE(server_.startRecordingAndWait());
-  StallingOutput output(server_.address(), stall);
-  test::TonePath path(output, format);
-  auto& [driver, queue, player, thread] = path;
-  const AudioStatus status = thread.start();
-  ASSERT_TRUE(status.available) << status.error;
-  std::this_thread::sleep_for(200ms);  // asleep
-  player.playTones("mfL2O3A");         // a half note: about a second
-  output.arm();
-  std::this_thread::sleep_for(1300ms);
-  queue.silence();
-  thread.stop();
-  EXPECT_EQ(output.stalls(), 3);
-  EXPECT_EQ(thread.failure(), "");
-  const auto sounds = test::soundStretches(server_.stopRecording());
+  const auto sounds =
+      test::noteWithStalls(server_, std::make_unique<PulseAudioOutput>(server_.address()), format, stall);
   EXPECT_EQ(sounds.size(), 1u) << "the note broke with writes stalled for " << stall.count() << " ms";
 }
 
@@ -184,7 +115,7 @@ TEST_F(PulseOutput, AServerStoppedWhilePlayingIsGivenUpAndPacingGoesOn) {
   const AudioFormat format;
   PulseAudioOutput output(server_.address());
   ASSERT_EQ(output.open(format), "");
-  const auto period = onePeriodOf(440.0, format.periodFrames);
+  const auto period = test::onePeriodOf(440.0, format.periodFrames);
   for (int i = 0; i < 8; ++i) output.write(period.data(), period.size());
   ASSERT_EQ(output.failure(), "");
   ASSERT_EQ(::kill(server_.pid(), SIGSTOP), 0);

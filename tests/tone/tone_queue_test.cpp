@@ -331,6 +331,19 @@ class ReturnCountingTicks : public test::ManualTicks {
   std::atomic<int> returns{0};
 };
 
+// Two notes of three ticks, 440 then 660, playing on ticks given by hand.
+struct TwoNotes {
+  test::TickClock clock{0};
+  test::RecordingGenerator generator{clock};
+  ReturnCountingTicks ticks;
+  ToneQueue queue{generator, ticks};
+  TwoNotes() {
+    queue.queueToneEntry({soundingOrRest, 3, 440});
+    queue.queueToneEntry({soundingOrRest, 3, 660});
+    queue.startPlayback();
+  }
+};
+
 // After a foreground wait has ended, the tick that would run the queue dry
 // is declined with mayHold until the caller is back; ticks before it run.
 TEST(ToneQueueHold, TheTickThatWouldRunDryWaitsForTheReleasedCaller) {
@@ -356,13 +369,8 @@ TEST(ToneQueueHold, TheTickThatWouldRunDryWaitsForTheReleasedCaller) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TickClock clock{0};
-    test::RecordingGenerator generator{clock};
-    ReturnCountingTicks ticks;
-    ToneQueue queue(generator, ticks);
-    queue.queueToneEntry({soundingOrRest, 3, 440});
-    queue.queueToneEntry({soundingOrRest, 3, 660});
-    queue.startPlayback();
+    TwoNotes rig;
+    auto& [clock, generator, ticks, queue] = rig;
     std::thread caller([&] { queue.waitWhileBusy([] {}); });
     while (!queue.waitingForTick()) std::this_thread::yield();
     // The release comes in tick 3, the first note's last; 660 then sounds
@@ -400,13 +408,8 @@ TEST(ToneQueueHold, TheTickThatWouldRunDryWaitsForTheReleasedCaller) {
 // has begun (a busy machine) still returns: the tick decided. Its check,
 // run on waking before the queue is looked at, stands in for the delay.
 TEST(ToneQueueHold, AReleasedCallerThatRunsLateStillReturns) {
-  test::TickClock clock{0};
-  test::RecordingGenerator generator{clock};
-  ReturnCountingTicks ticks;
-  ToneQueue queue(generator, ticks);
-  queue.queueToneEntry({soundingOrRest, 3, 440});
-  queue.queueToneEntry({soundingOrRest, 3, 660});
-  queue.startPlayback();
+  TwoNotes rig;
+  auto& [clock, generator, ticks, queue] = rig;
   std::atomic<int> checks{0};
   std::atomic<bool> mayRun{false};
   std::atomic<bool> returned{false};
