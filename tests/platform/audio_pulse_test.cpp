@@ -6,7 +6,13 @@
 // output gives up and goes on pacing without sound.
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
+#include <glob.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +201,66 @@ TEST(PulseOutputWithoutServer, AnAddressWhereNoServerListensIsAnOpenError) {
   EXPECT_NE(error.find("cannot connect to PulseAudio server \"unix:/nonexistent/vorna-no-server\""), std::string::npos)
       << error;
   EXPECT_EQ(output.openFailure(), PulseAudioOutput::OpenFailure::notThere);
+}
+
+// Exit codes of the child below.
+enum WithoutLibrary : int {
+  hidden = 0,
+  alreadyLoaded = 3,
+  noNamespace = 4,
+  notFound = 5,
+  pulseWrong = 6,
+  autoWrong = 7
+};
+
+// Without libpulse (an empty file mounted over it, in a mount namespace of
+// a child's own) the PulseAudio output says so in its open error, and the
+// automatic choice goes on to ALSA's default device.
+TEST(PulseOutputWithoutLibrary, SaysSoAndTheAutomaticChoiceTakesAlsa) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Loaded already (by a test before this one in the same process): it
+    // cannot be hidden any more.
+    if (::dlopen("libpulse.so.0", RTLD_NOW | RTLD_NOLOAD) != nullptr) ::_exit(alreadyLoaded);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      ::_exit(noNamespace);
+    }
+    glob_t found{};
+    int mounted = 0;
+    for (const char* pattern :
+         {"/usr/lib/libpulse.so.0", "/usr/lib/*/libpulse.so.0", "/lib/*/libpulse.so.0", "/usr/lib64/libpulse.so.0"}) {
+      if (::glob(pattern, 0, nullptr, &found) == 0) {
+        for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+          if (::mount("/dev/null", found.gl_pathv[i], nullptr, MS_BIND, nullptr) == 0) ++mounted;
+        }
+      }
+      ::globfree(&found);
+    }
+    if (mounted == 0) ::_exit(notFound);
+    ::unsetenv("PULSE_SERVER");
+    PulseAudioOutput pulse;
+    const std::string error = pulse.open(AudioFormat{});
+    if (error.find("PulseAudio's client library cannot be loaded") == std::string::npos ||
+        pulse.openFailure() != PulseAudioOutput::OpenFailure::notThere) {
+      ::_exit(pulseWrong);
+    }
+    AutomaticAudioOutput automatic;
+    const std::string chosen = automatic.open(AudioFormat{});
+    const bool alsa = chosen.empty() ? dynamic_cast<AlsaAudioOutput*>(automatic.chosen()) != nullptr
+                                     : chosen.find("ALSA device \"default\"") != std::string::npos;
+    automatic.close();
+    ::_exit(alsa ? hidden : autoWrong);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died by signal " << WTERMSIG(status);
+  const int outcome = WEXITSTATUS(status);
+  if (outcome == alreadyLoaded) GTEST_SKIP() << "libpulse was loaded by an earlier test in this process";
+  if (outcome == noNamespace) GTEST_SKIP() << "no mount namespace here (needs CAP_SYS_ADMIN)";
+  if (outcome == notFound) GTEST_SKIP() << "libpulse.so.0 is not installed here";
+  EXPECT_NE(outcome, pulseWrong) << "the PulseAudio output did not say that its library is missing";
+  EXPECT_EQ(outcome, hidden) << "the automatic choice did not go on to ALSA";
 }
 
 }  // namespace
