@@ -89,8 +89,8 @@ std::string PulseAudioOutput::open(const AudioFormat& format) {
   }
   if (const char* name = pa_->context_get_server(context_)) name_ = name;
 
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, format.sampleRate, 1};
-  stream_ = pa_->stream_new(context_, "Vorna tones", &spec, nullptr);
+  const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, format.sampleRate, 1};
+  stream_ = pa_->stream_new(context_, "Vorna tones", &sampleFormat, nullptr);
   if (stream_ == nullptr) return fail(OpenFailure::refused, serverError());
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
