@@ -6,16 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/audio_alsa.h"
 #include "platform/audio_thread.h"
 #include "support/audio_analysis.h"
+#include "support/eventually.h"
 #include "support/pulse_server.h"
 #include "support/tone_path.h"
 #include "tone/sample_clock.h"
@@ -55,6 +61,41 @@ std::vector<Sounding> findNotes(const std::vector<std::int16_t>& s, double level
     notes.push_back(note);
   }
   return notes;
+}
+
+// A test killed while its server runs (a timeout: no destructor runs)
+// leaves no server, keep-alive stream or recorder behind.
+TEST(PulseAudio, TheServerAndItsStreamsDieWithAKilledTest) {
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t test = ::fork();
+  ASSERT_GE(test, 0);
+  if (test == 0) {
+    ::close(pipe[0]);
+    test::PulseServer server;
+    std::string why;
+    const pid_t started = server.start(why) && server.startRecording() ? server.pid() : -1;
+    (void)!::write(pipe[1], &started, sizeof started);
+    ::pause();  // killed here
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  pid_t server = -1;
+  const bool told = ::read(pipe[0], &server, sizeof server) == static_cast<ssize_t>(sizeof server);
+  ::close(pipe[0]);
+  ::kill(test, SIGKILL);
+  ::waitpid(test, nullptr, 0);
+  ASSERT_TRUE(told);
+  if (server < 0) GTEST_SKIP() << "PulseAudio cannot start here";
+  // Gone within a moment, signalled as the test died (its streams are
+  // started the same way). A pid is not reused that fast.
+  const std::string proc = "/proc/" + std::to_string(server);
+  EXPECT_TRUE(test::eventually([&] {
+    std::ifstream stat(proc + "/stat");
+    std::string pid, name, state;
+    return !(stat >> pid >> name >> state) || state == "Z";
+  })) << "the server of a killed test still runs";
+  if (std::filesystem::exists(proc)) ::kill(server, SIGKILL);
 }
 
 TEST(PulseAudio, QuizStringsComeBackWithTheirPitchesAndDurations) {
