@@ -1,7 +1,7 @@
 #include "support/pulse_server.h"
 
 #include <signal.h>
-#include <sys/prctl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,22 +17,6 @@ extern char** environ;
 
 namespace vorna::test {
 namespace {
-
-// Where the program named (as a shell would find it on PATH) is; empty when
-// nowhere.
-std::string programPath(const std::string& name) {
-  if (name.find('/') != std::string::npos) return name;
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/bin:/bin";
-  while (!dirs.empty()) {
-    const std::size_t end = dirs.find(':');
-    const std::string dir(dirs.substr(0, end));
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    dirs = end == std::string_view::npos ? std::string_view() : dirs.substr(end + 1);
-  }
-  return {};
-}
 
 void endChild(pid_t& pid) {
   if (pid <= 0) return;
@@ -115,32 +99,32 @@ std::vector<std::string> PulseServer::environment(const std::string& libraryPath
 
 pid_t PulseServer::spawn(const std::vector<std::string>& argv, const std::filesystem::path& output,
                          const std::string& libraryPath) {
-  const std::string program = programPath(argv[0]);
-  if (program.empty()) return -1;
+  // Through setpriv, which asks for SIGKILL when the test dies and then
+  // runs the program: a test killed on its timeout (no destructor runs)
+  // leaves no server or stream of its own behind. (posix_spawn itself
+  // cannot ask for that, and a plain fork is not safe in a test process
+  // of many threads, under ThreadSanitizer least of all.)
+  static const bool haveSetpriv = ::access("/usr/bin/setpriv", X_OK) == 0;
+  std::vector<std::string> line;
+  if (haveSetpriv) line = {"/usr/bin/setpriv", "--pdeathsig", "KILL", "--"};
+  line.insert(line.end(), argv.begin(), argv.end());
   std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& a : line) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   const auto env = environment(libraryPath);
   std::vector<char*> envp;
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  const std::string outputPath = output.string();
-  const std::string logPath = (dir_ / "log").string();
 
-  // Forked by hand rather than spawned, so that the child dies with the
-  // test: a test killed on its timeout (no destructor runs) leaves no
-  // server or stream of its own behind.
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;  // the parent, or -1
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != parent) ::_exit(127);  // it died before that
-  const int in = ::open("/dev/null", O_RDONLY);
-  const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (in < 0 || out < 0 || log < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(log, 2) < 0) ::_exit(127);
-  ::execve(program.c_str(), args.data(), envp.data());
-  ::_exit(127);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  pid_t pid = -1;
+  const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return err == 0 ? pid : -1;
 }
 
 bool PulseServer::start(std::string& why) {
