@@ -43,13 +43,19 @@ test-sanitizers:
 # is out of sight while it runs); any report fails the target. Suppressions
 # (third-party libraries only) are in scripts/tsan.supp.
 TSAN_REPORT = $(CURDIR)/build-tsan/tsan-report
+# The tests that play through a private sound server and time what they
+# hear: under ThreadSanitizer they run one at a time, after the rest, since
+# a machine full of instrumented tests starves the server and the plugin.
+SOUND_SERVER_TESTS := ^(AlsaThroughPulse|PulseOutput|PulseAudio)\\.
+
 test-tsan:
 	@scripts/install-deps.sh test
 	cmake -S . -B build-tsan $(OWN_FLAGS) -DVORNA_TESTS=ON -DVORNA_SANITIZE=thread -DVORNA_BENCH=OFF
 	cmake --build build-tsan -j $(JOBS) --target vorna tone_tests platform_tests e2e_tests
 	rm -f $(TSAN_REPORT).*
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp log_path=$(TSAN_REPORT)" \
-	  scripts/untouched-home.sh ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$'; status=$$?; \
+	  scripts/untouched-home.sh sh -c "ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$|$(SOUND_SERVER_TESTS)' && \
+	    ctest --test-dir build-tsan --output-on-failure -j 1 -R '$(SOUND_SERVER_TESTS)'"; status=$$?; \
 	  if ls $(TSAN_REPORT).* >/dev/null 2>&1; then cat $(TSAN_REPORT).*; exit 1; fi; exit $$status
 
 # The Debian package, built from a clean copy and checked (lintian, its
