@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/audio_bounded_call.h"
 
@@ -43,14 +44,16 @@ Opened openStream(const std::string& device, const AudioFormat& format) {
                            1 /* let ALSA resample if the device needs it */, latencyUs);
   if (err >= 0) err = snd_pcm_get_params(opened.pcm, &opened.bufferFrames, &opened.periodFrames);
   if (err >= 0) {
-    // Never started from inside a write: the output starts the stream
-    // itself, through a bounded call.
+    // The stream starts once it holds a period. The pulse plugin makes this
+    // the server's prebuffer for every stream it connects after a prepare:
+    // a threshold that never starts the stream (ALSA's boundary) comes out
+    // there as none at all, and such a stream plays from the moment it is
+    // connected, so that what is written a little later lands behind the
+    // server's read point and the start of the note is lost.
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
-    snd_pcm_uframes_t boundary = 0;
     err = snd_pcm_sw_params_current(opened.pcm, sw);
-    if (err >= 0) err = snd_pcm_sw_params_get_boundary(sw, &boundary);
-    if (err >= 0) err = snd_pcm_sw_params_set_start_threshold(opened.pcm, sw, boundary);
+    if (err >= 0) err = snd_pcm_sw_params_set_start_threshold(opened.pcm, sw, opened.periodFrames);
     if (err >= 0) err = snd_pcm_sw_params(opened.pcm, sw);
   }
   if (err < 0) {
@@ -182,15 +185,18 @@ void AlsaAudioOutput::writeFrames(const std::int16_t* frames, std::size_t count)
       // Never more than there is room for: the plugin's room may stay below
       // a period for good, and a write of more than the room waits for a
       // whole period.
-      const auto n = snd_pcm_writei(pcm_, frames, std::min<std::size_t>(count, static_cast<std::size_t>(room)));
+      const std::size_t take = std::min<std::size_t>(count, static_cast<std::size_t>(room));
+      const std::size_t queued = deviceBuffer_ - std::min(deviceBuffer_, static_cast<std::size_t>(room));
+      const auto n = writeSome(frames, take, queued);
+      if (broken_) break;
       if (n > 0) {
         frames += n;
         count -= static_cast<std::size_t>(n);
         tookFrames = now;
         saidReady = false;
-        // A stream from silence starts as soon as it holds a period.
-        const auto queued = static_cast<snd_pcm_sframes_t>(deviceBuffer_) - (room - n);
-        if (queued >= static_cast<snd_pcm_sframes_t>(devicePeriod_) && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) {
+        // A stream from silence starts as soon as it holds a period, also
+        // where the device did not start it itself.
+        if (queued + static_cast<std::size_t>(n) >= devicePeriod_ && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) {
           start();
         }
         continue;
@@ -227,6 +233,23 @@ void AlsaAudioOutput::writeFrames(const std::int16_t* frames, std::size_t count)
     }
   }
   if (broken_) pacer_.wrote(count);
+}
+
+// A write that brings a prepared stream to its start threshold starts it
+// from inside ALSA, which waits for a sound server to answer: such a write
+// is bounded like a start, on a copy of the frames (a call given up on may
+// still read them later). Every other write only hands frames over.
+long AlsaAudioOutput::writeSome(const std::int16_t* frames, std::size_t count, std::size_t queued) {
+  if (queued + count < devicePeriod_ || snd_pcm_state(pcm_) != SND_PCM_STATE_PREPARED) {
+    return snd_pcm_writei(pcm_, frames, count);
+  }
+  auto copy = std::make_shared<std::vector<std::int16_t>>(frames, frames + count);
+  int written = 0;
+  if (!callDevice([copy](snd_pcm_t* pcm) { return static_cast<int>(snd_pcm_writei(pcm, copy->data(), copy->size())); },
+                  written)) {
+    return 0;
+  }
+  return written;
 }
 
 // The frames in the device's buffer, from the same local count of room the

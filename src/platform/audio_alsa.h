@@ -14,10 +14,11 @@
 // the output tells why in failure() and goes on pacing in real time
 // without sound.
 //
-// The stream is started by the output itself as soon as it holds a period
-// (after the open, an underrun or a restart), never from inside a write, so
-// that no write waits for the server; a note after silence thus sounds
-// without waiting for a buffer to fill.
+// The stream starts as soon as it holds a period (after the open, an
+// underrun or a restart), so a note after silence sounds without waiting
+// for a buffer to fill; the write that starts it is bounded like the other
+// calls that wait for the server, and a sound server is told to hold back
+// a period before it plays a stream, so no start of a note is lost.
 //
 // A pause lets the device run dry, without a call to it (a server that
 // hangs meanwhile would hold a drop or a drain). A dry stream through the
@@ -64,6 +65,8 @@ class AlsaAudioOutput : public AudioOutput {
 
  private:
   void writeFrames(const std::int16_t* frames, std::size_t count);
+  // Hands up to count frames to a stream holding queued, as writei does.
+  long writeSome(const std::int16_t* frames, std::size_t count, std::size_t queued);
   // Runs call on the device within stallLimitMs; false when it did not
   // answer (the device is then given up and abandoned), else its result.
   bool callDevice(const std::function<int(snd_pcm_t*)>& call, int& result);

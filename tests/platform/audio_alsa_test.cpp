@@ -47,7 +47,9 @@ class AlsaThroughPulse : public ::testing::Test {
 
 // Three lone periods, each written after the stream has gone quiet in a
 // different way, and nothing written after them until the recording ends.
-TEST_F(AlsaThroughPulse, ALonePeriodFromSilenceSoundsAtOnce) {
+// A period may be handed over in two halves, the second well after the
+// first: it is heard whole from the second on.
+void playLonePeriods(test::PulseServer& server, std::chrono::milliseconds betweenHalves) {
   const AudioFormat format;
   struct Case {
     const char* how;
@@ -60,7 +62,7 @@ TEST_F(AlsaThroughPulse, ALonePeriodFromSilenceSoundsAtOnce) {
       {"restarted after a long pause", 1760.0, true},
   };
   AlsaAudioOutput output(test::PulseServer::alsaDevice());
-  ASSERT_TRUE(server_.startRecordingAndWait());
+  ASSERT_TRUE(server.startRecordingAndWait());
   ASSERT_EQ(output.open(format), "");
   std::vector<test::LonePeriod> written;
   for (const Case& c : cases) {
@@ -69,15 +71,29 @@ TEST_F(AlsaThroughPulse, ALonePeriodFromSilenceSoundsAtOnce) {
       output.pausedFor(3 * format.bufferFrames);
     }
     const auto period = test::onePeriodOf(c.hz, format.periodFrames);
+    std::size_t first = 0;
+    if (betweenHalves.count() > 0) {
+      first = period.size() / 2;
+      output.write(period.data(), first);
+      std::this_thread::sleep_for(betweenHalves);
+    }
     written.push_back({c.how, c.hz, Clock::now()});
-    output.write(period.data(), period.size());
+    output.write(period.data() + first, period.size() - first);
     std::this_thread::sleep_for(400ms);  // several buffers: it plays and the stream runs dry
   }
-  const auto recorded = server_.stopRecording();
+  const auto recorded = server.stopRecording();
   output.close();
   EXPECT_EQ(output.failure(), "");
   test::expectLonePeriodsHeard(recorded, written, format);
 }
+
+TEST_F(AlsaThroughPulse, ALonePeriodFromSilenceSoundsAtOnce) { playLonePeriods(server_, 0ms); }
+
+// The server holds a stream back until it holds a period. One that played
+// whatever came at once, from the moment the stream was prepared, would
+// also lose the start of a note written a little after the prepare, as on
+// a busy machine.
+TEST_F(AlsaThroughPulse, AStreamFromSilencePlaysNothingUntilItHoldsAPeriod) { playLonePeriods(server_, 100ms); }
 
 std::vector<test::SoundStretch> noteWithStalls(test::PulseServer& server, const AudioFormat& format,
                                                std::chrono::milliseconds stall) {
