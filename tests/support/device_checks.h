@@ -121,8 +121,11 @@ inline std::vector<SoundStretch> noteWithStalls(PulseServer& server, std::unique
   EXPECT_TRUE(status.available) << status.error;
   if (!status.available) return {};
   std::this_thread::sleep_for(200ms);  // asleep
-  player.playTones("mfL2O3A");         // a half note: about a second
+  // Armed before the note is queued: the foreground play returns at once
+  // if the tick has not yet taken the note up, but only once the note has
+  // all but ended if it has.
   output.arm();
+  player.playTones("mfL2O3A");          // a half note: about a second
   std::this_thread::sleep_for(1300ms);  // the note has played out
   queue.silence();
   thread.stop();
