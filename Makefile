@@ -44,8 +44,9 @@ test-sanitizers:
 # (third-party libraries only) are in scripts/tsan.supp.
 TSAN_REPORT = $(CURDIR)/build-tsan/tsan-report
 # The tests that play through a private sound server and time what they
-# hear: under ThreadSanitizer they run one at a time, after the rest, since
-# a machine full of instrumented tests starves the server and the plugin.
+# hear: under ThreadSanitizer they run one at a time, after the rest, so
+# that fifteen instrumented tests beside them do not slow the server and
+# the pulse plugin past the bounds those tests keep.
 SOUND_SERVER_TESTS := ^(AlsaThroughPulse|PulseOutput|PulseAudio)\\.
 
 test-tsan:
