@@ -42,12 +42,26 @@ struct PacedOutput {
   const char* name;
   std::function<std::unique_ptr<AudioOutput>(VirtualSteadyTime&)> make;
 };
-std::vector<PacedOutput> pacedOutputs(const std::string& wavPath) {
-  return {
-      {"null", [](VirtualSteadyTime& time) { return std::make_unique<NullAudioOutput>(time); }},
-      {"wav", [wavPath](VirtualSteadyTime& time) { return std::make_unique<WavAudioOutput>(wavPath, time); }},
-  };
-}
+// The WAV case writes to a temporary file of its own, removed with the
+// table (also when a case's assertion ends the test early).
+struct PacedOutputs {
+  explicit PacedOutputs(const std::string& tag)
+      : wavPath((std::filesystem::temp_directory_path() / ("vorna-" + tag + "-" + std::to_string(::getpid()) + ".wav"))
+                    .string()),
+        cases{
+            {"null", [](VirtualSteadyTime& time) { return std::make_unique<NullAudioOutput>(time); }},
+            {"wav", [path = wavPath](VirtualSteadyTime& time) { return std::make_unique<WavAudioOutput>(path, time); }},
+        } {}
+  ~PacedOutputs() {
+    std::error_code ignored;
+    std::filesystem::remove(wavPath, ignored);
+  }
+  PacedOutputs(const PacedOutputs&) = delete;
+  PacedOutputs& operator=(const PacedOutputs&) = delete;
+
+  const std::string wavPath;
+  const std::vector<PacedOutput> cases;
+};
 
 TEST(NullAudioOutput, PacesInRealTime) {
   // 0.2 s of sound beyond the buffer take the writer 0.2 s: the
@@ -84,10 +98,8 @@ TEST(NullAudioOutput, AfterAStallPacesAfreshInsteadOfCatchingUp) {
 // to a period, so the writer sleeps once a buffer, not every period, and
 // every wait leaves a period in hand.
 TEST(PacedOutputs, WaitOnceABuffer) {
-  const std::string wavPath =
-      (std::filesystem::temp_directory_path() / ("vorna-low-mark-" + std::to_string(::getpid()) + ".wav")).string();
-  const std::vector<PacedOutput> cases = pacedOutputs(wavPath);
-  for (const PacedOutput& c : cases) {
+  const PacedOutputs paced("low-mark");
+  for (const PacedOutput& c : paced.cases) {
     SCOPED_TRACE(c.name);
     VirtualSteadyTime time;
     auto output = c.make(time);
@@ -111,7 +123,6 @@ TEST(PacedOutputs, WaitOnceABuffer) {
     EXPECT_GE(time.seconds(), (periods * format.periodFrames - format.bufferFrames) * frameSeconds - 1e-6);
     output->close();
   }
-  std::filesystem::remove(wavPath);
 }
 
 // After a pause the writes come at the pace they had before it, as into a
@@ -119,10 +130,8 @@ TEST(PacedOutputs, WaitOnceABuffer) {
 // a buffer's time instead of going in at once (so a tick started on waking
 // runs in real time from its first period on).
 TEST(PausedOutputs, PaceOnAsIfTheBufferWereFullOfSilence) {
-  const std::string wavPath =
-      (std::filesystem::temp_directory_path() / ("vorna-pause-" + std::to_string(::getpid()) + ".wav")).string();
-  const std::vector<PacedOutput> cases = pacedOutputs(wavPath);
-  for (const PacedOutput& c : cases) {
+  const PacedOutputs paced("pause");
+  for (const PacedOutput& c : paced.cases) {
     SCOPED_TRACE(c.name);
     VirtualSteadyTime time;
     auto output = c.make(time);
@@ -136,7 +145,6 @@ TEST(PausedOutputs, PaceOnAsIfTheBufferWereFullOfSilence) {
     EXPECT_NEAR(writeFrames(*output, time, format.bufferFrames), format.bufferFrames * frameSeconds, 1e-6);
     output->close();
   }
-  std::filesystem::remove(wavPath);
 }
 
 TEST(AlsaAudioOutput, AMissingDeviceIsRefusedWithAlsasTextAndNothingPrinted) {
