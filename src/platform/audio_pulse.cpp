@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "platform/pulse_library.h"
@@ -118,12 +119,17 @@ std::string PulseAudioOutput::open(const AudioFormat& format) {
     if (Clock::now() >= deadline) return fail(OpenFailure::noAnswer, "it did not answer within " + limitText());
     if (!iterate(deadline)) return fail(OpenFailure::refused, "libpulse's main loop failed");
   }
-  bufferFrames_ = format.bufferFrames;
+  streamFrames_ = format.bufferFrames;
   requestFrames_ = format.bufferFrames / 2;
   if (const pa_buffer_attr* got = pa_->stream_get_buffer_attr(stream_)) {
-    bufferFrames_ = got->tlength / frameBytes;
+    streamFrames_ = got->tlength / frameBytes;
     requestFrames_ = got->minreq / frameBytes;
   }
+  // With early requests the server makes tlength at least its device's
+  // latency (minreq) and two minreq more: 150 ms for this buffer. The
+  // writer still holds no more than the buffer, or everything the program
+  // plays and shows would run that much further ahead of what is heard.
+  bufferFrames_ = std::min(streamFrames_, format.bufferFrames);
   anchorFrames_ = 0;
   anchorTime_ = Clock::now();
   return {};
@@ -136,11 +142,20 @@ void PulseAudioOutput::giveUp(const std::string& why) {
   pacer_.start(format_.sampleRate, format_.bufferFrames);
 }
 
-std::uint64_t PulseAudioOutput::countedAhead() const {
+std::optional<std::size_t> PulseAudioOutput::streamRoom() const {
   const std::size_t room = pa_->stream_writable_size(stream_);
-  if (room == static_cast<std::size_t>(-1)) return 0;
-  const std::size_t roomFrames = room / frameBytes;
-  return roomFrames >= bufferFrames_ ? 0 : bufferFrames_ - roomFrames;
+  if (room == static_cast<std::size_t>(-1)) return std::nullopt;
+  return room / frameBytes;
+}
+
+std::size_t PulseAudioOutput::writerRoom(std::size_t streamRoom) const {
+  const std::size_t beyond = streamFrames_ - bufferFrames_;  // what the writer leaves unfilled
+  return streamRoom > beyond ? streamRoom - beyond : 0;
+}
+
+std::uint64_t PulseAudioOutput::countedAhead() const {
+  const std::size_t room = streamRoom().value_or(streamFrames_);
+  return room >= streamFrames_ ? 0 : streamFrames_ - room;
 }
 
 std::uint64_t PulseAudioOutput::estimatedAhead(Clock::time_point now) const {
@@ -194,13 +209,13 @@ void PulseAudioOutput::write(const std::int16_t* frames, std::size_t count) {
         giveUp(serverError());
         break;
       }
-      const std::size_t room = pa_->stream_writable_size(stream_);
-      if (room == static_cast<std::size_t>(-1)) {
+      const std::optional<std::size_t> streamRoomFrames = streamRoom();
+      if (!streamRoomFrames) {
         giveUp(serverError());
         break;
       }
-      if (room >= frameBytes) {
-        const std::size_t n = std::min(count, room / frameBytes);
+      if (const std::size_t room = writerRoom(*streamRoomFrames); room > 0) {
+        const std::size_t n = std::min(count, room);
         if (pa_->stream_write(stream_, frames, n * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
           giveUp(serverError());
           break;

@@ -4,13 +4,16 @@
 // calling thread only: no thread of libpulse's own, and no wake-up that
 // the writer does not need. 48 kHz mono S16LE.
 //
-// The stream's buffer is the format's (tlength), refilled in halves
-// (minreq) with early requests (PA_STREAM_EARLY_REQUESTS): the server asks
-// for sound about twice a buffer and keeps its device's latency at minreq;
-// a write that finds no room sleeps until the next request is due. It starts playing once it holds a period (prebuf),
-// from the open and again after running dry, so a note after silence is not held back by a buffer to fill. No timing
-// updates are asked for: how much is in hand comes from the local count of room and the time since the server last said
-// it.
+// The writer holds the format's buffer, refilled in halves (minreq) with
+// early requests (PA_STREAM_EARLY_REQUESTS): the server asks for sound
+// about twice a buffer and keeps its device's latency at minreq; a write
+// that finds no room sleeps until the next request is due. The server
+// makes the stream's own buffer (tlength) that latency and two requests
+// (150 ms for 100), and the writer leaves the rest of it empty. It starts
+// playing once it holds a period (prebuf), from the open and again after
+// running dry, so a note after silence is not held back by a buffer to
+// fill. No timing updates are asked for: how much is in hand comes from
+// the local count of room and the time since the server last said it.
 //
 // Every wait on the server is bounded by stallLimitMs, through the main
 // loop's own poll timeout: the connection and the stream's creation at
@@ -22,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/audio_output.h"
@@ -64,8 +68,11 @@ class PulseAudioOutput : public AudioOutput {
 
   OpenFailure openFailure() const { return openFailure_; }
   const std::string& server() const { return server_; }
-  // The stream's buffer as the server set it up, in frames (after open).
+  // The most the writer holds in the stream, in frames (after open): the
+  // format's buffer, or less where the server set up a smaller one.
   std::size_t bufferFrames() const { return bufferFrames_; }
+  // The stream's buffer as the server set it up (tlength), in frames.
+  std::size_t streamFrames() const { return streamFrames_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -83,6 +90,11 @@ class PulseAudioOutput : public AudioOutput {
   bool connected() const;
   void giveUp(const std::string& why);
   void release();
+  // Room in the stream by the local count (what the server asked for and
+  // has not been sent), in frames; nothing once the stream has failed.
+  std::optional<std::size_t> streamRoom() const;
+  // Of that, what the writer may fill without holding more than bufferFrames_.
+  std::size_t writerRoom(std::size_t streamRoom) const;
   // Frames in the stream as the local count of room tells it.
   std::uint64_t countedAhead() const;
   std::uint64_t estimatedAhead(Clock::time_point now) const;
@@ -101,7 +113,8 @@ class PulseAudioOutput : public AudioOutput {
   pa_stream* stream_ = nullptr;
   std::string name_;  // the server as libpulse named it
   AudioFormat format_;
-  std::size_t bufferFrames_ = 0;
+  std::size_t bufferFrames_ = 0;   // the most the writer holds
+  std::size_t streamFrames_ = 0;   // tlength, as the server set it up
   std::size_t requestFrames_ = 0;  // minreq, as the server set it up
   OpenFailure openFailure_ = OpenFailure::none;
   bool broken_ = false;

@@ -2,8 +2,9 @@
 // private PulseAudio: a stream from silence plays its first period without
 // waiting for a buffer to fill, whether it was just opened, ran dry, or was
 // restarted after a long pause, and each such note is heard as soon after
-// its write as the others; and the buffer rides over a writer that stalls,
-// as on a busy machine, where one of 20 ms breaks.
+// its write as the others; the writer runs ahead of what is heard by the
+// buffer and no more; and the buffer rides over a writer that stalls, as
+// on a busy machine, where one of 20 ms breaks.
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
@@ -94,6 +95,11 @@ TEST_F(AlsaThroughPulse, ALonePeriodFromSilenceSoundsAtOnce) { playLonePeriods(s
 // also lose the start of a note written a little after the prepare, as on
 // a busy machine.
 TEST_F(AlsaThroughPulse, AStreamFromSilencePlaysNothingUntilItHoldsAPeriod) { playLonePeriods(server_, 100ms); }
+
+TEST_F(AlsaThroughPulse, TheWriterRunsAheadOfWhatIsHeardByTheBufferAndNoMore) {
+  AlsaAudioOutput output(test::PulseServer::alsaDevice());
+  test::expectTheWriterRunsAheadByTheBuffer(server_, output, AudioFormat{});
+}
 
 std::vector<test::SoundStretch> noteWithStalls(test::PulseServer& server, const AudioFormat& format,
                                                std::chrono::milliseconds stall) {

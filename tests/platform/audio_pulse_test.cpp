@@ -1,9 +1,10 @@
 // The PulseAudio output against the suite's private server, heard through
 // a recorder on the sink's monitor: a note from silence sounds whole and
 // as soon after its write as the others however the stream went quiet,
-// the buffer rides over a stalled writer, and a server that stops
-// answering costs at most the limit: the open fails saying so, a running
-// output gives up and goes on pacing without sound.
+// the writer runs ahead of what is heard by the buffer (not by the larger
+// one the server sets up), the buffer rides over a stalled writer, and a
+// server that stops answering costs at most the limit: the open fails
+// saying so, a running output gives up and goes on pacing without sound.
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
@@ -100,6 +101,14 @@ TEST_F(PulseOutput, TheBufferRidesOverAStalledWriter) {
   const auto sounds =
       test::noteWithStalls(server_, std::make_unique<PulseAudioOutput>(server_.address()), format, stall);
   EXPECT_EQ(sounds.size(), 1u) << "the note broke with writes stalled for " << stall.count() << " ms";
+}
+
+// The server makes the stream's buffer larger than asked for (with early
+// requests, its device's latency and two requests more); the writer holds
+// no more than the buffer all the same.
+TEST_F(PulseOutput, TheWriterRunsAheadOfWhatIsHeardByTheBufferAndNoMore) {
+  PulseAudioOutput output(server_.address());
+  test::expectTheWriterRunsAheadByTheBuffer(server_, output, AudioFormat{});
 }
 
 TEST_F(PulseOutput, AStoppedServerFailsTheOpenWithinTheLimit) {

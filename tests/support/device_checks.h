@@ -134,4 +134,36 @@ inline std::vector<SoundStretch> noteWithStalls(PulseServer& server, std::unique
   return soundStretches(server.stopRecording());
 }
 
+// A writer that never waits runs ahead of what is heard by the buffer, and
+// no more: a second of a square written a period at a time as fast as the
+// output takes it, from silence. The sound is heard unbroken, so each
+// write's lead is the frames written by its return less the real time
+// since the first began (less the moment the first frame took to be
+// heard, which only lowers it). The most of it: more than half the buffer
+// (the output fills it), less than the buffer and half a period.
+inline void expectTheWriterRunsAheadByTheBuffer(PulseServer& server, AudioOutput& output, const AudioFormat& format) {
+  using namespace std::chrono_literals;
+  ASSERT_TRUE(server.startRecordingAndWait());
+  ASSERT_EQ(output.open(format), "");
+  SquareSynth synth(static_cast<double>(format.sampleRate));
+  synth.setFrequency(440.0);
+  std::vector<std::int16_t> sound(format.sampleRate);
+  synth.render(sound.data(), sound.size());
+  const auto first = std::chrono::steady_clock::now();
+  double lead = 0;
+  for (std::size_t at = 0; at < sound.size(); at += format.periodFrames) {
+    const std::size_t count = std::min(format.periodFrames, sound.size() - at);
+    output.write(sound.data() + at, count);
+    const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+    lead = std::max(lead, static_cast<double>(at + count) - since * format.sampleRate);
+  }
+  std::this_thread::sleep_for(400ms);
+  const auto sounds = soundStretches(server.stopRecording());
+  output.close();
+  EXPECT_EQ(output.failure(), "");
+  ASSERT_EQ(sounds.size(), 1u) << "the second of sound broke";
+  EXPECT_LT(lead, static_cast<double>(format.bufferFrames + format.periodFrames / 2)) << "frames ahead";
+  EXPECT_GT(lead, static_cast<double>(format.bufferFrames / 2)) << "frames ahead";
+}
+
 }  // namespace vorna::test
