@@ -71,8 +71,6 @@ class PulseAudioOutput : public AudioOutput {
   // The most the writer holds in the stream, in frames (after open): the
   // format's buffer, or less where the server set up a smaller one.
   std::size_t bufferFrames() const { return bufferFrames_; }
-  // The stream's buffer as the server set it up (tlength), in frames.
-  std::size_t streamFrames() const { return streamFrames_; }
 
  private:
   using Clock = std::chrono::steady_clock;
