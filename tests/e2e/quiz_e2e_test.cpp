@@ -37,31 +37,6 @@ using namespace std::chrono_literals;
 constexpr int sampleRate = 48000;
 constexpr int samplesPerTick = sampleRate / 600;  // 80
 
-const std::string blanks64(64, ' ');
-
-int columnsOf(const std::string& utf8) {
-  int columns = 0;
-  for (unsigned char c : utf8) {
-    if (c < 0x80)
-      columns += 1;
-    else if ((c & 0xC0) != 0x80)
-      columns += 2;
-  }
-  return columns;
-}
-
-// Row 13 after an answer: the prompt at column 2, the echo after "? ", the
-// verdict at column 16.
-std::string answeredRow(const std::string& typed, bool right) {
-  std::string row = " 音階は ? " + typed;
-  row.append(static_cast<std::size_t>(std::max(0, 15 - columnsOf(row))), ' ');
-  return row + (right ? " ** 正解 **" : "  まちがい");
-}
-
-std::string tallyRow(int right, int wrong) {
-  return blanks64 + "OK: " + std::to_string(right) + "   MISS: " + std::to_string(wrong);
-}
-
 std::string tempPath(const std::string& name) {
   return (std::filesystem::temp_directory_path() / ("vorna_quiz_e2e_" + std::to_string(::getpid()) + "_" + name))
       .string();
@@ -251,26 +226,7 @@ TEST_P(QuizEndToEnd, AWholeQuizOfFiveQuestionsAndThreeNotes) {
     }
 
     ASSERT_TRUE(t.waitForText(18, "つづけますか？")) << t.dump();
-    const std::vector<std::string> results = {
-        "",
-        "",
-        tallyRow(3, 2),
-        "",
-        "　    　問　　題　　終　　了",
-        "",
-        "　出題     C    A    F",
-        "問題数     3    0    2",
-        "　正解     2    0    1",
-        "　誤答     1    0    1",
-        "正解率    67%  --%  50%",
-        "",
-        "＊＊　総合　 5 問中　 3 問正解　 60 ％　＊＊",
-        "",
-        "　　　　　　判定　Ｅ",
-        "",
-        "",
-        "　　つづけますか？ Yes/No",
-    };
+    const std::vector<std::string>& results = fiveQuestionResultsRows();
     const auto expectResults = [&] {
       for (int r = 1; r <= 24; ++r) {
         const std::string want = r <= static_cast<int>(results.size()) ? results[static_cast<std::size_t>(r - 1)] : "";

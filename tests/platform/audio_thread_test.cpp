@@ -19,6 +19,7 @@
 
 #include "platform/audio_pacer.h"
 #include "support/audio_analysis.h"
+#include "support/tone_change_recorder.h"
 #include "support/virtual_time.h"
 #include "tone/tone_player.h"
 #include "tone/tone_queue.h"
@@ -369,28 +370,13 @@ TEST(AudioThread, StoppingMidNoteFadesToExactSilenceAndCloses) {
       0.01);
 }
 
-// Records the sample at which the queue sets each tone.
-class RecordingGenerator : public ToneGenerator {
- public:
-  explicit RecordingGenerator(SampleClockDriver& driver) : driver_(driver) {}
-  void setTone(PitchSetting pitch) override {
-    starts.emplace_back(driver_.samplePosition(), pitch);
-    driver_.setTone(pitch);
-  }
-  void toneOff() override { driver_.toneOff(); }
-  std::vector<std::pair<std::uint64_t, PitchSetting>> starts;  // written by the audio thread only
-
- private:
-  SampleClockDriver& driver_;
-};
-
 // The audio thread renders several ticks at a time, ahead of the clock;
 // foreground calls from the program's thread must still see every tick, so
 // that notes handed over one after another follow at 262 + 37 ticks from
 // start to start without the queue running dry between them.
 TEST(AudioThread, ForegroundNotesFollowEachOtherWithoutALostTick) {
   SampleClockDriver driver;
-  RecordingGenerator recorder(driver);
+  test::ToneChangeRecorder recorder(driver);
   ToneQueue queue(recorder, driver);
   driver.connect(queue);
   TonePlayer player(queue, [] {});
@@ -406,7 +392,7 @@ TEST(AudioThread, ForegroundNotesFollowEachOtherWithoutALostTick) {
   caller.join();
   thread.stop();
   // Sounding parts and gaps alternate: 880, 0, 2093, 0, 247, 0, 1480, 0.
-  const auto& starts = recorder.starts;
+  const auto& starts = recorder.changes;
   ASSERT_EQ(starts.size(), 8u);
   const PitchSetting pitches[] = {880, 0, 2093, 0, 247, 0, 1480, 0};
   for (std::size_t i = 0; i < starts.size(); ++i) {

@@ -2,34 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "quiz/answer.h"
 #include "runtime/shift_jis.h"
 #include "support/quiz_rig.h"
+#include "support/quiz_texts.h"
 
 namespace vorna::test {
 namespace {
-
-// Display columns of a UTF-8 text as the quiz's screen shows it: every
-// character that is not ASCII takes two.
-int columnsOf(const std::string& utf8) {
-  int columns = 0;
-  for (unsigned char c : utf8) {
-    if (c < 0x80)
-      columns += 1;
-    else if ((c & 0xC0) != 0x80)
-      columns += 2;
-  }
-  return columns;
-}
-
-std::string padTo(std::string utf8, int columns) {
-  utf8.append(static_cast<std::size_t>(std::max(0, columns - columnsOf(utf8))), ' ');
-  return utf8;
-}
 
 struct AnswerCase {
   const char* typed;     // as typed before Enter (UTF-8)
@@ -81,13 +63,10 @@ TEST_P(AnswerJudgement, FoldsByTheFirstByteAndComparesWithTheExpectedName) {
     EXPECT_EQ(state.wrongByNote[static_cast<std::size_t>(i)], Single(0)) << i;
   }
 
-  // The prompt at column 2, the echo after "? ", the verdict at column 16.
-  const std::string asked = padTo(" 音階は ? " + std::string(c.typed), 15);
+  EXPECT_EQ(rig.row(13), answeredRow(c.typed, c.right));
   if (c.right) {
-    EXPECT_EQ(rig.row(13), asked + " ** 正解 **");
     EXPECT_EQ(rig.screen.cursor(), (ScreenPosition{13, 37}));  // no new line
   } else {
-    EXPECT_EQ(rig.row(13), asked + "  まちがい");
     EXPECT_EQ(rig.screen.cursor(), (ScreenPosition{14, 1}));
   }
 }
@@ -101,7 +80,7 @@ TEST(AnswerEntry, AnEmptyAnswerIsAskedAgainAtTheSamePlace) {
   state.expectedName = "C";
   rig.type("\r\rc\r");
   askAndJudge(rig.services, state);
-  EXPECT_EQ(rig.row(13), padTo(" 音階は ? c", 15) + " ** 正解 **");
+  EXPECT_EQ(rig.row(13), answeredRow("c", true));
   EXPECT_EQ(rig.row(14), "");
   EXPECT_EQ(state.correctCount, Single(1));
   EXPECT_EQ(state.wrongCount, Single(0));
@@ -114,7 +93,7 @@ TEST(AnswerEntry, ARefusedLineIsAskedAgainBelowWhileTheVerdictStaysOnRow13) {
   state.expectedName = "F#";
   rig.type("F#,G\rF#\r");
   askAndJudge(rig.services, state);
-  EXPECT_EQ(rig.row(13), padTo(" 音階は ? F#,G", 15) + " ** 正解 **");
+  EXPECT_EQ(rig.row(13), answeredRow("F#,G", true));
   EXPECT_EQ(rig.row(14), "");
   EXPECT_EQ(rig.row(15), "再入力してください");
   EXPECT_EQ(rig.row(16), "音階は ? F#");

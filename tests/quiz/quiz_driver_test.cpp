@@ -15,6 +15,7 @@
 #include "support/draw_model.h"
 #include "support/eventually.h"
 #include "support/quiz_rig.h"
+#include "support/quiz_texts.h"
 
 namespace vorna::test {
 namespace {
@@ -61,27 +62,7 @@ TEST(WholeQuiz, RunsFromTheOpeningToTheEndWithTheResultsOnTheScreen) {
   EXPECT_EQ(end.line, 710);
   EXPECT_FALSE(rig.keys.keyWaiting());
 
-  const std::string blanks64(64, ' ');
-  const std::vector<std::string> expected = {
-      "",
-      "",
-      blanks64 + "OK: 3   MISS: 2",
-      "",
-      "　    　問　　題　　終　　了",
-      "",
-      "　出題     C    A    F",
-      "問題数     3    0    2",
-      "　正解     2    0    1",
-      "　誤答     1    0    1",
-      "正解率    67%  --%  50%",
-      "",
-      "＊＊　総合　 5 問中　 3 問正解　 60 ％　＊＊",
-      "",
-      "　　　　　　判定　Ｅ",
-      "",
-      "",
-      "　　つづけますか？ Yes/No",
-  };
+  const std::vector<std::string>& expected = fiveQuestionResultsRows();
   for (int r = 1; r <= 24; ++r) {
     const std::string want = r <= static_cast<int>(expected.size()) ? expected[static_cast<std::size_t>(r - 1)] : "";
     EXPECT_EQ(rig.row(r), want) << "row " << r;

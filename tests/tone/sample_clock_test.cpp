@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/audio_analysis.h"
+#include "support/tone_change_recorder.h"
 #include "tone/tone_queue.h"
 
 namespace vorna {
@@ -73,25 +74,10 @@ TEST(SampleClockTicks, RunOnlyBetweenStartAndStop) {
   EXPECT_FALSE(driver.ticking());
 }
 
-// Records the sample at which each setTone is made, then passes it on.
-class RecordingGenerator : public ToneGenerator {
- public:
-  explicit RecordingGenerator(SampleClockDriver& driver) : driver_(driver) {}
-  void setTone(PitchSetting pitch) override {
-    changes.emplace_back(driver_.samplePosition(), pitch);
-    driver_.setTone(pitch);
-  }
-  void toneOff() override { driver_.toneOff(); }
-  std::vector<std::pair<std::uint64_t, PitchSetting>> changes;
-
- private:
-  SampleClockDriver& driver_;
-};
-
 struct QueueRig {
   explicit QueueRig(unsigned rate) : driver(rate), recorder(driver), queue(recorder, driver) { driver.connect(queue); }
   SampleClockDriver driver;
-  RecordingGenerator recorder;
+  test::ToneChangeRecorder recorder;
   ToneQueue queue;
 };
 
