@@ -11,16 +11,14 @@ namespace vorna {
 
 // The buffer is 100 ms in four periods of 25 ms (15 ticks each; a period
 // is a whole number of ticks). The buffer is what the writer may fall
-// behind, less a period, before the sound breaks: with every core of a
-// machine busy, 20 ms broke inside notes in every run through PulseAudio,
-// 40 and 60 ms now and then, 100 ms never. Through ALSA a note after
-// silence is not held back by it (the stream starts with its first
-// period), so the buffer is heard where sound is stopped from outside its
-// tick: the end of such a note plays out for up to 100 ms. Each period
-// costs a device's writer a wake-up (and the pulse plugin's thread about
-// three), which on a virtual machine can cost 20 to 100 us of CPU each:
-// 25 ms periods are 40 a second. The paced outputs (null, WAV) wake their
-// writer once a buffer (AudioPacer's low mark).
+// behind, less a period, before the sound breaks (docs/performance.md has
+// the drop-outs measured under load at other sizes). Through a device a
+// note after silence is not held back by it (the stream starts with its
+// first period), so the buffer is heard where sound is stopped from outside
+// its tick: the end of such a note plays out for up to 100 ms. Each period
+// costs a device's writer a wake-up (and the ALSA pulse plugin's thread
+// about three): 25 ms periods are 40 a second. The paced outputs (null,
+// WAV) wake their writer once a buffer (AudioPacer's low mark).
 struct AudioFormat {
   unsigned sampleRate = 48000;
   std::size_t periodFrames = 1200;  // 25 ms
