@@ -4,15 +4,12 @@
 // pace keeps the clock in real time. Started at program start, stopped at
 // the end, after the last sound has faded out.
 //
-// It never waits for another thread. When the tone queue would run dry
-// while the caller of a foreground wait is on its way back, the driver
-// holds before that tick; the thread then renders nothing more while the
-// output has more than its margin in hand (framesAhead, marginFrames: a
-// period for a device, nothing for a paced output), and renders on at
-// once when the caller has come back, so that a note queued within the
-// look-ahead starts on the tick grid as if no time had passed. When the
-// sound in hand is used up it gives up the hold: the queue runs dry and
-// stops, and the late note starts when it comes.
+// It never waits for another thread. While the driver holds for a
+// released caller (tone/caller_hold.h) the thread renders nothing more as
+// long as the output has more than its margin in hand (framesAhead,
+// marginFrames: a period for a device, nothing for a paced output), renders
+// on at once when the caller has come back, and gives the hold up when the
+// sound in hand is used up.
 //
 // It starts with a buffer of silence, so that the output has run before
 // its first pause. Then, as soon as the tick is stopped and the sound has

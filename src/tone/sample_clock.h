@@ -14,11 +14,9 @@
 // A pitch or silence stored from outside the tick takes effect at the next
 // tick sample, whether or not ticks are running.
 //
-// Connected to a queue, renderUntilHold stops before a tick in which the
-// queue would run dry while the caller of a foreground wait is on its way
-// back (ToneQueue::toneTick(true)); the audio thread renders on when the
-// caller has come back, or calls releaseHold once the output's look-ahead
-// is used up.
+// Connected to a queue, renderUntilHold stops before a tick the queue
+// declines while a released caller is on its way back, and releaseHold
+// gives the hold up (tone/caller_hold.h).
 
 #include <atomic>
 #include <cstddef>

@@ -80,7 +80,7 @@ bool ToneQueue::toneTick(bool mayHold) {
     if (!playing_) {
       return true;  // a tick that arrived after the stop
     }
-    if (mayHold && holdPending_ && used_ == 0 && ticksLeft_ <= 1) {
+    if (mayHold && hold_.pending() && used_ == 0 && ticksLeft_ <= 1) {
       return false;  // it would run dry while the caller is on its way
     }
     ++tickCount_;
@@ -107,7 +107,7 @@ bool ToneQueue::toneTick(bool mayHold) {
     if (asleep_ && foregroundAsleep_ && !busyLocked()) {
       releaseTick_ = tickCount_;
       ++releases_;
-      holdPending_ = playing_;
+      hold_.release(playing_);
       wakeLocked();
     } else if (asleep_ && !foregroundAsleep_) {
       wakeLocked();
@@ -122,18 +122,16 @@ bool ToneQueue::toneTick(bool mayHold) {
 
 bool ToneQueue::holdPending() const {
   std::lock_guard lock(mutex_);
-  return holdPending_;
+  return hold_.pending();
 }
 
 void ToneQueue::endHold() {
   std::lock_guard lock(mutex_);
-  holdPending_ = false;
+  hold_.giveUp();
 }
 
 void ToneQueue::callerBackLocked() {
-  if (!holdPending_) return;
-  holdPending_ = false;
-  ticks_.callerReturned();
+  if (hold_.callerBack()) ticks_.callerReturned();
 }
 
 void ToneQueue::wakeLocked() {
@@ -217,7 +215,7 @@ void ToneQueue::waitWhileBusy(const std::function<void()>& check) {
     const bool released = releasesBefore && releases_ != *releasesBefore;
     if (released || !busyLocked()) {
       // The caller goes on and may queue more before the queue runs dry.
-      holdPending_ = playing_;
+      hold_.release(playing_);
       return;
     }
     releasesBefore = releases_;

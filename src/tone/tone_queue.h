@@ -10,13 +10,10 @@
 // toneTick's own stop (the queue has run dry) calls toneOff and stopTicks
 // from inside the tick without locking again.
 //
-// The tick may be rendered ahead of the time it sounds at. So that a caller
-// released by the tick is not overtaken by ticks rendered before it could
-// come back, the queue remembers that the flow of control is on its way
-// (a foreground wait has just ended and nothing has been queued since):
-// toneTick(mayHold) then declines the tick in which the queue would run
-// dry, and the tick source holds there until the caller has come back
-// (callerReturned) or its time has run out (endHold).
+// The tick may be rendered ahead of the time it sounds at: the hold for a
+// released caller (tone/caller_hold.h) keeps it from overtaking a caller
+// that a tick has just let go; toneTick(mayHold), holdPending and endHold
+// are the queue's part of it.
 
 #include <array>
 #include <condition_variable>
@@ -25,6 +22,7 @@
 #include <mutex>
 #include <vector>
 
+#include "tone/caller_hold.h"
 #include "tone/tone_generator.h"
 
 namespace vorna {
@@ -138,7 +136,7 @@ class ToneQueue {
   std::uint64_t wakeups_ = 0;  // what ends a sleeping wait
   bool asleep_ = false;
   bool foregroundAsleep_ = false;  // the sleeper is waitWhileBusy
-  bool holdPending_ = false;       // released, and not yet back
+  CallerHold hold_;
   std::uint64_t releaseTick_ = 0;
   std::uint64_t releases_ = 0;  // foreground waits the tick has released
 
