@@ -75,8 +75,8 @@ TEST(VisibleText, HostileTypedAnswersAreStoredEscapedAndShownVisibly) {
 
     EXPECT_EQ(visibleText(c.typed), c.shown);
     const ProgressReport report = buildProgressReport({record}, dayNumberOf({2026, 3, 1}));
-    for (const std::string& text : {progressText(report, TrendStyle::blocks), progressText(report, TrendStyle::digits),
-                                    progressTsv(report)}) {
+    for (const std::string& text :
+         {progressText(report, TrendStyle::blocks), progressText(report, TrendStyle::digits), progressTsv(report)}) {
       EXPECT_EQ(controlAt(text, "\t\n"), std::string::npos) << text;
     }
     EXPECT_NE(progressText(report, TrendStyle::digits).find("  C を " + c.shown + " と答えた: 1 回\n"),
@@ -89,8 +89,9 @@ TEST(VisibleText, HostileTypedAnswersAreStoredEscapedAndShownVisibly) {
 // tab, a line break and a backslash) read as they always did.
 TEST(VisibleText, FilesWithRawControlCharactersStillRead) {
   const std::string raw = "\x1b[6n\x04\xc2\x9b\x9b";
-  const HistoryReading reading = readHistory(header + "2026-03-01\t21:15:09\t5\t3\t1\tC\t3\t" + raw +
-                                             "\\\\x1b\twrong\n" + "2026-03-01\t21:15:09\t5\t3\t2\tC\t3\t\\x\\xg1\\x4\twrong\n");
+  const HistoryReading reading =
+      readHistory(header + "2026-03-01\t21:15:09\t5\t3\t1\tC\t3\t" + raw + "\\\\x1b\twrong\n" +
+                  "2026-03-01\t21:15:09\t5\t3\t2\tC\t3\t\\x\\xg1\\x4\twrong\n");
   EXPECT_TRUE(reading.warnings.empty());
   ASSERT_EQ(reading.records.size(), 2u);
   EXPECT_EQ(reading.records[0].typed, raw + "\\x1b");
