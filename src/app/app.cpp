@@ -398,13 +398,14 @@ int runApp(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", settings.error.c_str());
     return statusBadUse;
   }
+  // A standard output whose reader has gone must not kill the program
+  // (before the terminal is handed back, or silently in the middle of the
+  // report): the write fails instead, and that is told.
+  ::signal(SIGPIPE, SIG_IGN);
   if (line->mode == CommandLine::Mode::progress)
     return runProgressReport(*line, *settings.settings, processEnvironment());
   // Before any thread starts, so that every thread inherits the mask.
   blockAsyncSignals();
-  // A standard output whose reader has gone must not kill the program
-  // before the terminal is handed back: the write fails instead.
-  ::signal(SIGPIPE, SIG_IGN);
   ConsoleFlags flags = readConsoleFlags();
   try {
     App app(*settings.settings, flags);

@@ -11,6 +11,7 @@
 #include "history/civil_date.h"
 #include "history/progress_report.h"
 #include "history/progress_text.h"
+#include "history/visible_text.h"
 #include "platform/fd_io.h"
 
 namespace vorna {
@@ -35,8 +36,9 @@ int runProgressReport(const CommandLine& line, const Settings& settings, const E
     return 1;
   }
   const HistoryReading reading = readHistory(file.text);
+  // A warning may quote the file: nothing of it may reach the terminal raw.
   for (const std::string& warning : reading.warnings)
-    std::fprintf(stderr, "vorna: %s: %s\n", path->c_str(), warning.c_str());
+    std::fprintf(stderr, "vorna: %s: %s\n", path->c_str(), visibleText(warning).c_str());
 
   std::string out;
   if (reading.records.empty()) {

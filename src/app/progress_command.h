@@ -10,7 +10,7 @@ namespace vorna {
 // The file is VORNA_HISTORY's, or the default place when it is unset.
 // Returns the exit status: 0 with a report or the line that tells how to
 // start a history; 1 when the file cannot be read or the report cannot be
-// written.
+// written (SIGPIPE must be ignored for a closed pipe to be the latter).
 int runProgressReport(const CommandLine& line, const Settings& settings, const EnvironmentLookup& environment);
 
 }  // namespace vorna

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "history/civil_date.h"
+#include "history/visible_text.h"
 #include "quiz/note_table.h"
 
 namespace vorna {
@@ -22,21 +23,50 @@ constexpr std::array<Column, 6> requiredColumns = {date, time, notes, note, octa
 constexpr std::string_view rightVerdict = "right";
 constexpr std::string_view wrongVerdict = "wrong";
 
+// A typed answer in the file: a tab, a line break, a carriage return and
+// a backslash as \t, \n, \r and \\; every other control character's
+// bytes as \xNN (ESC as \x1b, U+009B as \xc2\x9b), so that the file
+// holds none and gives the same bytes back.
 std::string escaped(std::string_view text) {
+  static constexpr char hexDigits[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
+  while (!text.empty()) {
+    const TextUnit unit = firstUnit(text);
+    const std::string_view bytes = text.substr(0, unit.length);
+    text.remove_prefix(unit.length);
+    if (bytes == "\\") {
+      out += "\\\\";
+    } else if (!unit.control) {
+      out += bytes;
+    } else if (bytes == "\t") {
+      out += "\\t";
+    } else if (bytes == "\n") {
+      out += "\\n";
+    } else if (bytes == "\r") {
+      out += "\\r";
+    } else {
+      for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += "\\x";
+        out += hexDigits[byte >> 4];
+        out += hexDigits[byte & 0xF];
+      }
     }
   }
   return out;
 }
 
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads what escaped() writes. Files of earlier writers hold control
+// characters raw and never "\x" (their backslash was "\\" already): they
+// read as before.
 std::string unescaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -49,6 +79,13 @@ std::string unescaped(std::string_view text) {
       case 't': out += '\t'; break;
       case 'n': out += '\n'; break;
       case 'r': out += '\r'; break;
+      case 'x':
+        if (i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+          out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+          i += 2;
+          break;
+        }
+        [[fallthrough]];
       default: out += text[i];
     }
   }

@@ -3,7 +3,10 @@
 // of every completed quiz. Columns are found by their names in the header,
 // so a reader skips columns it does not know and a later writer may add
 // some. A typed answer keeps its bytes; a tab, a line break or a backslash
-// in it is written as \t, \n, \r or \\.
+// in it is written as \t, \n, \r or \\, and every other control character
+// (C0, DEL, C1: see visible_text.h) as \xNN per byte, so the file holds no
+// control character of an answer. Files written before the \xNN form hold
+// such characters raw and read the same.
 
 #include <string>
 #include <string_view>

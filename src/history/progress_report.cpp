@@ -134,10 +134,14 @@ ProgressReport buildProgressReport(const std::vector<HistoryRecord>& records, in
       const auto place = static_cast<std::size_t>(teachingPlaceOf(r.note));
       NoteProgress& n = notes[place];
       count(n.all, r.right);
-      if (quiz.day >= today - 29) count(n.last30Days, r.right);
-      if (quiz.day >= today - 6) count(n.last7Days, r.right);
+      if (quiz.day <= today && quiz.day >= today - 29) count(n.last30Days, r.right);
+      if (quiz.day <= today && quiz.day >= today - 6) count(n.last7Days, r.right);
       count(inQuiz[place], r.right);
       count(octaves[static_cast<std::size_t>(r.octave)].all, r.right);
+    }
+    if (quiz.day > today) {
+      report.futureQuizzes += 1;
+      report.futureQuestions += static_cast<int>(quiz.end - quiz.begin);
     }
     const std::string& date = records[quiz.begin].date;
     if (date < report.firstDate) report.firstDate = date;

@@ -64,13 +64,18 @@ struct ProgressReport {
   int quizzes = 0;
   int questions = 0;
   std::string firstDate, lastDate;
+  // Quizzes dated after today (a clock set wrong, a file from elsewhere):
+  // counted in all, in no window of recent days.
+  int futureQuizzes = 0;
+  int futureQuestions = 0;
   std::vector<NoteProgress> notes;      // teaching order, notes ever asked
   std::vector<Confusion> confusions;    // most frequent first, at most confusionsShown
   std::vector<OctaveProgress> octaves;  // octaves ever asked, lowest first
   std::optional<Advice> advice;         // none without records
 };
 
-// `today` is the day number (dayNumberOf) of the local date now. The
+// `today` is the day number (dayNumberOf) of the local date now; the last
+// 7 days are today and the 6 before it. The
 // records of one quiz follow each other in the file; a quiz begins where
 // the question number starts again or the date, time, pace or notes change.
 ProgressReport buildProgressReport(const std::vector<HistoryRecord>& records, int today);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "history/visible_text.h"
+
 namespace vorna {
 
 namespace {
@@ -85,7 +87,12 @@ std::string adviceText(const Advice& a) {
 
 std::string progressText(const ProgressReport& report, TrendStyle trend) {
   std::string out = "練習の記録: " + std::to_string(report.quizzes) + " 回 " + std::to_string(report.questions) +
-                    " 問（" + report.firstDate + " から " + report.lastDate + " まで）\n\n";
+                    " 問（" + report.firstDate + " から " + report.lastDate + " まで）\n";
+  if (report.futureQuizzes > 0) {
+    out += "今日より先の日付の記録 " + std::to_string(report.futureQuizzes) + " 回 " +
+           std::to_string(report.futureQuestions) + " 問は、直近7日と直近30日には数えていません。\n";
+  }
+  out += "\n";
 
   const std::size_t trendLength = report.notes.empty() ? 0 : report.notes.front().trend.size();
   out += padded("音階", 6) + rightAligned("直近7日", 12) + " " + rightAligned("直近30日", 12) + " " +
@@ -98,7 +105,7 @@ std::string progressText(const ProgressReport& report, TrendStyle trend) {
   out += "\nよく取り違える音\n";
   if (report.confusions.empty()) out += "  取り違えはありません。\n";
   for (const Confusion& c : report.confusions)
-    out += "  " + c.heard + " を " + c.typed + " と答えた: " + std::to_string(c.count) + " 回\n";
+    out += "  " + c.heard + " を " + visibleText(c.typed) + " と答えた: " + std::to_string(c.count) + " 回\n";
 
   out += "\nオクターブ別の正解率\n";
   for (const OctaveProgress& o : report.octaves)

@@ -14,7 +14,8 @@ enum class TrendStyle {
   digits,  // the rate's tens 0..9 (9 for 90 % and more), - where not asked
 };
 
-// The whole report in UTF-8, lines ending in "\n".
+// The whole report in UTF-8, lines ending in "\n". Typed answers are
+// shown with their control characters made visible (visibleText).
 std::string progressText(const ProgressReport& report, TrendStyle trend);
 
 // "note", then questions, right and rate over the last 7 days, the last 30

@@ -26,7 +26,11 @@ AudioSettingResult parseAudioSetting(std::optional<std::string_view> value) {
     result.setting = AudioSetting{AudioSetting::Kind::null, {}};
   } else if (auto device = after("alsa:"); device && !device->empty()) {
     result.setting = AudioSetting{AudioSetting::Kind::alsa, std::string(*device)};
-  } else if (auto server = after("pulse:"); server && !server->empty()) {
+  } else if (auto server = after("pulse:"); server && server->size() > maxPulseServerLength) {
+    result.error = "vorna: the server of VORNA_AUDIO=pulse:SERVER is " + std::to_string(server->size()) +
+                   " bytes long; a PulseAudio server address may have at most " + std::to_string(maxPulseServerLength) +
+                   " bytes";
+  } else if (server && !server->empty()) {
     result.setting = AudioSetting{AudioSetting::Kind::pulse, std::string(*server)};
   } else if (auto path = after("wav:"); path && !path->empty()) {
     result.setting = AudioSetting{AudioSetting::Kind::wav, std::string(*path)};

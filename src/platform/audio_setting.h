@@ -11,8 +11,10 @@
 //   null           no sound, timed in real time
 //   wav:PATH       a WAV file of the whole run, timed in real time
 //
-// Anything else is refused at start.
+// Anything else is refused at start, and so is a SERVER longer than
+// maxPulseServerLength.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,13 @@ struct AudioSetting {
   std::string target;  // the ALSA device, the PulseAudio server (empty: the default) or the WAV file's path
   friend bool operator==(const AudioSetting&, const AudioSetting&) = default;
 };
+
+// The longest pulse:SERVER taken, in bytes. libpulse aborts the program
+// when its name lookup (libasyncns) refuses a request: one of a host name
+// near 10 KB does not fit that library's 10240-byte buffer. A socket path
+// holds at most 107 bytes and a host name 253, so this leaves room for a
+// list of several addresses and is far below what aborts.
+inline constexpr std::size_t maxPulseServerLength = 1024;
 
 struct AudioSettingResult {
   std::optional<AudioSetting> setting;

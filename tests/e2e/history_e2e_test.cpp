@@ -5,6 +5,7 @@
 // XDG_STATE_HOME point into a temporary folder.
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -238,6 +239,123 @@ TEST(HistoryEndToEnd, TheReportOnFilesItCannotFullyRead) {
     EXPECT_NE(t.output().find(c.warning), std::string::npos) << t.output();
     EXPECT_NE(t.output().find(c.history.string()), std::string::npos) << t.output();
   }
+}
+
+// Where a terminal could take a byte for a control character other than
+// a line end (and, with `tabs`, a tab): C0, DEL, U+0080..U+009F in UTF-8,
+// or a byte 0x80..0x9F after no byte of a multi-byte character.
+std::size_t controlAt(const std::string& text, bool tabs = false) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const auto before = i == 0 ? 0 : static_cast<unsigned char>(text[i - 1]);
+    if (b == '\n' || (tabs && b == '\t')) continue;
+    if (b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F && (before < 0x80 || before == 0xC2))) return i;
+  }
+  return std::string::npos;
+}
+
+// A history whose answers are escape sequences, as an earlier writer left
+// them raw or as a crafted file holds them, and a quiz dated in the future:
+// no form of the report passes a control character on, and the future quiz
+// is counted apart.
+TEST(HistoryEndToEnd, NoControlCharacterOfTheHistoryReachesTheTerminal) {
+  TempHome home;
+  const fs::path history = home.root() / "hostile.tsv";
+  {
+    std::ofstream out(history, std::ios::binary);
+    out << "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\n";
+    const char* answers[] = {"\x1b]52;c;cHduZWQ=\x07", "\x1b]0;owned\x1b\\\\", "\x1b[6n\x1b[2J",
+                             "\xc2\x9b"
+                             "6n",
+                             "\x9b"
+                             "5n"};
+    int question = 0;
+    for (const char* typed : answers)
+      out << "2026-01-01\t10:00:00\t5\t2\t" << ++question << "\tC\t3\t" << typed << "\twrong\n";
+    out << "2999-01-01\t10:00:00\t5\t2\t1\tA\t3\ta\tright\n";
+    out << "2999-01-01\t10:00:00\t5\t2\t2\tA\t3\t\x1b[2J";  // torn
+  }
+  struct Case {
+    std::string options;
+    bool tsv;
+    std::vector<std::string> shown;  // texts standard output holds
+  };
+  const std::vector<Case> cases = {
+      {"",
+       false,
+       {"  C を ^[]52;c;cHduZWQ=^G と答えた: 1 回\n", "  C を ^[]0;owned^[\\ と答えた: 1 回\n",
+        "  C を ^[[6n^[[2J と答えた: 1 回\n", "  C を \\x9b6n と答えた: 1 回\n", "  C を \\x9b5n と答えた: 1 回\n",
+        "\n今日より先の日付の記録 1 回 1 問は、直近7日と直近30日には数えていません。\n\n"}},
+      {"--plain", false, {"  C を ^[[6n^[[2J と答えた: 1 回\n"}},
+      {"--tsv", true, {"\nA\t0\t0\t\t0\t0\t\t1\t1\t100\n"}},
+  };
+  for (const Case& c : cases) {
+    const fs::path out = home.root() / "out.txt";
+    const fs::path err = home.root() / "err.txt";
+    PtyTerminal::Options o;
+    o.environment = home.environment();
+    o.environment.push_back("VORNA_HISTORY=" + history.string());
+    o.wrapper = {"sh", "-c", "exec \"$0\" --progress " + c.options + " 2>" + err.string()};
+    o.stdoutFile = out.string();
+    PtyTerminal t(o);
+    const auto exit = t.waitExit();
+    ASSERT_TRUE(exit && exit->exited) << c.options;
+    EXPECT_EQ(exit->status, 0) << c.options;
+    const std::string report = readFile(out);
+    const std::string warnings = readFile(err);
+    EXPECT_EQ(controlAt(report, c.tsv), std::string::npos) << c.options << ":\n" << report;
+    EXPECT_EQ(controlAt(warnings), std::string::npos) << c.options << ":\n" << warnings;
+    EXPECT_NE(warnings.find("line 8 is cut short"), std::string::npos) << warnings;
+    for (const std::string& text : c.shown) EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
+  }
+}
+
+// Control keys typed as an answer go to the file escaped.
+TEST(HistoryEndToEnd, ControlKeysTypedAsAnAnswerAreStoredEscaped) {
+  TempHome home;
+  PtyTerminal t(quizOptions(home, "on"));
+  ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
+  t.type("5\r");
+  ASSERT_TRUE(t.waitForText(6, "出音数(2 から 12まで)は?")) << t.dump();
+  t.type("2\r");
+  for (int q = 0; q < 5; ++q) {
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == answerPrompt; })) << t.dump();
+    t.type("\x04\x18\r");
+    if (q < 4) {
+      ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) != answerPrompt; })) << t.dump();
+    }
+  }
+  ASSERT_TRUE(t.waitFor([&] { return screenText(t).find("つづけますか") != std::string::npos; })) << t.dump();
+  t.type("n");
+  const auto exit = t.waitExit();
+  ASSERT_TRUE(exit && exit->exited) << t.dump();
+  const std::vector<std::string> lines = linesOf(readFile(home.historyFile()));
+  ASSERT_EQ(lines.size(), 6u) << readFile(home.historyFile());
+  for (std::size_t q = 1; q < lines.size(); ++q) {
+    EXPECT_NE(lines[q].find("\t\\x04\\x18\twrong"), std::string::npos) << lines[q];
+    EXPECT_EQ(controlAt(lines[q], true), std::string::npos) << lines[q];
+  }
+}
+
+// A reader that has gone before the report is written: told on standard
+// error with status 1, not a silent death by SIGPIPE. The pipe's reader
+// closes its end and only then lets the program start.
+TEST(HistoryEndToEnd, AReportToAPipeWithoutReaderIsTold) {
+  TempHome home;
+  const fs::path go = home.root() / "go";
+  ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+  PtyTerminal::Options o;
+  o.environment = home.environment();
+  o.wrapper = {"sh", "-c",
+               "{ read x <" + go.string() + "; \"$0\" --progress; echo \"status $?\" >&2; } | { exec <&-; echo >" +
+                   go.string() + "; }"};
+  PtyTerminal t(o);
+  const auto exit = t.waitExit();
+  ASSERT_TRUE(exit && exit->exited) << t.output();
+  EXPECT_NE(t.output().find("vorna: the report could not be written to standard output: Broken pipe"),
+            std::string::npos)
+      << t.output();
+  EXPECT_NE(t.output().find("status 1\r\n"), std::string::npos) << t.output();
 }
 
 }  // namespace

@@ -282,6 +282,8 @@ TEST(Settings, BadValuesEndAtOnceAndLeaveTheTerminalAlone) {
       {{"VORNA_UNIT_US=1e3"}, {}, "VORNA_UNIT_US"},
       {{"VORNA_UNIT_US="}, {}, "VORNA_UNIT_US"},
       {{"VORNA_AUDIO=speaker"}, {}, "VORNA_AUDIO"},
+      // libpulse would abort on a server name this long.
+      {{"VORNA_AUDIO=pulse:" + std::string(10240, 'a')}, {}, "at most 1024 bytes"},
       {{"VORNA_HISTORY="}, {}, "VORNA_HISTORY"},
       {{"VORNA_HISTORY=on", "HOME=", "XDG_STATE_HOME="}, {}, "VORNA_HISTORY"},
       {{"VORNA_COLOUR=16"}, {}, "VORNA_COLOUR"},

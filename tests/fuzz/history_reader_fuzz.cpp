@@ -2,7 +2,7 @@
 // it keeps is one the writer could have written (a real date, a note name,
 // an octave 1..5), writing the records again and reading them back gives
 // the same records without a warning, and the report counts each record
-// once.
+// once, and nothing of the file is printed as a control character.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "history/history_record.h"
 #include "history/progress_report.h"
 #include "history/progress_text.h"
+#include "history/visible_text.h"
 
 namespace {
 
@@ -49,7 +50,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(n.last7Days.asked <= n.last30Days.asked);
   }
   FUZZ_REQUIRE(counted == static_cast<int>(reading.records.size()));
-  (void)vorna::progressText(report, vorna::TrendStyle::blocks);
-  (void)vorna::progressTsv(report);
+  // Nothing read from the file reaches the terminal as a control
+  // character: the report's own line ends and the TSV's tabs only.
+  for (const std::string& out : {vorna::progressText(report, vorna::TrendStyle::blocks), vorna::progressTsv(report)}) {
+    for (std::string_view rest = out; !rest.empty();) {
+      const vorna::TextUnit unit = vorna::firstUnit(rest);
+      FUZZ_REQUIRE(!unit.control || rest[0] == '\n' || rest[0] == '\t');
+      rest.remove_prefix(unit.length);
+    }
+  }
+  for (const std::string& warning : reading.warnings) {
+    const std::string shown = vorna::visibleText(warning);
+    for (std::string_view rest = shown; !rest.empty();) {
+      const vorna::TextUnit unit = vorna::firstUnit(rest);
+      FUZZ_REQUIRE(!unit.control);
+      rest.remove_prefix(unit.length);
+    }
+  }
   return 0;
 }

@@ -50,6 +50,25 @@ TEST(ProgressReport, WindowsAreCalendarDaysAcrossAMonthEnd) {
   EXPECT_EQ(report.notes[1].last7Days.asked, 1);
 }
 
+// A quiz dated after today (a clock set wrong once, a file from another
+// machine) would stay in the recent windows for ever: it counts only in
+// all, and apart.
+TEST(ProgressReport, QuizzesDatedAfterTodayAreInNoWindow) {
+  std::vector<HistoryRecord> records;
+  addQuiz(records, "2026-03-02", "09:30:00", "2", answersFor("C", 2, 2));  // today
+  addQuiz(records, "2026-03-03", "00:00:00", "2", answersFor("C", 3, 1));  // tomorrow
+  addQuiz(records, "2031-07-01", "12:00:00", "2", answersFor("C", 4, 0));
+  const ProgressReport report = buildProgressReport(records, day("2026-03-02"));
+  EXPECT_EQ(report.futureQuizzes, 2);
+  EXPECT_EQ(report.futureQuestions, 7);
+  ASSERT_EQ(report.notes.size(), 1u);
+  EXPECT_EQ(report.notes[0].last7Days.asked, 2);
+  EXPECT_EQ(report.notes[0].last30Days.asked, 2);
+  EXPECT_EQ(report.notes[0].all.asked, 9);
+  EXPECT_EQ(report.lastDate, "2031-07-01");
+  EXPECT_EQ(buildProgressReport(records, day("2031-07-01")).futureQuizzes, 0);
+}
+
 TEST(ProgressReport, RatesAsTheResultsScreenShowsThem) {
   struct Case {
     int asked, right;

@@ -51,6 +51,18 @@ TEST(ProgressText, TheMonthFixture) {
             "  出音数 3 の最近 3 回の正解率は 93% です。出音数を 4 にして、次の音 B を加えましょう。\n");
 }
 
+TEST(ProgressText, QuizzesDatedAfterTodayAreToldUnderTheFirstLine) {
+  ProgressReport report = monthReport();
+  report.futureQuizzes = 2;
+  report.futureQuestions = 17;
+  const std::string text = progressText(report, TrendStyle::digits);
+  EXPECT_EQ(text.rfind("練習の記録: 5 回 52 問（2026-03-02 から 2026-03-30 まで）\n"
+                       "今日より先の日付の記録 2 回 17 問は、直近7日と直近30日には数えていません。\n\n音階",
+                       0),
+            0u)
+      << text;
+}
+
 TEST(ProgressText, TrendLines) {
   ProgressReport report;
   report.notes.push_back({"C", {}, {}, {1, 1}, {0, 12, 13, 49, 50, 89, 90, 99, 100, std::nullopt}});

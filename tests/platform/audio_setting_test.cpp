@@ -56,6 +56,24 @@ TEST(AudioSetting, RefusedValuesSayWhatIsAllowed) {
   }
 }
 
+// libpulse aborts on a server name its name lookup cannot take (near
+// 10 KB): a long one is refused at start, without being quoted whole.
+TEST(AudioSetting, APulseServerOfMoreThan1024BytesIsRefused) {
+  const std::string longest(maxPulseServerLength, 'a');
+  const auto taken = parseAudioSetting("pulse:" + longest);
+  ASSERT_TRUE(taken.setting.has_value()) << taken.error;
+  EXPECT_EQ(taken.setting->target, longest);
+  for (std::size_t length : {maxPulseServerLength + 1, std::size_t{10240}}) {
+    const auto result = parseAudioSetting("pulse:" + std::string(length, 'a'));
+    EXPECT_FALSE(result.setting.has_value()) << length;
+    EXPECT_NE(result.error.find("VORNA_AUDIO=pulse:SERVER is " + std::to_string(length) + " bytes long"),
+              std::string::npos)
+        << result.error;
+    EXPECT_NE(result.error.find("at most 1024 bytes"), std::string::npos) << result.error;
+    EXPECT_LT(result.error.size(), 200u);
+  }
+}
+
 TEST(AudioSetting, EachKindMakesItsOutput) {
   EXPECT_NE(dynamic_cast<AlsaAudioOutput*>(makeAudioOutput({Kind::alsa, "pulse"}).get()), nullptr);
   EXPECT_EQ(dynamic_cast<AlsaAudioOutput&>(*makeAudioOutput({Kind::alsa, "pulse"})).device(), "pulse");
