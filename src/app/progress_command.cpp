@@ -35,6 +35,10 @@ int runProgressReport(const CommandLine& line, const Settings& settings, const E
     return 1;
   }
   const HistoryReading reading = readHistory(file.text);
+  if (reading.headerFault) {
+    std::fprintf(stderr, "vorna: the history %s cannot be read: %s\n", path->c_str(), reading.headerFault->c_str());
+    return 1;
+  }
   for (const std::string& warning : reading.warnings)
     std::fprintf(stderr, "vorna: %s: %s\n", path->c_str(), warning.c_str());
 

@@ -174,11 +174,13 @@ TEST(HistoryEndToEnd, ACompletedQuizIsAppendedABrokenOneIsNot) {
 TEST(HistoryEndToEnd, AHistoryThatCannotBeWrittenIsToldAfterTheHandBack) {
   TempHome home;
   const fs::path folder = home.root() / "in_the_way";
-  fs::create_directory(folder);
   Draws draws(Draws::seededFromSeconds(30, 0));
   for (int i = 0; i < 7; ++i) draws.blip();
   const bool plan[5] = {true, true, true, true, true};
   PtyTerminal t(quizOptions(home, folder.string()));
+  // Put in the way once the quiz runs: at the start it is refused.
+  ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
+  fs::create_directory(folder);
   playFiveQuestions(t, draws, plan);
   ASSERT_TRUE(t.waitForText(18, "つづけますか？")) << t.dump();
   const std::string told = "vorna: the history could not be written to " + folder.string();
