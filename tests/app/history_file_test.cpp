@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "history/civil_date.h"
 #include "history/progress_report.h"
@@ -332,6 +335,28 @@ TEST(HistoryFile, AFolderThatCannotBeMadeIsToldWithItsReason) {
       readOnly, "size=64k,ro");
   if (outcome == noMount) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs CAP_SYS_ADMIN)";
   EXPECT_EQ(outcome, asExpected);
+}
+
+// Appenders take turns under an exclusive lock: while another holds it,
+// the quiz waits (so that its size before the append is its own to take
+// back to), and goes in once the lock is let go.
+TEST(HistoryFile, AnAppendWaitsForTheLockAnotherAppenderHolds) {
+  TempFolder temp;
+  const fs::path file = temp.path() / "history.tsv";
+  const std::string before = historyHeaderLine();
+  std::ofstream(file, std::ios::binary) << before;
+  const int other = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  HistoryFile history(file.string());
+  std::thread appender([&] { history.appendQuiz(quiz("10:00:00", {"A"})); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(contentOf(file), before) << "written while another appender held the lock";
+  ::flock(other, LOCK_UN);
+  appender.join();
+  ::close(other);
+  EXPECT_FALSE(history.failure().has_value()) << *history.failure();
+  EXPECT_EQ(contentOf(file), before + historyLines(quiz("10:00:00", {"A"})));
 }
 
 // A file whose header cannot be read back is left as it is; the quiz goes
