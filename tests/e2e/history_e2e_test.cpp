@@ -194,6 +194,36 @@ TEST(HistoryEndToEnd, AHistoryThatCannotBeWrittenIsToldAfterTheHandBack) {
   EXPECT_NE(t.output().find(told), std::string::npos) << t.output();
 }
 
+// Under a file-size limit the quiz that does not fit is taken back whole
+// (the program lives on: the limit's SIGXFSZ does not end it), and the
+// reason is told after the hand-back.
+TEST(HistoryEndToEnd, AQuizBeyondTheFileSizeLimitIsTakenBackWhole) {
+  TempHome home;
+  const fs::path history = home.root() / "history.tsv";
+  // Up to 150 bytes short of bash's 64 KiB (64 blocks of 1024 bytes): less
+  // than five questions' lines.
+  std::string before = "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\n";
+  const std::string record = "2025-12-01\t10:00:00\t5\t3\t1\tC\t3\tc\tright\n";
+  while (before.size() + record.size() < 64 * 1024 - 150) before += record;
+  std::ofstream(history, std::ios::binary) << before;
+  Draws draws(Draws::seededFromSeconds(30, 0));
+  for (int i = 0; i < 7; ++i) draws.blip();
+  const bool plan[5] = {true, true, true, true, true};
+  PtyTerminal::Options o = quizOptions(home, history.string());
+  o.wrapper = {"bash", "-c", "ulimit -c 0; ulimit -f 64; exec \"$0\""};
+  PtyTerminal t(o);
+  playFiveQuestions(t, draws, plan);
+  ASSERT_TRUE(t.waitForText(18, "つづけますか？")) << t.dump();
+  t.type("n");
+  const auto exit = t.waitExit();
+  ASSERT_TRUE(exit && exit->exited) << "killed by signal " << (exit ? exit->signal : 0) << "\n" << t.dump();
+  EXPECT_EQ(exit->status, 0);
+  EXPECT_NE(t.output().find("vorna: the history could not be written to " + history.string() + ": File too large"),
+            std::string::npos)
+      << t.output();
+  EXPECT_EQ(readFile(history), before) << "no part of the quiz is left";
+}
+
 TEST(HistoryEndToEnd, WithoutAHistoryTheReportSaysHowToStartOne) {
   TempHome home;
   PtyTerminal::Options o;
