@@ -373,6 +373,7 @@ int App::run() {
   handBack();
   if (!audioFailure_ && audio_ && !audio_->failure().empty()) audioFailure_ = audio_->failure();
   if (audioFailure_) std::fprintf(stderr, "%s\n", audioUnavailableMessage(*audioFailure_).c_str());
+  if (history_ && history_->notice()) std::fprintf(stderr, "%s\n", history_->notice()->c_str());
   if (history_ && history_->failure()) std::fprintf(stderr, "%s\n", history_->failure()->c_str());
   if (ending == ProgramEnding::lowLevel) standardOut(lowLevelFaultReport(lowLevelFaultOf(escaped)));
   return endStatus(exitStatusOf(ending));

@@ -69,8 +69,9 @@ std::string stampOf(const std::vector<HistoryRecord>& records) {
 
 }  // namespace
 
-std::string HistoryFile::checkBeforeQuiz() const {
+std::string HistoryFile::checkBeforeQuiz() {
   const OpenedHistory opened = openHistory(path_, stateFolder_, false);
+  if (!opened.notice.empty() && !notice_) notice_ = "vorna: the history " + path_ + ": " + opened.notice;
   if (opened.refusal.empty()) return {};
   return "vorna: VORNA_HISTORY: the history " + path_ + " cannot be used: " + opened.refusal;
 }
@@ -84,6 +85,7 @@ void HistoryFile::appendQuiz(const std::vector<HistoryRecord>& records) noexcept
     };
     OpenedHistory opened = openHistory(path_, stateFolder_, true);
     if (!opened.refusal.empty()) return fail(opened.refusal);
+    if (!opened.notice.empty() && !notice_) notice_ = "vorna: the history " + path_ + ": " + opened.notice;
     const int fd = opened.file.get();
     // The size once the lock is held: where this quiz starts.
     lockForAppend(fd);
@@ -146,7 +148,8 @@ void HistoryFile::writeBeside(int folder, const std::string& name, const std::ve
     const int error = errno;
     ::unlinkat(folder, beside.c_str(), 0);
     if (!failure_)
-      failure_ = told + "this quiz's records were not kept either in " + path_ + suffix + ": " + reasonOf(error);
+      failure_ = told + "nor could this quiz's records be written to " + path_ + suffix + ": " + reasonOf(error) +
+                 "; they were not kept";
     return;
   }
   if (!failure_)

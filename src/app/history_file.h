@@ -35,15 +35,19 @@ class HistoryFile {
 
   // Before the quiz, making nothing: what refuses the history (a link, a
   // file of another user, not a regular file), one line for standard
-  // error; empty when it can be used or does not exist yet. An existing
-  // history is brought to mode 0600 here.
-  std::string checkBeforeQuiz() const;
+  // error; empty when it can be used, does not exist yet, or cannot be
+  // reached for another reason (the quiz's end tells that one). An
+  // existing history is brought to mode 0600 here.
+  std::string checkBeforeQuiz();
 
   // Never throws; a failure is kept for failure() and the quiz goes on.
   void appendQuiz(const std::vector<HistoryRecord>& records) noexcept;
 
   // The first failure, one line naming the file and the reason.
   const std::optional<std::string>& failure() const { return failure_; }
+  // A history that could not be made private (a file system without
+  // modes): one line, told after the quiz.
+  const std::optional<std::string>& notice() const { return notice_; }
 
  private:
   // The quiz in a new file beside the history (O_EXCL, mode 0600), whose
@@ -54,6 +58,7 @@ class HistoryFile {
   std::string path_;
   std::optional<std::string> stateFolder_;
   std::optional<std::string> failure_;
+  std::optional<std::string> notice_;
 };
 
 // The local date and time now, from the real-time clock and the local

@@ -17,6 +17,16 @@ namespace {
 
 std::string reasonOf(int error) { return std::strerror(error); }
 
+// A reason the history cannot be written that is not what it is (a
+// missing permission, a read-only file system): with `make` it is the
+// refusal; without, nothing more is looked at, and the quiz's end tells.
+void cannot(OpenedHistory& out, bool make, std::string reason) {
+  if (make)
+    out.refusal = std::move(reason);
+  else
+    out.missing = true;
+}
+
 // Makes `folder` and the folders above it that are missing, each with
 // mode 0700; the first reason one could not be made, when one could not.
 std::optional<std::string> makeFolders(const std::string& folder) {
@@ -47,7 +57,8 @@ std::vector<std::string> foldersBelow(const std::string& folder, const std::stri
 // Opens the folder that holds the history: through whatever links the
 // path has down to the user's state folder (the user's own choice), and
 // from there one folder at a time, none of them a symbolic link. With
-// `make`, missing folders are made (mode 0700).
+// `make`, missing folders are made (mode 0700). O_PATH: a folder we may
+// pass through but not list is opened all the same.
 void openFolder(const std::string& folder, const std::optional<std::string>& stateFolder, bool make,
                 OpenedHistory& out) {
   std::string base = folder;
@@ -63,14 +74,8 @@ void openFolder(const std::string& folder, const std::optional<std::string>& sta
   }
   std::optional<std::string> notMade;
   if (make) notMade = makeFolders(base);
-  Descriptor at(retryOnInterrupt([&] { return ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-  if (at.get() < 0) {
-    if (!make && errno == ENOENT)
-      out.missing = true;
-    else
-      out.refusal = notMade ? *notMade : base + ": " + reasonOf(errno);
-    return;
-  }
+  Descriptor at(retryOnInterrupt([&] { return ::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+  if (at.get() < 0) return cannot(out, make, notMade ? *notMade : base + ": " + reasonOf(errno));
   std::string path = base;
   for (const std::string& name : below) {
     path += (path.back() == '/' ? "" : "/") + name;
@@ -79,7 +84,7 @@ void openFolder(const std::string& folder, const std::optional<std::string>& sta
       return;
     }
     Descriptor next(retryOnInterrupt(
-        [&] { return ::openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+        [&] { return ::openat(at.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
     if (next.get() < 0) {
       // With O_DIRECTORY a link is refused as ENOTDIR: told apart here.
       struct stat st {};
@@ -87,12 +92,8 @@ void openFolder(const std::string& folder, const std::optional<std::string>& sta
         errno = ELOOP;
       if (errno == ELOOP)
         out.refusal = path + " is a symbolic link (no folder of the history below " + base + " may be one)";
-      else if (errno == ENOENT && !make)
-        out.missing = true;
-      else if (errno == ENOTDIR)
-        out.refusal = path + " is not a folder";
       else
-        out.refusal = path + ": " + reasonOf(errno);
+        cannot(out, make, errno == ENOTDIR ? path + " is not a folder" : path + ": " + reasonOf(errno));
       return;
     }
     at = std::move(next);
@@ -131,42 +132,38 @@ OpenedHistory openHistory(const std::string& path, const std::optional<std::stri
   if (::fstatat(out.folder.get(), out.name.c_str(), &out.st, AT_SYMLINK_NOFOLLOW) == 0) {
     out.refusal = refusalOf(out.st);
     if (!out.refusal.empty()) return out;
-  } else if (errno != ENOENT) {
-    out.refusal = reasonOf(errno);
-    return out;
-  } else if (!make) {
-    out.missing = true;
+  } else if (errno != ENOENT || !make) {
+    cannot(out, make, reasonOf(errno));
     return out;
   }
   // O_NONBLOCK: a FIFO put in its place meanwhile does not hold up the
   // quiz. Read access only to look at the header and the last byte; a file
-  // we may only write to is appended to all the same.
-  const int flags = O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | (make ? O_CREAT : 0);
+  // we may only write to is appended to all the same. Without `make` it
+  // is only looked at (and its mode set).
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | (make ? O_CREAT | O_APPEND : 0);
   const auto openAs = [&](int access) {
     return retryOnInterrupt([&] { return ::openat(out.folder.get(), out.name.c_str(), access | flags, 0600); });
   };
-  int opened = openAs(O_RDWR);
-  if (opened < 0 && errno == EACCES) opened = openAs(O_WRONLY);
+  int opened = openAs(make ? O_RDWR : O_RDONLY);
+  if (opened < 0 && errno == EACCES && make) opened = openAs(O_WRONLY);
   out.file = Descriptor(opened);
   if (out.file.get() < 0) {
     if (errno == ELOOP)
       out.refusal = "it is a symbolic link (the history is never written through one)";
     else if (errno == EISDIR)
       out.refusal = "it is a folder";
-    else if (errno == ENOENT && !make)
-      out.missing = true;
     else
-      out.refusal = reasonOf(errno);
+      cannot(out, make, reasonOf(errno));
     return out;
   }
   if (::fstat(out.file.get(), &out.st) != 0) {
-    out.refusal = reasonOf(errno);
+    cannot(out, make, reasonOf(errno));
     return out;
   }
   out.refusal = refusalOf(out.st);
   if (!out.refusal.empty()) return out;
   if ((out.st.st_mode & 077) != 0 && ::fchmod(out.file.get(), 0600) != 0)
-    out.refusal =
+    out.notice =
         "others may read it (mode " + octal(out.st.st_mode) + ") and it could not be made private: " + reasonOf(errno);
   return out;
 }

@@ -41,13 +41,16 @@ struct OpenedHistory {
   std::string name;   // its name in that folder
   Descriptor file;
   struct stat st {};
-  std::string refusal;   // set when it cannot be used
-  bool missing = false;  // when nothing is made: it (or a folder) does not exist yet
+  std::string refusal;  // set when it cannot be used
+  std::string notice;   // set when it can, but could not be made private
+  // Without `make`: nothing more could be looked at (it or a folder does
+  // not exist yet, or cannot be reached); the append tells why.
+  bool missing = false;
 };
 
 // Opens the history for appending (with `make`, creating it and its
 // folders) and checks what it is; a history that others may read or
-// write is brought to mode 0600.
+// write is brought to mode 0600 (the notice tells why it was not).
 OpenedHistory openHistory(const std::string& path, const std::optional<std::string>& stateFolder, bool make);
 
 }  // namespace vorna

@@ -212,27 +212,6 @@ TEST(HistoryFile, AnotherUsersFileIsRefused) {
   EXPECT_EQ(contentOf(file), before);
 }
 
-TEST(HistoryFile, AHistoryOthersMayReadIsMadePrivate) {
-  TempFolder temp;
-  const fs::path file = temp.path() / "history.tsv";
-  for (bool atStart : {true, false}) {
-    std::ofstream(file, std::ios::binary) << historyHeaderLine();
-    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
-    HistoryFile history(file.string());
-    if (atStart) {
-      EXPECT_EQ(history.checkBeforeQuiz(), "");
-    } else {
-      history.appendQuiz(quiz("10:00:00", {"A"}));
-      EXPECT_FALSE(history.failure().has_value()) << *history.failure();
-    }
-    EXPECT_EQ(modeOf(file), 0600u) << atStart;
-  }
-  // A missing history is no refusal, and the check makes nothing.
-  HistoryFile missing((temp.path() / "new" / "history.tsv").string(), temp.path().string());
-  EXPECT_EQ(missing.checkBeforeQuiz(), "");
-  EXPECT_FALSE(fs::exists(temp.path() / "new"));
-}
-
 // Exit codes of the children below.
 enum Outcome : int { asExpected = 0, wrongFailure = 3, wrongContent = 4, noMount = 7 };
 
@@ -253,6 +232,50 @@ int inChild(const std::function<int()>& body, const fs::path& mountPoint = {}, c
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(HistoryFile, AHistoryOthersMayReadIsMadePrivate) {
+  TempFolder temp;
+  const fs::path file = temp.path() / "history.tsv";
+  for (bool atStart : {true, false}) {
+    std::ofstream(file, std::ios::binary) << historyHeaderLine();
+    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    HistoryFile history(file.string());
+    if (atStart) {
+      EXPECT_EQ(history.checkBeforeQuiz(), "");
+    } else {
+      history.appendQuiz(quiz("10:00:00", {"A"}));
+      EXPECT_FALSE(history.failure().has_value()) << *history.failure();
+    }
+    EXPECT_EQ(modeOf(file), 0600u) << atStart;
+  }
+  // Where the mode cannot be changed the history is used all the same, and
+  // a notice says why it is not private.
+  const fs::path readOnly = temp.path() / "read-only";
+  fs::create_directory(readOnly);
+  const int outcome = inChild(
+      [&] {
+        const fs::path open = readOnly / "history.tsv";
+        std::ofstream(open, std::ios::binary) << historyHeaderLine();
+        if (::chmod(open.c_str(), 0644) != 0 ||
+            ::mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+          return noMount;
+        HistoryFile history(open.string());
+        if (!history.checkBeforeQuiz().empty() || !history.notice()) return wrongFailure;
+        return history.notice()->find(
+                   "others may read it (mode 0644) and it could not be made private: Read-only "
+                   "file system") != std::string::npos
+                   ? asExpected
+                   : wrongFailure;
+      },
+      readOnly, "size=64k");
+  if (outcome != noMount) {
+    EXPECT_EQ(outcome, asExpected);
+  }
+  // A missing history is no refusal, and the check makes nothing.
+  HistoryFile missing((temp.path() / "new" / "history.tsv").string(), temp.path().string());
+  EXPECT_EQ(missing.checkBeforeQuiz(), "");
+  EXPECT_FALSE(fs::exists(temp.path() / "new"));
 }
 
 // A quiz bigger than a page of a file system's blocks.
