@@ -96,7 +96,7 @@ class App {
         waits_(settings.unitMicroseconds),
         machine_({driver_, driver_, clock_, waits_, !flags.stdinIsConsole}) {
     if (settings.historyPath) {
-      history_.emplace(*settings.historyPath);
+      history_.emplace(*settings.historyPath, settings.historyStateFolder);
       recorder_.emplace(localDateTimeNow,
                         [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); });
     }
@@ -330,6 +330,14 @@ ProgramEnding App::runQuizToItsEnd() {
 }
 
 int App::run() {
+  // Before the terminal is touched: a history that cannot be used (a
+  // link, another user's file) is refused with its reason.
+  if (history_) {
+    if (std::string refused = history_->checkBeforeQuiz(); !refused.empty()) {
+      std::fprintf(stderr, "%s\n", refused.c_str());
+      return statusBadUse;
+    }
+  }
   // Before the terminal is touched, and without waiting: an output that
   // cannot be had is refused with its reason.
   audioOutput_ = makeAudioOutput(settings_.audio);
@@ -365,6 +373,7 @@ int App::run() {
   handBack();
   if (!audioFailure_ && audio_ && !audio_->failure().empty()) audioFailure_ = audio_->failure();
   if (audioFailure_) std::fprintf(stderr, "%s\n", audioUnavailableMessage(*audioFailure_).c_str());
+  if (history_ && history_->notice()) std::fprintf(stderr, "%s\n", history_->notice()->c_str());
   if (history_ && history_->failure()) std::fprintf(stderr, "%s\n", history_->failure()->c_str());
   if (ending == ProgramEnding::lowLevel) standardOut(lowLevelFaultReport(lowLevelFaultOf(escaped)));
   return endStatus(exitStatusOf(ending));

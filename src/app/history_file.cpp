@@ -1,74 +1,159 @@
 #include "app/history_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "app/history_opening.h"
 #include "platform/fd_io.h"
 
 namespace vorna {
 
 namespace {
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
+std::string reasonOf(int error) { return std::strerror(error); }
 
- private:
-  int fd_;
-};
-
-// Makes the folders above `path` that are missing, each with mode 0700.
-void makeParentFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    const std::string folder = path.substr(0, slash);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;  // open() tells the reason
+// An exclusive lock on the file, waited for up to two seconds: another
+// appender holds it only for its one write. false when it was not had (or
+// the file system has no locks); the append goes on without it.
+bool lockForAppend(int fd) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    const timespec pause{0, 10'000'000};
+    ::nanosleep(&pause, nullptr);
   }
+  return false;
+}
+
+// Up to the first 64 KiB of the file: the header is in them.
+std::optional<std::string> startOf(int fd, off_t size) {
+  std::string text(static_cast<std::size_t>(size < (1 << 16) ? size : (1 << 16)), '\0');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n =
+        retryOnInterrupt([&] { return ::pread(fd, text.data() + done, text.size() - done, static_cast<off_t>(done)); });
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  text.resize(done);
+  return text;
+}
+
+// "20260301-100000" from the quiz's date and time.
+std::string stampOf(const std::vector<HistoryRecord>& records) {
+  std::string stamp;
+  if (!records.empty()) {
+    for (char c : records.front().date + "-" + records.front().time)
+      if (c != ':' && !(c == '-' && stamp.size() < 8)) stamp += c;
+  }
+  if (stamp.size() != 15) {
+    const LocalDateTime now = localDateTimeNow();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour, now.minute,
+                  now.second);
+    stamp = text;
+  }
+  return stamp;
 }
 
 }  // namespace
 
+std::string HistoryFile::checkBeforeQuiz() {
+  const OpenedHistory opened = openHistory(path_, stateFolder_, false);
+  if (!opened.notice.empty() && !notice_) notice_ = "vorna: the history " + path_ + ": " + opened.notice;
+  if (opened.refusal.empty()) return {};
+  return "vorna: VORNA_HISTORY: the history " + path_ + " cannot be used: " + opened.refusal;
+}
+
 void HistoryFile::appendQuiz(const std::vector<HistoryRecord>& records) noexcept {
   try {
     const auto fail = [this](const std::string& reason) {
-      if (!failure_) failure_ = "vorna: the history could not be written to " + path_ + ": " + reason;
+      if (!failure_)
+        failure_ = "vorna: the history could not be written to " + path_ + ": " + reason +
+                   "; this quiz's records were not kept";
     };
-    makeParentFolders(path_);
-    // O_NONBLOCK: a FIFO without a reader fails at once instead of
-    // holding up the quiz; it changes nothing for a regular file.
-    // Read access only to look at the last byte; a file we may only
-    // write to is appended to all the same.
-    constexpr int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    int opened = retryOnInterrupt([&] { return ::open(path_.c_str(), O_RDWR | flags, 0600); });
-    if (opened < 0 && errno == EACCES)
-      opened = retryOnInterrupt([&] { return ::open(path_.c_str(), O_WRONLY | flags, 0600); });
-    Descriptor fd(opened);
-    if (fd.get() < 0) return fail(std::strerror(errno));
+    OpenedHistory opened = openHistory(path_, stateFolder_, true);
+    if (!opened.refusal.empty()) return fail(opened.refusal);
+    if (!opened.notice.empty() && !notice_) notice_ = "vorna: the history " + path_ + ": " + opened.notice;
+    const int fd = opened.file.get();
+    // The size once the lock is held: where this quiz starts.
+    lockForAppend(fd);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return fail(std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+    if (::fstat(fd, &st) != 0) return fail(reasonOf(errno));
     std::string bytes;
     if (st.st_size == 0) {
       bytes = historyHeaderLine();
     } else {
+      // A file whose header cannot be read back would hide the quiz from
+      // every report: it goes to a file of its own beside it.
+      const std::optional<std::string> start = startOf(fd, st.st_size);
+      if (start) {
+        if (auto fault = historyHeaderFault(*start, static_cast<off_t>(start->size()) == st.st_size))
+          return writeBeside(opened.folder.get(), opened.name, records, *fault);
+      }
       char last = '\n';
-      if (::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n') bytes = "\n";
+      if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') bytes = "\n";
     }
     bytes += historyLines(records);
-    if (!writeAll(fd.get(), bytes)) return fail(std::strerror(errno));
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      errno = 0;
+      const ssize_t n = retryOnInterrupt([&] { return ::write(fd, bytes.data() + written, bytes.size() - written); });
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    if (written == bytes.size()) return;
+    const int error = errno != 0 ? errno : EIO;
+    // What went out is taken back, as long as the file still ends with it
+    // (always so among appenders that hold the lock).
+    struct stat after {};
+    bool takenBack = false;
+    if (::fstat(fd, &after) == 0 && after.st_size == st.st_size + static_cast<off_t>(written))
+      takenBack = ::ftruncate(fd, st.st_size) == 0;
+    if (written > 0 && !takenBack) return fail(reasonOf(error) + " (and the part written could not be taken back)");
+    fail(reasonOf(error));
   } catch (...) {
     // Only memory can run out here; the quiz goes on without its record.
   }
+}
+
+void HistoryFile::writeBeside(int folder, const std::string& name, const std::vector<HistoryRecord>& records,
+                              const std::string& fault) {
+  const std::string stamp = stampOf(records);
+  const std::string told =
+      "vorna: the history " + path_ + " was not appended to, as its header cannot be read (" + fault + "): ";
+  for (int n = 1; n <= 100; ++n) {
+    const std::string suffix = "." + stamp + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".tsv";
+    const std::string beside = name + suffix;
+    Descriptor fd(retryOnInterrupt([&] {
+      return ::openat(folder, beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    }));
+    if (fd.get() < 0 && errno == EEXIST) continue;
+    if (fd.get() < 0) break;
+    if (writeAll(fd.get(), historyHeaderLine() + historyLines(records))) {
+      if (!failure_) failure_ = told + "this quiz's records were written to " + path_ + suffix + " instead";
+      return;
+    }
+    const int error = errno;
+    ::unlinkat(folder, beside.c_str(), 0);
+    if (!failure_)
+      failure_ = told + "nor could this quiz's records be written to " + path_ + suffix + ": " + reasonOf(error) +
+                 "; they were not kept";
+    return;
+  }
+  if (!failure_)
+    failure_ = told + "this quiz's records were not kept: no file could be made beside it: " + reasonOf(errno);
 }
 
 LocalDateTime localDateTimeNow() {

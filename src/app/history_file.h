@@ -15,23 +15,50 @@ namespace vorna {
 // Appends to one history file. The file is made with mode 0600 (and its
 // missing folders with 0700) on the first append; a new file starts with
 // the header line. Each quiz goes in one write(2) on a descriptor opened
-// with O_APPEND, so quizzes of programs writing at once do not mix and a
-// killed program leaves no half quiz behind. A file whose last line was
+// with O_APPEND, under an exclusive flock(2) that other appenders take
+// too, so quizzes of programs writing at once do not mix, and a write that
+// falls short (a full file system, the file-size limit) is taken back:
+// the file ends as it was before the quiz. A file whose last line was
 // left without its line end by another writer gets one first, so that
 // line stays apart (and its reader skips it).
+//
+// The file is never reached through a symbolic link: its last component
+// is opened with O_NOFOLLOW, and its folders below the user's state
+// folder one by one, each with O_NOFOLLOW. A history that is not a
+// regular file owned by the user is refused; one that others may read
+// or write is brought to mode 0600. A file whose header cannot be read
+// back is not appended to: the quiz goes to a new file beside it.
 class HistoryFile {
  public:
-  explicit HistoryFile(std::string path) : path_(std::move(path)) {}
+  explicit HistoryFile(std::string path, std::optional<std::string> stateFolder = std::nullopt)
+      : path_(std::move(path)), stateFolder_(std::move(stateFolder)) {}
+
+  // Before the quiz, making nothing: what refuses the history (a link, a
+  // file of another user, not a regular file), one line for standard
+  // error; empty when it can be used, does not exist yet, or cannot be
+  // reached for another reason (the quiz's end tells that one). An
+  // existing history is brought to mode 0600 here.
+  std::string checkBeforeQuiz();
 
   // Never throws; a failure is kept for failure() and the quiz goes on.
   void appendQuiz(const std::vector<HistoryRecord>& records) noexcept;
 
   // The first failure, one line naming the file and the reason.
   const std::optional<std::string>& failure() const { return failure_; }
+  // A history that could not be made private (a file system without
+  // modes): one line, told after the quiz.
+  const std::optional<std::string>& notice() const { return notice_; }
 
  private:
+  // The quiz in a new file beside the history (O_EXCL, mode 0600), whose
+  // header cannot be read: `fault` says why.
+  void writeBeside(int folder, const std::string& name, const std::vector<HistoryRecord>& records,
+                   const std::string& fault);
+
   std::string path_;
+  std::optional<std::string> stateFolder_;
   std::optional<std::string> failure_;
+  std::optional<std::string> notice_;
 };
 
 // The local date and time now, from the real-time clock and the local

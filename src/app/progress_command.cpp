@@ -36,6 +36,11 @@ int runProgressReport(const CommandLine& line, const Settings& settings, const E
     return 1;
   }
   const HistoryReading reading = readHistory(file.text);
+  if (reading.headerFault) {
+    std::fprintf(stderr, "vorna: the history %s cannot be read: %s\n", path->c_str(),
+                 visibleText(*reading.headerFault).c_str());
+    return 1;
+  }
   // A warning may quote the file: nothing of it may reach the terminal raw.
   for (const std::string& warning : reading.warnings)
     std::fprintf(stderr, "vorna: %s: %s\n", path->c_str(), visibleText(warning).c_str());

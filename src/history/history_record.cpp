@@ -232,6 +232,74 @@ std::string historyLines(const std::vector<HistoryRecord>& records) {
   return out;
 }
 
+namespace {
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// A header's field as the message shows it: printable ASCII, every other
+// byte as \xNN, and no more than 24 bytes of it.
+std::string shown(std::string_view field) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (std::size_t i = 0; i < field.size() && i < 24; ++i) {
+    const auto c = static_cast<unsigned char>(field[i]);
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out + (field.size() > 24 ? "...\"" : "\"");
+}
+
+// What is wrong with a first line that is no header; nullopt when it is one.
+std::optional<std::string> headerLineFault(std::string_view line, std::size_t lineNumber) {
+  const std::string where = "line " + std::to_string(lineNumber);
+  if (parseIsoDate(line.substr(0, line.find('\t'))))
+    return where + ": a record where the header should be (the header line is missing)";
+  std::vector<std::string_view> names;
+  splitFields(line, names);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i].find('\0') != std::string_view::npos)
+      return where + ", column " + std::to_string(i + 1) + ": a NUL byte in the header (" + shown(names[i]) + ")";
+  }
+  if (names.size() == 1 && line.find(',') != std::string_view::npos)
+    return where + ": the header's columns are separated by commas, not tabs (" + shown(line) + ")";
+  if (placesFromHeader(line)) return std::nullopt;
+  std::string missing;
+  for (Column c : requiredColumns) {
+    if (std::find(names.begin(), names.end(), columnNames[c]) != names.end()) continue;
+    missing += (missing.empty() ? "\"" : ", \"") + std::string(columnNames[c]) + "\"";
+  }
+  std::string unknown;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (std::find(columnNames.begin(), columnNames.end(), names[i]) != columnNames.end()) continue;
+    unknown +=
+        (unknown.empty() ? "" : ", ") + std::string("column ") + std::to_string(i + 1) + " is " + shown(names[i]);
+  }
+  return where + ": the header lacks the column" + (missing.find(',') != std::string::npos ? "s " : " ") + missing +
+         " that a record needs" + (unknown.empty() ? std::string() : " (" + unknown + ")");
+}
+
+}  // namespace
+
+std::optional<std::string> historyHeaderFault(std::string_view start, bool whole) {
+  if (start.substr(0, byteOrderMark.size()) == byteOrderMark) start.remove_prefix(byteOrderMark.size());
+  for (std::size_t lineNumber = 1; !start.empty(); ++lineNumber) {
+    const std::size_t end = start.find('\n');
+    if (end == std::string_view::npos && !whole)
+      return "line " + std::to_string(lineNumber) + ": the header line is too long to be one";
+    std::string_view line = start.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty()) return headerLineFault(line, lineNumber);
+    if (end == std::string_view::npos) break;
+    start.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
 HistoryReading readHistory(std::string_view text) {
   HistoryReading reading;
   std::optional<ColumnPlaces> places;
@@ -240,6 +308,7 @@ HistoryReading readHistory(std::string_view text) {
   std::size_t firstSkipped = 0;
   std::vector<std::string_view> fields;
   std::string_view headerStart;
+  if (text.substr(0, byteOrderMark.size()) == byteOrderMark) text.remove_prefix(byteOrderMark.size());
   reading.records.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -259,18 +328,12 @@ HistoryReading readHistory(std::string_view text) {
     // where two programs created the file at the same moment.
     const std::string_view firstField = line.substr(0, line.find('\t'));
     if (!places) {
-      if (parseIsoDate(firstField)) {
-        reading.warnings.push_back("line " + std::to_string(lineNumber) +
-                                   ": no header line before the records; the file cannot be read");
+      reading.headerFault = headerLineFault(line, lineNumber);
+      if (reading.headerFault) {
+        reading.records.clear();
         return reading;
       }
       places = placesFromHeader(line);
-      if (!places) {
-        reading.warnings.push_back("line " + std::to_string(lineNumber) +
-                                   ": the header lacks a column a record needs (date, time, notes, note, octave, "
-                                   "verdict); the file cannot be read");
-        return reading;
-      }
       headerStart = firstField;
       continue;
     }

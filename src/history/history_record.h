@@ -8,6 +8,7 @@
 // control character of an answer. Files written before the \xNN form hold
 // such characters raw and read the same.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,13 +42,26 @@ std::string historyLines(const std::vector<HistoryRecord>& records);
 struct HistoryReading {
   std::vector<HistoryRecord> records;
   // One line each, in English, for standard error: a torn last line, lines
-  // that are not records, a missing header.
+  // that are not records.
   std::vector<std::string> warnings;
+  // A file whose header cannot be read (records with no header before
+  // them, a NUL, commas for tabs, a column a record needs missing) is
+  // not read at all: what is wrong and where, "line 1, column 3: ...".
+  std::optional<std::string> headerFault;
 };
 
-// Reads a whole history file. Never fails: what cannot be read is skipped
-// and told in the warnings. A last line without its new line is a record
-// another writer has not finished (or was killed in): skipped.
+// Reads a whole history file. What cannot be read is skipped and told in
+// the warnings; a header that cannot be read is the headerFault, and no
+// record is read. A last line without its new line is a record another
+// writer has not finished (or was killed in): skipped. A leading UTF-8
+// byte order mark (as some editors save) is passed over.
 HistoryReading readHistory(std::string_view text);
+
+// The header fault of a history that starts with `start` (at least its
+// first line, or the whole file), as readHistory would find it; nullopt
+// when its header can be read or there is none yet. `whole`: `start` is
+// all of the file, so a first line without its line end is the header
+// (another writer's line end is still to come).
+std::optional<std::string> historyHeaderFault(std::string_view start, bool whole);
 
 }  // namespace vorna

@@ -32,8 +32,10 @@ std::string WavAudioOutput::cannotWrite(const std::string& reason) const {
 
 std::string WavAudioOutput::prepare() {
   if (fd_ >= 0) return {};
-  // O_NONBLOCK: opening a FIFO must not wait for a reader.
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+  // O_NONBLOCK: opening a FIFO must not wait for a reader. O_NOFOLLOW: a
+  // symbolic link is refused, never the file it names replaced.
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
+  if (fd < 0 && errno == ELOOP) return cannotWrite("it is a symbolic link (a WAV is never written through one)");
   if (fd < 0) return cannotWrite(errno == ENXIO ? "it is a FIFO that nothing reads" : std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ||

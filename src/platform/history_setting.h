@@ -9,6 +9,10 @@
 //
 // Refused at start: an empty value, a path ending in "/", and "on" when
 // neither XDG_STATE_HOME nor HOME names a folder.
+//
+// The user's state folder ($XDG_STATE_HOME, or ~/.local/state) is kept
+// with the path: no folder of the history below it may be a symbolic link
+// (app/history_file.h).
 
 #include <optional>
 #include <string>
@@ -19,8 +23,15 @@ namespace vorna {
 struct HistorySettingResult {
   bool ok = true;
   std::optional<std::string> path;  // the history file, when one is kept
-  std::string error;                // when !ok: one line for standard error
+  // The user's state folder, when HOME or XDG_STATE_HOME gives one.
+  std::optional<std::string> stateFolder;
+  std::string error;  // when !ok: one line for standard error
 };
+
+// The user's state folder from the values of XDG_STATE_HOME and HOME
+// (nullopt when unset); nullopt when neither gives a folder.
+std::optional<std::string> userStateFolder(const std::optional<std::string>& xdgStateHome,
+                                           const std::optional<std::string>& home);
 
 // The default file from the values of XDG_STATE_HOME and HOME (nullopt
 // when unset); nullopt when neither gives a folder.

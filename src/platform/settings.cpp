@@ -62,6 +62,7 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
       parseHistorySetting(environment("VORNA_HISTORY"), environment("XDG_STATE_HOME"), environment("HOME"));
   if (!history.ok) return {std::nullopt, history.error};
   settings.historyPath = history.path;
+  settings.historyStateFolder = history.stateFolder;
   return {settings, ""};
 }
 

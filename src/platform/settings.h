@@ -42,6 +42,9 @@ struct Settings {
   AudioSetting audio{AudioSetting::Kind::automatic, {}};
   std::optional<ColourMode> colour;        // forced; nullopt: chosen from the terminal
   std::optional<std::string> historyPath;  // none: no history is written
+  // The user's state folder: no folder of the history below it may be a
+  // symbolic link.
+  std::optional<std::string> historyStateFolder;
 };
 
 // The value of a plain decimal number 0 .. maxUnitMicroseconds, or

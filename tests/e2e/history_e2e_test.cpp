@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -175,11 +176,13 @@ TEST(HistoryEndToEnd, ACompletedQuizIsAppendedABrokenOneIsNot) {
 TEST(HistoryEndToEnd, AHistoryThatCannotBeWrittenIsToldAfterTheHandBack) {
   TempHome home;
   const fs::path folder = home.root() / "in_the_way";
-  fs::create_directory(folder);
   Draws draws(Draws::seededFromSeconds(30, 0));
   for (int i = 0; i < 7; ++i) draws.blip();
   const bool plan[5] = {true, true, true, true, true};
   PtyTerminal t(quizOptions(home, folder.string()));
+  // Put in the way once the quiz runs: at the start it is refused.
+  ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
+  fs::create_directory(folder);
   playFiveQuestions(t, draws, plan);
   ASSERT_TRUE(t.waitForText(18, "つづけますか？")) << t.dump();
   const std::string told = "vorna: the history could not be written to " + folder.string();
@@ -190,6 +193,36 @@ TEST(HistoryEndToEnd, AHistoryThatCannotBeWrittenIsToldAfterTheHandBack) {
   EXPECT_EQ(exit->status, 0);
   EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
   EXPECT_NE(t.output().find(told), std::string::npos) << t.output();
+}
+
+// Under a file-size limit the quiz that does not fit is taken back whole
+// (the program lives on: the limit's SIGXFSZ does not end it), and the
+// reason is told after the hand-back.
+TEST(HistoryEndToEnd, AQuizBeyondTheFileSizeLimitIsTakenBackWhole) {
+  TempHome home;
+  const fs::path history = home.root() / "history.tsv";
+  // Up to 150 bytes short of bash's 64 KiB (64 blocks of 1024 bytes): less
+  // than five questions' lines.
+  std::string before = "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\n";
+  const std::string record = "2025-12-01\t10:00:00\t5\t3\t1\tC\t3\tc\tright\n";
+  while (before.size() + record.size() < 64 * 1024 - 150) before += record;
+  std::ofstream(history, std::ios::binary) << before;
+  Draws draws(Draws::seededFromSeconds(30, 0));
+  for (int i = 0; i < 7; ++i) draws.blip();
+  const bool plan[5] = {true, true, true, true, true};
+  PtyTerminal::Options o = quizOptions(home, history.string());
+  o.wrapper = {"bash", "-c", "ulimit -c 0; ulimit -f 64; exec \"$0\""};
+  PtyTerminal t(o);
+  playFiveQuestions(t, draws, plan);
+  ASSERT_TRUE(t.waitForText(18, "つづけますか？")) << t.dump();
+  t.type("n");
+  const auto exit = t.waitExit();
+  ASSERT_TRUE(exit && exit->exited) << "killed by signal " << (exit ? exit->signal : 0) << "\n" << t.dump();
+  EXPECT_EQ(exit->status, 0);
+  EXPECT_NE(t.output().find("vorna: the history could not be written to " + history.string() + ": File too large"),
+            std::string::npos)
+      << t.output();
+  EXPECT_EQ(readFile(history), before) << "no part of the quiz is left";
 }
 
 TEST(HistoryEndToEnd, WithoutAHistoryTheReportSaysHowToStartOne) {
@@ -204,6 +237,130 @@ TEST(HistoryEndToEnd, WithoutAHistoryTheReportSaysHowToStartOne) {
   EXPECT_NE(t.output().find("VORNA_HISTORY=on"), std::string::npos) << t.output();
   EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << "the terminal is not touched";
   EXPECT_FALSE(fs::exists(home.root() / "state")) << "reading makes no folder";
+}
+
+// A history that cannot be used is refused before the terminal is
+// touched (exit 2), and nothing is written: not through a link, not where
+// a dangling link points.
+TEST(HistoryEndToEnd, AHistoryThatCannotBeUsedIsRefusedAtTheStart) {
+  TempHome home;
+  const fs::path state = home.root() / "state";
+  const fs::path precious = home.root() / "precious.tsv";
+  const fs::path nowhere = home.root() / "nowhere.tsv";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& history)> make;
+    std::string told;
+  };
+  const std::vector<Case> cases = {
+      {"a link", [&](const fs::path& h) { fs::create_symlink(precious, h); }, "is a symbolic link"},
+      {"a dangling link", [&](const fs::path& h) { fs::create_symlink(nowhere, h); }, "is a symbolic link"},
+      {"a folder link",
+       [&](const fs::path& h) {
+         fs::remove_all(h.parent_path());
+         fs::create_directory_symlink(home.root() / "home", h.parent_path());
+       },
+       "vorna is a symbolic link"},
+      {"a FIFO", [&](const fs::path& h) { ::mkfifo(h.c_str(), 0600); }, "is a FIFO"},
+      {"a folder", [&](const fs::path& h) { fs::create_directory(h); }, "is a folder"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(state);
+    fs::create_directories(state / "vorna");
+    std::ofstream(precious) << "keep me\n";
+    c.make(home.historyFile());
+    PtyTerminal t(quizOptions(home, "on"));
+    const auto exit = t.waitExit(10s);
+    ASSERT_TRUE(exit && exit->exited) << c.what << "\n" << t.dump();
+    EXPECT_EQ(exit->status, 2) << c.what;
+    EXPECT_NE(t.output().find("vorna: VORNA_HISTORY: the history " + home.historyFile().string() + " cannot be used"),
+              std::string::npos)
+        << t.output();
+    EXPECT_NE(t.output().find(c.told), std::string::npos) << c.what << ": " << t.output();
+    EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << c.what << ": the terminal was touched";
+    EXPECT_EQ(readFile(precious), "keep me\n") << c.what;
+    EXPECT_FALSE(fs::exists(nowhere)) << c.what;
+    EXPECT_FALSE(fs::exists(home.root() / "home" / "history.tsv")) << c.what;
+  }
+}
+
+// A header that cannot be read is an error of the report (exit 1), told
+// with its line and column, not "no history yet"; a byte order mark
+// before the header is read past.
+TEST(HistoryEndToEnd, TheReportOnAHeaderThatCannotBeRead) {
+  TempHome home;
+  const std::string record = "2026-01-01\t10:00:00\t5\t2\t1\tA\t3\ta\tright\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int status;
+    std::string told;  // a part of standard error
+  };
+  const std::vector<Case> cases = {
+      {"a NUL", std::string("date\ttime\tpace\tno") + '\0' + "tes\tquestion\tnote\toctave\ttyped\tverdict\n" + record,
+       1, "line 1, column 4: a NUL byte"},
+      {"commas", "date,time,pace,notes,question,note,octave,typed,verdict\n" + record, 1, "separated by commas"},
+      {"a wrong name", "date\ttime\tpace\tnotes\tquestion\tnote\toktave\ttyped\tverdict\n" + record, 1,
+       "lacks the column \"octave\""},
+      {"a byte order mark",
+       "\xEF\xBB\xBF" + std::string("date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\n") + record, 0,
+       ""},
+  };
+  const fs::path history = home.root() / "history.tsv";
+  for (const Case& c : cases) {
+    std::ofstream(history, std::ios::binary) << c.text;
+    const fs::path out = home.root() / "out.txt";
+    PtyTerminal::Options o;
+    o.environment = home.environment();
+    o.environment.push_back("VORNA_HISTORY=" + history.string());
+    o.wrapper = {"sh", "-c", "exec \"$0\" --progress"};
+    o.stdoutFile = out.string();
+    PtyTerminal t(o);
+    const auto exit = t.waitExit();
+    ASSERT_TRUE(exit && exit->exited) << c.what;
+    EXPECT_EQ(exit->status, c.status) << c.what << ": " << t.output();
+    EXPECT_NE(t.output().find(c.told), std::string::npos) << c.what << ": " << t.output();
+    if (c.status == 0) {
+      EXPECT_EQ(readFile(out).rfind("練習の記録: 1 回 1 問", 0), 0u) << readFile(out);
+    } else {
+      EXPECT_NE(t.output().find("the history " + history.string() + " cannot be read: line 1"), std::string::npos)
+          << t.output();
+      EXPECT_EQ(readFile(out), "") << c.what;
+    }
+    EXPECT_EQ(readFile(history), c.text) << c.what << ": the file is left as it is";
+  }
+}
+
+// A quiz for a history whose header cannot be read goes to a new file
+// beside it, and that is told after the hand-back.
+TEST(HistoryEndToEnd, AQuizForADamagedHistoryIsWrittenBesideIt) {
+  TempHome home;
+  const fs::path history = home.root() / "history.tsv";
+  const std::string damaged = "date,time,pace,notes,question,note,octave,typed,verdict\n";
+  std::ofstream(history, std::ios::binary) << damaged;
+  Draws draws(Draws::seededFromSeconds(30, 0));
+  for (int i = 0; i < 7; ++i) draws.blip();
+  const bool plan[5] = {true, true, false, true, true};
+  PtyTerminal t(quizOptions(home, history.string()));
+  const std::vector<std::string> expected = playFiveQuestions(t, draws, plan);
+  ASSERT_TRUE(t.waitForText(18, "つづけますか？")) << t.dump();
+  EXPECT_EQ(t.output().find("was not appended to"), std::string::npos) << "not while the quiz has the terminal";
+  t.type("n");
+  const auto exit = t.waitExit();
+  ASSERT_TRUE(exit && exit->exited) << t.dump();
+  EXPECT_EQ(exit->status, 0);
+  EXPECT_EQ(readFile(history), damaged);
+  std::vector<fs::path> beside;
+  for (const auto& entry : fs::directory_iterator(home.root()))
+    if (entry.path().filename().string().rfind("history.tsv.", 0) == 0) beside.push_back(entry.path());
+  ASSERT_EQ(beside.size(), 1u);
+  const std::string told = t.output();
+  EXPECT_NE(told.find("vorna: the history " + history.string() + " was not appended to"), std::string::npos) << told;
+  EXPECT_NE(told.find("written to " + beside[0].string() + " instead"), std::string::npos) << told;
+  const std::vector<std::string> lines = linesOf(readFile(beside[0]));
+  ASSERT_EQ(lines.size(), 6u) << readFile(beside[0]);
+  EXPECT_EQ(lines[0], "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict");
+  for (std::size_t q = 0; q < 5; ++q) EXPECT_EQ(lines[q + 1].substr(20), expected[q]) << "question " << q + 1;
 }
 
 // Standard output to a file, standard error on the terminal: the report

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,9 +124,20 @@ TEST(OutputFailures, ASoundOutputThatCannotBeOpenedIsRefusedBeforeTheTerminalIsT
     std::string path;
     std::string reason;
   };
+  // Links: the file one names is never replaced, nor made where it points.
+  const std::string precious = tempPath("output_failures", "precious.txt");
+  const std::string linked = tempPath("output_failures", "linked.wav");
+  const std::string dangling = tempPath("output_failures", "dangling.wav");
+  const std::string nowhere = tempPath("output_failures", "nowhere.wav");
+  for (const std::string& path : {precious, linked, dangling, nowhere}) ::unlink(path.c_str());
+  std::ofstream(precious) << "keep me\n";
+  ASSERT_EQ(::symlink(precious.c_str(), linked.c_str()), 0);
+  ASSERT_EQ(::symlink(nowhere.c_str(), dangling.c_str()), 0);
   const std::vector<Case> cases = {
       {fifo, "nothing reads"},
       {"/nonexistent-folder/run.wav", "No such file or directory"},
+      {linked, "symbolic link"},
+      {dangling, "symbolic link"},
   };
   for (const Case& c : cases) {
     PtyTerminal::Options o;
@@ -140,7 +152,9 @@ TEST(OutputFailures, ASoundOutputThatCannotBeOpenedIsRefusedBeforeTheTerminalIsT
     EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << c.path << ": the terminal was touched";
     EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode())) << c.path;
   }
-  ::unlink(fifo.c_str());
+  EXPECT_EQ(readFile(precious), "keep me\n");
+  EXPECT_NE(::access(nowhere.c_str(), F_OK), 0) << "a file was made where the dangling link points";
+  for (const std::string& path : {fifo, precious, linked, dangling, nowhere}) ::unlink(path.c_str());
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // escaping.
   const vorna::HistoryReading again =
       vorna::readHistory(vorna::historyHeaderLine() + vorna::historyLines(reading.records));
-  FUZZ_REQUIRE(again.warnings.empty());
+  FUZZ_REQUIRE(again.warnings.empty() && !again.headerFault);
+  // The writer's check of a file's start finds the reader's fault.
+  if (reading.headerFault) FUZZ_REQUIRE(vorna::historyHeaderFault(text, true) == reading.headerFault);
   FUZZ_REQUIRE(again.records.size() == reading.records.size());
   for (std::size_t i = 0; i < reading.records.size(); ++i)
     FUZZ_REQUIRE(sameRecord(again.records[i], reading.records[i]));

@@ -76,9 +76,7 @@ TEST(HistoryFormat, WhatAReaderMeetsInFilesOthersWrote) {
            "2026-03-01\t21:15:09\t5\t3\n" +                               // too few fields
            "2026-03-01\t25:15:09\t5\t3\t8\tA\t4\ta\tright\n" + good,
        {"C", "C"}, {"7 lines are not a record and skipped (the first is line 3)"}},
-      {"no header", good, {}, {"line 1: no header line"}},
-      {"a header without a column records need", "date\ttime\tnote\toctave\tverdict\n" + good, {},
-       {"line 1: the header lacks a column"}},
+      {"a byte order mark before the header", "\xEF\xBB\xBF" + header + good, {"C"}, {}},
       {"nothing at all", "", {}, {}},
   };
   // clang-format on
@@ -91,6 +89,49 @@ TEST(HistoryFormat, WhatAReaderMeetsInFilesOthersWrote) {
     for (std::size_t i = 0; i < c.warned.size(); ++i)
       EXPECT_NE(reading.warnings[i].find(c.warned[i]), std::string::npos) << c.what << ": " << reading.warnings[i];
   }
+}
+
+// A header that cannot be read is a fault of the whole file, told with its
+// line and column; no record is read from it, and the check the writer
+// makes on a file's first bytes finds the same.
+TEST(HistoryFormat, AHeaderThatCannotBeReadIsAFault) {
+  const std::string good = "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> told;  // parts of the fault
+  };
+  const std::vector<Case> cases = {
+      {"no header", good, {"line 1: a record where the header should be"}},
+      {"a NUL in a column name",
+       std::string("date\ttime\tpace\tno") + '\0' + "tes\tquestion\tnote\toctave\ttyped\tverdict\n" + good,
+       {"line 1, column 4: a NUL byte", "no\\x00tes"}},
+      {"commas for tabs",
+       "date,time,pace,notes,question,note,octave,typed,verdict\n" + good,
+       {"line 1: the header's columns are separated by commas, not tabs"}},
+      {"wrong column names",
+       "date\ttime\tpace\tnotes\tquestion\tnot\toctav\ttyped\tverdict\n" + good,
+       {"line 1: the header lacks the columns \"note\", \"octave\"", "column 6 is \"not\", column 7 is \"octav\""}},
+      {"a missing column", "date\ttime\tnote\toctave\tverdict\n" + good, {"lacks the column \"notes\" that"}},
+      {"after empty lines", "\n\r\n" + good, {"line 3: a record where"}},
+      {"an escape sequence is shown, not sent", "\x1b]0;title\x07,x\n", {"\\x1b]0;title\\x07,x"}},
+  };
+  for (const Case& c : cases) {
+    const HistoryReading reading = readHistory(c.text);
+    EXPECT_TRUE(reading.records.empty()) << c.what;
+    ASSERT_TRUE(reading.headerFault.has_value()) << c.what;
+    for (const std::string& part : c.told)
+      EXPECT_NE(reading.headerFault->find(part), std::string::npos) << c.what << ": " << *reading.headerFault;
+    EXPECT_EQ(historyHeaderFault(c.text, true), reading.headerFault) << c.what;
+    const std::size_t firstLineEnd = c.text.find('\n', c.text.find_first_not_of("\r\n")) + 1;
+    EXPECT_EQ(historyHeaderFault(c.text.substr(0, firstLineEnd), false), reading.headerFault) << c.what;
+  }
+  // A header that can be read, a file with none yet, and a first line too
+  // long for the bytes the writer looks at.
+  EXPECT_EQ(historyHeaderFault("\xEF\xBB\xBF" + header + good, false), std::nullopt);
+  EXPECT_EQ(historyHeaderFault("date\ttime\tnotes\tnote\toctave\tverdict", true), std::nullopt);
+  EXPECT_EQ(historyHeaderFault("", true), std::nullopt);
+  EXPECT_NE(historyHeaderFault("date\ttime\tnotes", false).value_or("").find("too long"), std::string::npos);
 }
 
 TEST(HistoryFormat, TeachingOrderOfTheNoteNames) {

@@ -234,6 +234,26 @@ TEST_F(WavOutputTest, AFileThatCannotBeWrittenIsRefused) {
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }
 
+// A link at the WAV's path is refused: the file it names is never
+// replaced, and a dangling link makes no file where it points.
+TEST_F(WavOutputTest, ASymbolicLinkIsRefusedAndWhatItNamesLeftAlone) {
+  const fs::path target = dir_ / "precious.txt";
+  std::ofstream(target) << "keep me";
+  fs::create_symlink(target, dir_ / "to-file.wav");
+  fs::create_symlink(dir_ / "nothing", dir_ / "dangling.wav");
+  for (const char* name : {"to-file.wav", "dangling.wav"}) {
+    WavAudioOutput output((dir_ / name).string());
+    const std::string refused = output.prepare();
+    EXPECT_NE(refused.find("symbolic link"), std::string::npos) << name << ": " << refused;
+    EXPECT_NE(refused.find(name), std::string::npos) << refused;
+  }
+  std::ifstream in(target);
+  std::string kept;
+  std::getline(in, kept);
+  EXPECT_EQ(kept, "keep me");
+  EXPECT_FALSE(fs::exists(dir_ / "nothing"));
+}
+
 // Writes periods of a tone into the output until it fails (at most `most`);
 // returns its failure, empty if it never failed.
 std::string writeUntilItFails(WavAudioOutput& output, int most) {
