@@ -78,7 +78,7 @@ step "apt install ./$(basename "$deb") in a fresh Debian 12 root"
 # adduser gives every user it makes), or else through sudo for this step
 # alone. The packages of the base system are kept in $out/apt-cache, so
 # that only the first run downloads them. The checks run in the root in a
-# customize hook; their output comes back through mmdebstrap's download
+# customize hook; their output comes back through mmdebstrap's sync-out
 # hook, since the namespace's root user cannot write into the tree.
 has_range() { grep -qs "^\($(id -un)\|$(id -u)\):" "$1"; }
 mmdebstrap=(mmdebstrap)
