@@ -29,7 +29,7 @@ install:
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The suite runs under scripts/untouched-home.sh, which fails it when
-# anything lands in HOME or XDG_RUNTIME_DIR.
+# anything lands in HOME or XDG_RUNTIME_DIR or is left in TMPDIR.
 test: build
 	scripts/untouched-home.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 

@@ -6,12 +6,16 @@
 #   2. lintian: any error or warning fails; the informational tags are shown;
 #   3. dpkg -c / dpkg -I: exactly the program, its manual page and the
 #      documents, and runtime libraries only in Depends;
-#   4. apt install ./vorna_*.deb in a throwaway Debian 12 root (debootstrap
-#      minbase, kept as a tarball in the build folder and unpacked afresh
-#      each run), then vorna --version and VORNA_AUDIO=null vorna from PATH.
-# This machine's own packages are not touched by the checks.
+#   4. apt install ./vorna_*.deb in a throwaway Debian 12 root (mmdebstrap
+#      minbase, made afresh each run in a temporary folder, its packages
+#      kept in the build folder), then vorna --version and
+#      VORNA_AUDIO=null vorna from PATH.
+# This machine's own packages are not touched by the checks. Runs as a
+# normal user or as root; everything it leaves in the build folder belongs
+# to the owner of the tree (so `sudo make deb` leaves nothing that a later
+# `make deb` or `make clean` cannot remove).
 #
-# Usage: scripts/deb.sh      (needs root for the chroot; scripts/install-deps.sh deb)
+# Usage: scripts/deb.sh      (scripts/install-deps.sh deb first)
 # Environment: DEB_BUILD (default build-deb), DEB_MIRROR (default deb.debian.org).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +23,12 @@ out="$(realpath -m "${DEB_BUILD:-build-deb}")"
 mirror="${DEB_MIRROR:-http://deb.debian.org/debian}"
 version="$(sed -n '1s/^vorna (\([^)]*\)).*/\1/p' debian/changelog)"
 arch="$(dpkg --print-architecture)"
+# Run as root in someone else's tree (sudo make deb): hand what it made
+# back to the tree's owner, however the run ends.
+owner="$(stat -c %u:%g .)"
+if [ "$(id -u)" -eq 0 ] && [ "$owner" != 0:0 ]; then
+  trap 'chown -R "$owner" "$out" 2>/dev/null || true' EXIT
+fi
 step() { printf '\n== %s\n' "$*"; }
 fail() { echo "deb.sh: $*" >&2; exit 1; }
 
@@ -36,8 +46,13 @@ changes="$out/source/vorna_${version}_${arch}.changes"
 ls -l "$deb"
 
 step "lintian"
-lintian --fail-on error,warning --display-info --info "$changes" | tee "$out/lintian.log" ||
+# In a temporary folder of its own: lintian leaves files (mldbm-elf-*) in
+# the one it is given.
+rm -rf "$out/lintian-tmp"
+mkdir -p "$out/lintian-tmp"
+TMPDIR="$out/lintian-tmp" lintian --fail-on error,warning --display-info --info "$changes" | tee "$out/lintian.log" ||
   fail "lintian reports errors or warnings"
+rm -rf "$out/lintian-tmp"
 [ -s "$out/lintian.log" ] || echo "(no tags)"
 
 step "contents and dependencies"
@@ -56,40 +71,64 @@ grep -q 'libasound2' <<<"$depends" || fail "libasound2 is not in Depends"
 grep -q 'libpulse0' <<<"$recommends" || fail "libpulse0 is not in Recommends"
 
 step "apt install ./$(basename "$deb") in a fresh Debian 12 root"
-pristine="$out/bookworm-minbase.tar"
-if [ ! -f "$pristine" ]; then
-  rm -rf "$out/debootstrap"
-  debootstrap --variant=minbase bookworm "$out/debootstrap" "$mirror" >"$out/debootstrap.log" 2>&1 ||
-    fail "debootstrap failed (log: $out/debootstrap.log)"
-  tar -C "$out/debootstrap" -cf "$pristine" .
-  rm -rf "$out/debootstrap"
+# mmdebstrap makes the root in a temporary folder outside the tree and
+# removes it at the end: as root directly; as a normal user in a user
+# namespace (--mode=unshare, through the setuid newuidmap and newgidmap,
+# for which the user needs a range in /etc/subuid and /etc/subgid, as
+# adduser gives every user it makes), or else through sudo for this step
+# alone. The packages of the base system are kept in $out/apt-cache, so
+# that only the first run downloads them. The checks run in the root in a
+# customize hook; their output comes back through mmdebstrap's sync-out
+# hook, since the namespace's root user cannot write into the tree.
+has_range() { grep -qs "^\($(id -un)\|$(id -u)\):" "$1"; }
+mmdebstrap=(mmdebstrap)
+if [ "$(id -u)" -ne 0 ]; then
+  if has_range /etc/subuid && has_range /etc/subgid; then
+    mmdebstrap+=(--mode=unshare)
+  elif command -v sudo >/dev/null; then
+    echo "(no range for $(id -un) in /etc/subuid and /etc/subgid: the root is made through sudo)"
+    mmdebstrap=(sudo mmdebstrap --mode=root)
+  else
+    fail "making the Debian root as $(id -un) needs a range in /etc/subuid and /etc/subgid (usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $(id -un)) or sudo"
+  fi
 fi
-root="$out/root"
-cleanup() {
-  for m in dev/pts dev proc; do mountpoint -q "$root/$m" && umount "$root/$m"; done
-  rm -rf "$root"
-}
-trap cleanup EXIT
-cleanup
-mkdir -p "$root"
-tar -C "$root" -xf "$pristine"
-mount --bind /proc "$root/proc"
-mount --bind /dev "$root/dev"
-mount --bind /dev/pts "$root/dev/pts"
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-cp "$deb" "$root/tmp/"
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
-in_root apt-get update -q >"$out/apt.log" 2>&1 || fail "apt-get update failed in the root (log: $out/apt.log)"
-in_root sh -c "cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./$(basename "$deb")" \
-  >>"$out/apt.log" 2>&1 || { tail -20 "$out/apt.log"; fail "apt install failed (log: $out/apt.log)"; }
+cache="$out/apt-cache"
+results="$out/root-results"
+mkdir -p "$cache"
+rm -rf "$results"
+mkdir -p "$results"
+# In the root, as one hook: install the package, then vorna --version and a
+# short run in an 80 x 25 pseudo-terminal with standard input at its end.
+# It never fails itself: each step's output and status land in /results,
+# which this script reads afterwards.
+check_in_root='set -u
+r="$1"
+mkdir -p "$r/results"
+in_root() { chroot "$r" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+in_root sh -c "cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o APT::Install-Recommends=true ./'"$(basename "$deb")"'" >"$r/results/apt.log" 2>&1
+echo $? >"$r/results/apt.status"
+in_root vorna --version >"$r/results/version" 2>&1
+in_root timeout 30 script -qec "stty rows 25 cols 80; VORNA_AUDIO=null VORNA_UNIT_US=0 TERM=xterm vorna </dev/null; echo status=\$?" /dev/null >"$r/results/run" 2>&1
+true'
+# The deb and the cache go in through copy-in and sync-in, since the
+# namespace's root user may not be able to read the tree either.
+"${mmdebstrap[@]}" --variant=minbase --skip=essential/unlink \
+  --setup-hook='mkdir -p "$1"/var/cache/apt/archives/' \
+  --setup-hook="sync-in $cache /var/cache/apt/archives/" \
+  --customize-hook="sync-out /var/cache/apt/archives $cache" \
+  --customize-hook="copy-in $deb /tmp" \
+  --customize-hook="$check_in_root" \
+  --customize-hook="sync-out /results $results" \
+  bookworm /dev/null "$mirror" >"$out/mmdebstrap.log" 2>&1 || status=$?
+if [ "${mmdebstrap[0]}" = sudo ]; then sudo chown -R "$(id -u):$(id -g)" "$cache" "$results"; fi
+[ "${status:-0}" -eq 0 ] || { tail -20 "$out/mmdebstrap.log"; fail "making the Debian root failed (log: $out/mmdebstrap.log)"; }
+cp "$results/apt.log" "$out/apt.log"
+[ "$(cat "$results/apt.status")" = 0 ] || { tail -20 "$out/apt.log"; fail "apt install failed (log: $out/apt.log)"; }
 grep -E 'newly installed|additional disk space' "$out/apt.log"
-shown="$(in_root vorna --version)"
+shown="$(cat "$results/version")"
 echo "vorna --version: $shown"
 [ "$shown" = "vorna $version" ] || fail "vorna --version printed \"$shown\""
-# A short run in an 80 x 25 pseudo-terminal with standard input at its
-# end: the title banner shows, and the program ends with status 0.
-run="$(in_root timeout 30 script -qec \
-  'stty rows 25 cols 80; VORNA_AUDIO=null VORNA_UNIT_US=0 TERM=xterm vorna </dev/null; echo "status=$?"' /dev/null)"
+run="$(cat "$results/run")"
 grep -q '絶' <<<"$run" || fail "VORNA_AUDIO=null vorna showed no title banner: $run"
 grep -q 'status=0' <<<"$run" || fail "VORNA_AUDIO=null vorna did not end with status 0: $run"
 echo "VORNA_AUDIO=null vorna: ran from PATH, ended with status 0"

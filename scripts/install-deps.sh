@@ -20,8 +20,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
                ncurses-term kitty-terminfo locales)
 # clang with libFuzzer and the sanitizer runtimes, for scripts/fuzz.sh.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
-# Building the Debian package and checking it (scripts/deb.sh).
-deb_packages=(debhelper lintian debootstrap)
+# Building the Debian package and checking it (scripts/deb.sh); uidmap
+# has newuidmap and newgidmap, which mmdebstrap needs as a normal user.
+deb_packages=(debhelper lintian mmdebstrap uidmap)
 # The source layout (scripts/format.sh).
 format_packages=(clang-format-14)
 private_pulseaudio=build-deps/pulseaudio

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -22,8 +23,14 @@ namespace {
 class PrivateHome {
  public:
   PrivateHome() {
-    char pattern[] = "/tmp/vorna-test-home-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
+    // In the temporary directory (TMPDIR, else /tmp).
+    std::error_code noTemporary;
+    std::string pattern = (std::filesystem::temp_directory_path(noTemporary) / "vorna-test-home-XXXXXX").string();
+    if (noTemporary) {
+      std::fprintf(stderr, "test main: no temporary directory: %s\n", noTemporary.message().c_str());
+      std::exit(1);
+    }
+    if (::mkdtemp(pattern.data()) == nullptr) {
       std::perror("test main: mkdtemp");
       std::exit(1);
     }

@@ -34,6 +34,7 @@
 #include "platform/fd_io.h"
 #include "platform/keyboard_reader.h"
 #include "platform/locale_encoding.h"
+#include "platform/pulse_client_folder.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
 #include "platform/sleep_wait_timer.h"
@@ -129,6 +130,8 @@ class App {
   void resume();
   void resized();
 
+  // First: made before any other part (and any thread), removed last.
+  PulseClientFolder pulseFolder_;
   Settings settings_;
   ConsoleFlags flags_;
   // The locale's character set: the screen's, the reports' and the keys'.
@@ -240,6 +243,8 @@ void App::emergencyEnd() {
     terminal_->restoreMode();
     if (quietStderr_) quietStderr_->restore();
   }
+  // The process dies by the signal next: no destructor runs.
+  pulseFolder_.remove();
 }
 
 void App::suspend() {

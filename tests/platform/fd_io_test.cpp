@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,8 +76,8 @@ TEST(WriteAll, ReportsAFailedWrite) {
 }
 
 TEST(WriteAllAt, WritesAtTheOffsetAndLeavesTheFileOffsetAlone) {
-  char path[] = "/tmp/vorna-fd-io-XXXXXX";
-  const int fd = ::mkstemp(path);
+  std::string path = (std::filesystem::temp_directory_path() / "vorna-fd-io-XXXXXX").string();
+  const int fd = ::mkstemp(path.data());
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(writeAll(fd, "0123456789"));
   EXPECT_TRUE(writeAllAt(fd, "abc", 3, 2));
@@ -85,7 +86,7 @@ TEST(WriteAllAt, WritesAtTheOffsetAndLeavesTheFileOffsetAlone) {
   ASSERT_EQ(::pread(fd, back, sizeof back, 0), 10);
   EXPECT_EQ(std::string(back, 10), "01abc56789");
   ::close(fd);
-  ::unlink(path);
+  ::unlink(path.c_str());
 }
 
 }  // namespace

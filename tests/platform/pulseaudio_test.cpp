@@ -64,8 +64,13 @@ std::vector<Sounding> findNotes(const std::vector<std::int16_t>& s, double level
 }
 
 // A test killed while its server runs (a timeout: no destructor runs)
-// leaves no server, keep-alive stream or recorder behind.
+// leaves no server, keep-alive stream or recorder behind. Its folder
+// stays, as nothing of the killed test removes it: this test does.
 TEST(PulseAudio, TheServerAndItsStreamsDieWithAKilledTest) {
+  struct Started {
+    pid_t server = -1;
+    char folder[256] = {};
+  };
   int pipe[2];
   ASSERT_EQ(::pipe(pipe), 0);
   const pid_t test = ::fork();
@@ -74,18 +79,29 @@ TEST(PulseAudio, TheServerAndItsStreamsDieWithAKilledTest) {
     ::close(pipe[0]);
     test::PulseServer server;
     std::string why;
-    const pid_t started = server.start(why) && server.startRecording() ? server.pid() : -1;
+    Started started;
+    if (server.start(why) && server.startRecording()) started.server = server.pid();
+    server.folder().string().copy(started.folder, sizeof started.folder - 1);
     (void)!::write(pipe[1], &started, sizeof started);
     ::pause();  // killed here
     ::_exit(0);
   }
   ::close(pipe[1]);
-  pid_t server = -1;
-  const bool told = ::read(pipe[0], &server, sizeof server) == static_cast<ssize_t>(sizeof server);
+  Started started;
+  const bool told = ::read(pipe[0], &started, sizeof started) == static_cast<ssize_t>(sizeof started);
   ::close(pipe[0]);
   ::kill(test, SIGKILL);
   ::waitpid(test, nullptr, 0);
   ASSERT_TRUE(told);
+  const pid_t server = started.server;
+  // Removed however this test ends, once the server is gone.
+  struct RemovedFolder {
+    std::filesystem::path path;
+    ~RemovedFolder() {
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+  } folder{started.folder};
   if (server < 0) GTEST_SKIP() << "PulseAudio cannot start here";
   // Gone within a moment, signalled as the test died (its streams are
   // started the same way). A pid is not reused that fast.
@@ -96,6 +112,7 @@ TEST(PulseAudio, TheServerAndItsStreamsDieWithAKilledTest) {
     return !(stat >> pid >> name >> state) || state == "Z";
   })) << "the server of a killed test still runs";
   if (std::filesystem::exists(proc)) ::kill(server, SIGKILL);
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "native")) << "no socket in " << folder.path;
 }
 
 TEST(PulseAudio, QuizStringsComeBackWithTheirPitchesAndDurations) {

@@ -128,8 +128,9 @@ pid_t PulseServer::spawn(const std::vector<std::string>& argv, const std::filesy
 }
 
 bool PulseServer::start(std::string& why) {
-  char pattern[] = "/tmp/vorna-pulse-XXXXXX";
-  if (!::mkdtemp(pattern)) {
+  std::error_code noTemporary;
+  std::string pattern = (std::filesystem::temp_directory_path(noTemporary) / "vorna-pulse-XXXXXX").string();
+  if (noTemporary || !::mkdtemp(pattern.data())) {
     why = "cannot make a temporary folder";
     return false;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // A private PulseAudio server for tests: a null sink at 48 kHz mono, a
 // native-protocol socket in a temporary folder, a keep-alive stream, and a
-// recorder on the sink's monitor.
+// recorder on the sink's monitor. The folder is made in the temporary
+// directory (TMPDIR, else /tmp).
 //
 // What works here (as root, no D-Bus, no X): pulseaudio started with -n (no
 // default script), --daemonize=no, --system=false, --disallow-exit,
@@ -52,6 +53,9 @@ class PulseServer {
   static std::string alsaDevice() { return "pulse"; }
   // The server's process id (to stop and continue it), -1 when none runs.
   pid_t pid() const { return server_; }
+  // The temporary folder of its socket, log and runtime files (removed by
+  // stop()), empty before start().
+  const std::filesystem::path& folder() const { return dir_; }
 
   // Records the sink's monitor (48 kHz mono s16) until stopRecording.
   bool startRecording();
