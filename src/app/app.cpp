@@ -189,6 +189,11 @@ void App::takeOverConsole() {
       colourModeFor({std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("TMUX") != nullptr}));
   renderer_ = std::make_unique<ScreenRenderer>(*terminal_, colours, size.columns, size.rows, defaults, encoding_);
   keyboard_.encoding = encoding_;
+  // Raw mode takes the suspend character off the terminal's signals: typed,
+  // it stops the program's process group as the terminal would have, and
+  // the signal thread hands the terminal back first as for any SIGTSTP.
+  keyboard_.suspendByte = terminal_->suspendCharacter();
+  keyboard_.suspend = [] { ::kill(0, SIGTSTP); };
   screen_.setObserver(renderer_.get());
   // The shape the terminal told, when it told one; else it is left alone.
   std::string fatalRestore = keypadLocal + std::string(ScreenRenderer::emergencyRestore());

@@ -122,6 +122,14 @@ void Terminal::restoreMode() {
   retryOnInterrupt([&] { return ::tcsetattr(modeFd_, TCSANOW, &saved_); });
 }
 
+std::optional<std::uint8_t> Terminal::suspendCharacter() const {
+  if (!raw_ || modeFd_ < 0 || modeFd_ != keyboardFd_) return std::nullopt;
+  if ((saved_.c_lflag & ISIG) == 0) return std::nullopt;
+  const cc_t c = saved_.c_cc[VSUSP];
+  if (c == _POSIX_VDISABLE) return std::nullopt;
+  return static_cast<std::uint8_t>(c);
+}
+
 std::optional<TerminalSize> Terminal::size() const {
   if (screenFd_ < 0) return std::nullopt;
   winsize ws{};

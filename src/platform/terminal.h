@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -81,6 +82,11 @@ class Terminal final : public TerminalSink {
   bool takeOver();
   // Puts the saved mode back (once; later calls do nothing). Thread-safe.
   void restoreMode();
+  // The suspend character of the mode saved at start (VSUSP), while the
+  // keyboard is this terminal in raw mode: raw mode takes the signals off
+  // the keys, so the key reader must see it itself. nullopt when that mode
+  // had no suspend character (disabled, or no signals from keys at all).
+  std::optional<std::uint8_t> suspendCharacter() const;
   // For a fatal-signal handler: the saved mode, when raw mode was entered.
   const termios* savedMode() const { return raw_ ? &saved_ : nullptr; }
 
