@@ -181,7 +181,14 @@ void App::takeOverConsole() {
   const TerminalAnswers answers =
       worthAsking(term != nullptr ? term : "") ? askTerminal(*terminal_, keyboard_.typedAhead) : TerminalAnswers{};
   TerminalDefaults defaults{answers.cursorShape, std::nullopt};
-  if (answers.background) defaults.lightBackground = isLight(*answers.background);
+  // The background as the terminal told it; else as COLORFGBG tells it
+  // (terminals that do not answer, tmux and screen among them); else not
+  // known, and the hand-back leaves the terminal's own colours.
+  if (answers.background) {
+    defaults.lightBackground = isLight(*answers.background);
+  } else if (const char* colorFgBg = std::getenv("COLORFGBG")) {
+    defaults.lightBackground = lightBackgroundFromColorFgBg(colorFgBg);
+  }
   terminal_->requestMinimumSize();
   TerminalSize size{ScreenRenderer::neededColumns, ScreenRenderer::neededRows};
   if (auto s = terminal_->size()) size = *s;

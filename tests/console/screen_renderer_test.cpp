@@ -116,7 +116,9 @@ VORNA_GCC_FALSE_WARNING_END
 class RendererTest : public ::testing::Test {
  protected:
   explicit RendererTest(ColourMode mode = ColourMode::trueColour, int rows = 25, int columns = 80)
-      : mode_(mode), renderer_(sink_, mode, columns, rows), term_(rows, columns) {
+      // A background known to be dark: the hand-back keeps the colours the
+      // model has (the colours left on other backgrounds: below).
+      : mode_(mode), renderer_(sink_, mode, columns, rows, {std::nullopt, false}), term_(rows, columns) {
     screen_.setObserver(&renderer_);
   }
 
@@ -750,7 +752,9 @@ TEST(RendererCursorShape, HandedBackAsTheTerminalHadItOrLeftAlone) {
 // What stays after the hand-back reads on the terminal's background: white
 // in the terminal's own foreground everywhere; on a light background green,
 // cyan and yellow darker (or, with the terminal's eight colours, in its own
-// foreground); blue, red and magenta as they were.
+// foreground); blue, red and magenta as they were. When nothing told the
+// background, every colour is the terminal's own, and a reverse cell is in
+// the terminal's reverse video.
 TEST(RendererHandBackColours, ReadableOnLightAndDarkBackgrounds) {
   struct Case {
     ColourMode mode;
@@ -758,7 +762,7 @@ TEST(RendererHandBackColours, ReadableOnLightAndDarkBackgrounds) {
   };
   const std::vector<Case> cases = {
       {ColourMode::trueColour, true}, {ColourMode::trueColour, false}, {ColourMode::trueColour, std::nullopt},
-      {ColourMode::ansi8, true},      {ColourMode::ansi8, false},
+      {ColourMode::ansi8, true},      {ColourMode::ansi8, false},      {ColourMode::ansi8, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode == ColourMode::ansi8 ? "ansi8" : "true colour") + " " +
@@ -775,16 +779,24 @@ TEST(RendererHandBackColours, ReadableOnLightAndDarkBackgrounds) {
       screen.positionCursor(1, colour);
       screen.printText("x", false);
     }
+    screen.setColour(2 | 8);  // reverse green
+    screen.positionCursor(2, 1);
+    screen.printText("r", false);
     renderer.handBack();
     VTermView term(25, 80);
     term.feed(sink.all());
     const bool light = c.light.value_or(false);
+    const ViewCell reversed = term.cell(2, 1);
+    EXPECT_EQ(reversed.reverse, !c.light.has_value());
+    if (!c.light) {
+      EXPECT_TRUE(reversed.defaultForeground && reversed.defaultBackground);
+    }
     for (int colour = 1; colour <= 7; ++colour) {
       SCOPED_TRACE(colour);
       const ViewCell v = term.cell(1, colour);
       EXPECT_TRUE(v.defaultBackground);
       const bool pale = colour == 2 || colour == 3 || colour == 6;
-      if (colour == 7 || (pale && light && c.mode == ColourMode::ansi8)) {
+      if (colour == 7 || !c.light || (pale && light && c.mode == ColourMode::ansi8)) {
         EXPECT_TRUE(v.defaultForeground);
       } else if (c.mode == ColourMode::ansi8) {
         EXPECT_TRUE(v.indexedForeground);
