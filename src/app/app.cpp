@@ -88,6 +88,19 @@ class QuietStandardError {
   int saved_ = -1;
 };
 
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Inside tmux or GNU screen (by the environment either sets).
+bool insideMultiplexer(const char* term) {
+  const std::string_view name = term != nullptr ? term : "";
+  return std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr || startsWith(name, "tmux") ||
+         startsWith(name, "screen");
+}
+
+bool isKitty(const char* term) {
+  return (term != nullptr && std::string_view(term) == "xterm-kitty") || std::getenv("KITTY_WINDOW_ID") != nullptr;
+}
+
 class App {
  public:
   App(const Settings& settings, const ConsoleFlags& flags)
@@ -189,7 +202,10 @@ void App::takeOverConsole() {
   } else if (const char* colorFgBg = std::getenv("COLORFGBG")) {
     defaults.lightBackground = lightBackgroundFromColorFgBg(colorFgBg);
   }
-  terminal_->requestMinimumSize();
+  // tmux and screen keep their windows' sizes to themselves; elsewhere a
+  // terminal too small is asked to grow (and asked back at the end).
+  if (!insideMultiplexer(term)) terminal_->requestMinimumSize();
+  defaults.kitty = isKitty(term);
   TerminalSize size{ScreenRenderer::neededColumns, ScreenRenderer::neededRows};
   if (auto s = terminal_->size()) size = *s;
   const ColourMode colours = settings_.colour.value_or(
@@ -249,6 +265,7 @@ void App::emergencyEnd() {
   std::lock_guard lock(consoleMutex_);
   if (!handedBack_.exchange(true)) {
     renderer_->handBack();
+    terminal_->restoreRequestedSize();
     terminal_->restoreMode();
     if (quietStderr_) quietStderr_->restore();
   }
@@ -315,6 +332,7 @@ void App::handBack() {
     std::lock_guard lock(consoleMutex_);
     if (!handedBack_.exchange(true)) {
       if (renderer_) renderer_->handBack();
+      if (terminal_) terminal_->restoreRequestedSize();
       if (terminal_) terminal_->restoreMode();
       if (quietStderr_) quietStderr_->restore();
     }

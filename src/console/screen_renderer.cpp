@@ -225,8 +225,11 @@ void ScreenRenderer::composeNotice(std::string& out) {
     fullRepaintPending_ = true;
   }
   std::vector<std::string> rows;
-  const SizeNoticeFacts facts{neededColumns,        neededRows, columns_, rows_, fitsWindow() && row25InUse(),
-                              model_.functionKeyRow};
+  // 80 x 24 runs the quiz while row 25 shows nothing: that is the size
+  // asked for, and 80 x 25 only while row 25 is in use.
+  const int rowsNeeded = row25InUse() ? neededRows : windowRows;
+  SizeNoticeFacts facts{neededColumns,         rowsNeeded,     columns_, rows_, fitsWindow() && row25InUse(),
+                        model_.functionKeyRow, defaults_.kitty};
   std::vector<std::string> lines = sizeNoticeLines(facts);
   // On a very small terminal the rows up to the cursor (room for an error
   // report and the closing prompt) come before the notice's later lines.

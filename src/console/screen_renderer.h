@@ -32,6 +32,7 @@ namespace vorna {
 struct TerminalDefaults {
   std::optional<int> cursorShape;       // the DECSCUSR number in force
   std::optional<bool> lightBackground;  // whether its background is light (nullopt: not told)
+  bool kitty = false;                   // it is kitty: the notice names kitty's way to open at the size
 };
 
 class ScreenRenderer : public ScreenObserver {

@@ -389,12 +389,22 @@ TEST_F(RendererTest, ASmallTerminalShowsANoticeAndTheScreenReturnsWhenItGrows) {
   pump();
   renderer_.setTerminalSize(60, 20);
   pump();
+  // 80 x 24 runs the quiz while row 25 is blank, so that is the size asked.
   EXPECT_TRUE(startsWith(term_.rowText(1), "この端末は 60 x 20 です。")) << noticeDump();
-  EXPECT_TRUE(shows("This terminal is 60 x 20; Vorna needs 80 x 25.")) << noticeDump();
+  EXPECT_TRUE(shows("Vorna には 80 x 24 が必要です。")) << noticeDump();
+  EXPECT_TRUE(shows("This terminal is 60 x 20; Vorna needs 80 x 24.")) << noticeDump();
   EXPECT_TRUE(shows("tmux set status off")) << noticeDump();
   EXPECT_TRUE(shows("To quit, press CTRL+C, then any key.")) << noticeDump();
   EXPECT_FALSE(shows("CTRL+T")) << "row 25 is not what is missing";
   EXPECT_FALSE(term_.cursorVisible());
+  // While row 25 shows something, the size asked is 80 x 25.
+  screen_.setFunctionKeyRow(true);
+  pump();
+  EXPECT_TRUE(shows("Vorna には 80 x 25 が必要です。")) << noticeDump();
+  EXPECT_TRUE(shows("This terminal is 60 x 20; Vorna needs 80 x 25.")) << noticeDump();
+  screen_.setFunctionKeyRow(false);
+  pump();
+  EXPECT_TRUE(shows("This terminal is 60 x 20; Vorna needs 80 x 24.")) << noticeDump();
   renderer_.setTerminalSize(80, 25);
   expectMatches();
 }
