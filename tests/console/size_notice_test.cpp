@@ -91,19 +91,20 @@ TEST(SizeNotice, SaysWhatHoldsRow25WhenThatIsAllThatIsMissing) {
 }
 
 TEST(SizeNotice, InKittyNamesTheWayToOpenItAtTheSize) {
-  const std::string command = "kitty -o initial_window_width=80c -o initial_window_height=25c";
-  for (int columns : {71, 64, 40}) {
+  const std::string command =
+      "kitty -o remember_window_size=no -o initial_window_width=80c -o initial_window_height=25c";
+  for (int columns : {79, 71, 40}) {
     SizeNoticeFacts facts{80, 24, columns, 20, false, false, true};
-    std::string all;
-    bool commandWhole = false;
+    std::string all;    // the lines, each ended
+    std::string words;  // the lines joined by blanks
     for (const std::string& l : sizeNoticeLines(facts)) {
       EXPECT_LE(columnsOf(l), columns) << toUtf8(l);
       all += toUtf8(l) + "\n";
-      commandWhole = commandWhole || toUtf8(l) == command;
+      words += toUtf8(l) + " ";
     }
     EXPECT_NE(all.find("kitty を 80 x 25 で開くには"), std::string::npos) << all;
-    EXPECT_NE(all.find("To open kitty at 80 x 25"), std::string::npos) << all;
-    EXPECT_EQ(commandWhole, columns >= 64) << all;
+    EXPECT_NE(all.find("To open kitty at 80 x 25, start it as:"), std::string::npos) << all;
+    EXPECT_NE(words.find(command), std::string::npos) << "the command, broken only between its words\n" << all;
     facts.kitty = false;
     for (const std::string& l : sizeNoticeLines(facts)) EXPECT_EQ(toUtf8(l).find("kitty"), std::string::npos);
   }

@@ -203,7 +203,8 @@ TEST(SmallTerminal, TheNoticeInKittySaysHowToOpenItAtTheSize) {
     // The quiz goes on below the notice.
     ASSERT_TRUE(waitForShowing(t, questionCountPrompt)) << t.dump();
     EXPECT_GT(rowShowing(t, "To open kitty at 80 x 25, start it as:"), 0) << t.dump();
-    EXPECT_GT(rowShowing(t, "kitty -o initial_window_width=80c -o initial_window_height=25c"), 0) << t.dump();
+    EXPECT_GT(rowShowing(t, "kitty -o remember_window_size=no -o initial_window_width=80c"), 0) << t.dump();
+    EXPECT_GT(rowShowing(t, "initial_window_height=25c"), 0) << t.dump();
     EXPECT_GT(rowShowing(t, "To quit, press CTRL+C"), 0) << t.dump();
   }
   PtyTerminal other(sized(20, 71));
