@@ -89,6 +89,19 @@ class QuietStandardError {
   int saved_ = -1;
 };
 
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Inside tmux or GNU screen (by the environment either sets).
+bool insideMultiplexer(const char* term) {
+  const std::string_view name = term != nullptr ? term : "";
+  return std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr || startsWith(name, "tmux") ||
+         startsWith(name, "screen");
+}
+
+bool isKitty(const char* term) {
+  return (term != nullptr && std::string_view(term) == "xterm-kitty") || std::getenv("KITTY_WINDOW_ID") != nullptr;
+}
+
 class App {
  public:
   App(const Settings& settings, const ConsoleFlags& flags)
@@ -184,14 +197,29 @@ void App::takeOverConsole() {
   const TerminalAnswers answers =
       worthAsking(term != nullptr ? term : "") ? askTerminal(*terminal_, keyboard_.typedAhead) : TerminalAnswers{};
   TerminalDefaults defaults{answers.cursorShape, std::nullopt};
-  if (answers.background) defaults.lightBackground = isLight(*answers.background);
-  terminal_->requestMinimumSize();
+  // The background as the terminal told it; else as COLORFGBG tells it
+  // (terminals that do not answer, tmux and screen among them); else not
+  // known, and the hand-back leaves the terminal's own colours.
+  if (answers.background) {
+    defaults.lightBackground = isLight(*answers.background);
+  } else if (const char* colorFgBg = std::getenv("COLORFGBG")) {
+    defaults.lightBackground = lightBackgroundFromColorFgBg(colorFgBg);
+  }
+  // tmux and screen keep their windows' sizes to themselves; elsewhere a
+  // terminal too small is asked to grow (and asked back at the end).
+  if (!insideMultiplexer(term)) terminal_->requestMinimumSize();
+  defaults.kitty = isKitty(term);
   TerminalSize size{ScreenRenderer::neededColumns, ScreenRenderer::neededRows};
   if (auto s = terminal_->size()) size = *s;
   const ColourMode colours = settings_.colour.value_or(
       colourModeFor({std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("TMUX") != nullptr}));
   renderer_ = std::make_unique<ScreenRenderer>(*terminal_, colours, size.columns, size.rows, defaults, encoding_);
   keyboard_.encoding = encoding_;
+  // Raw mode takes the suspend character off the terminal's signals: typed,
+  // it stops the program's process group as the terminal would have, and
+  // the signal thread hands the terminal back first as for any SIGTSTP.
+  keyboard_.suspendByte = terminal_->suspendCharacter();
+  keyboard_.suspend = [] { ::kill(0, SIGTSTP); };
   screen_.setObserver(renderer_.get());
   // The shape the terminal told, when it told one; else it is left alone.
   std::string fatalRestore = keypadLocal + std::string(ScreenRenderer::emergencyRestore());
@@ -240,6 +268,7 @@ void App::emergencyEnd() {
   std::lock_guard lock(consoleMutex_);
   if (!handedBack_.exchange(true)) {
     renderer_->handBack();
+    terminal_->restoreRequestedSize();
     terminal_->restoreMode();
     if (quietStderr_) quietStderr_->restore();
   }
@@ -308,6 +337,7 @@ void App::handBack() {
     std::lock_guard lock(consoleMutex_);
     if (!handedBack_.exchange(true)) {
       if (renderer_) renderer_->handBack();
+      if (terminal_) terminal_->restoreRequestedSize();
       if (terminal_) terminal_->restoreMode();
       if (quietStderr_) quietStderr_->restore();
     }

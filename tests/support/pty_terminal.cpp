@@ -108,7 +108,8 @@ void PtyTerminal::Impl::start() {
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry(*e);
     const std::string name = nameOf(entry);
-    if (name == "COLORTERM" || name == "LC_ALL" || name == "LC_CTYPE" || name == "LANG") continue;
+    if (name == "COLORTERM" || name == "COLORFGBG" || name == "LC_ALL" || name == "LC_CTYPE" || name == "LANG")
+      continue;
     if (!isGiven(nameOf(entry))) env.push_back(entry);
   }
   env.insert(env.end(), given.begin(), given.end());
