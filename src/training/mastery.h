@@ -33,8 +33,8 @@ struct TrialOutcome {
 struct NoteStanding {
   int trials = 0;  // in the window (at most window)
   int right = 0;
-  double rate = 0.0;                // right / trials; 0 without trials
-  std::optional<double> medianMs;   // of the right answers; none without one
+  double rate = 0.0;               // right / trials; 0 without trials
+  std::optional<double> medianMs;  // of the right answers; none without one
   bool mastered = false;
 };
 

@@ -39,19 +39,26 @@ struct Syllable {
 };
 
 constexpr std::array<Syllable, 7> fixedDo{
-    Syllable{U"ド", U"ど", 0}, Syllable{U"レ", U"れ", 2},   Syllable{U"ミ", U"み", 4}, Syllable{U"ファ", U"ふぁ", 5},
+    Syllable{U"ド", U"ど", 0}, Syllable{U"レ", U"れ", 2}, Syllable{U"ミ", U"み", 4},  Syllable{U"ファ", U"ふぁ", 5},
     Syllable{U"ソ", U"そ", 7}, Syllable{U"ラ", U"ら", 9}, Syllable{U"シ", U"し", 11},
 };
 
 std::optional<int> letterPitchClass(char32_t c) {
   switch (c) {
-    case U'C': case U'c': return 0;
-    case U'D': case U'd': return 2;
-    case U'E': case U'e': return 4;
-    case U'F': case U'f': return 5;
-    case U'G': case U'g': return 7;
-    case U'A': case U'a': return 9;
-    case U'B': case U'b': return 11;
+    case U'C':
+    case U'c': return 0;
+    case U'D':
+    case U'd': return 2;
+    case U'E':
+    case U'e': return 4;
+    case U'F':
+    case U'f': return 5;
+    case U'G':
+    case U'g': return 7;
+    case U'A':
+    case U'a': return 9;
+    case U'B':
+    case U'b': return 11;
     default: return std::nullopt;
   }
 }

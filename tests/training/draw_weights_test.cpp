@@ -24,7 +24,9 @@ TEST(DrawWeights, TowardWeakNotesAndConfusedPairs) {
       {"one note mostly missed", {{10, 8}, {10, 0}}, {}, {0.7, 0.3}},
       // F (index 2) confused with A both ways; all three missed twice.
       // needs: C 3/12, A 3/12 + 2/12, F 3/12 + 2/12, total 13/12
-      {"a confused pair", {{10, 2}, {10, 2}, {10, 2}}, {{1, 2, 1}, {2, 1, 1}},
+      {"a confused pair",
+       {{10, 2}, {10, 2}, {10, 2}},
+       {{1, 2, 1}, {2, 1, 1}},
        {1.0 / 6 + 0.5 * 3 / 13, 1.0 / 6 + 0.5 * 5 / 13, 1.0 / 6 + 0.5 * 5 / 13}},
   };
   for (const Case& c : cases) {

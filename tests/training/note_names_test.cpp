@@ -29,17 +29,17 @@ INSTANTIATE_TEST_SUITE_P(Letters, PitchClassOf,
                                            NameCase{"ａ", 9}));
 
 INSTANTIATE_TEST_SUITE_P(Signs, PitchClassOf,
-                         ::testing::Values(NameCase{"C#", 1}, NameCase{"c#", 1}, NameCase{"F♯", 6},
-                                           NameCase{"f #", 6}, NameCase{"Ｇ＃", 8}, NameCase{"Db", 1},
-                                           NameCase{"D♭", 1}, NameCase{"bb", 10}, NameCase{"Ｅｂ", 3},
-                                           NameCase{"Cb", 11}, NameCase{"E#", 5}, NameCase{"B#", 0}));
+                         ::testing::Values(NameCase{"C#", 1}, NameCase{"c#", 1}, NameCase{"F♯", 6}, NameCase{"f #", 6},
+                                           NameCase{"Ｇ＃", 8}, NameCase{"Db", 1}, NameCase{"D♭", 1},
+                                           NameCase{"bb", 10}, NameCase{"Ｅｂ", 3}, NameCase{"Cb", 11},
+                                           NameCase{"E#", 5}, NameCase{"B#", 0}));
 
 INSTANTIATE_TEST_SUITE_P(FixedDo, PitchClassOf,
-                         ::testing::Values(NameCase{"ド", 0}, NameCase{"レ", 2}, NameCase{"ミ", 4},
-                                           NameCase{"ファ", 5}, NameCase{"ソ", 7}, NameCase{"ラ", 9},
-                                           NameCase{"シ", 11}, NameCase{"ド#", 1}, NameCase{"レ♭", 1},
-                                           NameCase{"レb", 1}, NameCase{"ファ♯", 6}, NameCase{"シ♭", 10},
-                                           NameCase{"ド＃", 1}, NameCase{"　ラ　", 9}, NameCase{"そ", 7}));
+                         ::testing::Values(NameCase{"ド", 0}, NameCase{"レ", 2}, NameCase{"ミ", 4}, NameCase{"ファ", 5},
+                                           NameCase{"ソ", 7}, NameCase{"ラ", 9}, NameCase{"シ", 11}, NameCase{"ド#", 1},
+                                           NameCase{"レ♭", 1}, NameCase{"レb", 1}, NameCase{"ファ♯", 6},
+                                           NameCase{"シ♭", 10}, NameCase{"ド＃", 1}, NameCase{"　ラ　", 9},
+                                           NameCase{"そ", 7}));
 
 INSTANTIATE_TEST_SUITE_P(Junk, PitchClassOf,
                          ::testing::Values(NameCase{"", std::nullopt}, NameCase{"H", std::nullopt},

@@ -14,9 +14,9 @@ TEST(SemitoneDistance, TypedMinusRightTheShorterWay) {
     int semitones;
   };
   const Case cases[] = {
-      {"C", "A", +3},  {"A", "C", -3},   {"C", "C", 0},   {"D", "C", +2},  {"G", "C", -5},  {"B", "C", -1},
-      {"C", "B", +1},  {"F#", "C", +6},  {"C", "F#", +6}, {"G", "C#", +6}, {"F", "A", -4},  {"D#", "E", -1},
-      {"E", "D#", +1}, {"C#", "G#", +5}, {"G#", "C#", -5}, {"A#", "E", +6}, {"F", "C", +5},  {"C", "F", -5},
+      {"C", "A", +3},  {"A", "C", -3},   {"C", "C", 0},    {"D", "C", +2},  {"G", "C", -5}, {"B", "C", -1},
+      {"C", "B", +1},  {"F#", "C", +6},  {"C", "F#", +6},  {"G", "C#", +6}, {"F", "A", -4}, {"D#", "E", -1},
+      {"E", "D#", +1}, {"C#", "G#", +5}, {"G#", "C#", -5}, {"A#", "E", +6}, {"F", "C", +5}, {"C", "F", -5},
   };
   for (const Case& c : cases) {
     const int typed = *parsePitchClass(c.typed);
