@@ -11,16 +11,16 @@
 namespace vorna {
 
 struct TrainingTrial {
-  int number = 0;          // 1, 2, ... in the session
-  int pitchClass = 0;      // the note played
-  int octave = 0;          // 1..5
-  std::string typed;       // the answer as typed (Shift-JIS)
+  int number = 0;      // 1, 2, ... in the session
+  int pitchClass = 0;  // the note played
+  int octave = 0;      // 1..5
+  std::string typed;   // the answer as typed (Shift-JIS)
   int answeredPitchClass = 0;
   bool right = false;
-  int semitones = 0;       // typed minus right, the shorter way; 0 when right
+  int semitones = 0;  // typed minus right, the shorter way; 0 when right
   std::int64_t responseMs = 0;
-  int replays = 0;         // times the note was played again before the answer
-  int notesInPlay = 0;     // when the note was drawn
+  int replays = 0;      // times the note was played again before the answer
+  int notesInPlay = 0;  // when the note was drawn
 };
 
 class TrainingObserver {

@@ -223,10 +223,10 @@ class Session {
     std::string replayText;
     if (trial.replays > 0) replayText = "  " + trainingText::replays() + std::to_string(trial.replays);
     if (trial.right) {
-      printAt(verdictRow,
-              trainingText::rightVerdict() + std::to_string(trial.responseMs) + trainingText::milliseconds() +
-                  replayText,
-              rightColour);
+      printAt(
+          verdictRow,
+          trainingText::rightVerdict() + std::to_string(trial.responseMs) + trainingText::milliseconds() + replayText,
+          rightColour);
       return;
     }
     const std::string right(pitchClassName(trial.pitchClass));
@@ -325,8 +325,8 @@ void runTrainingSession(TrainingServices& services, const TrainingOptions& optio
 
 QuizEnd runTraining(QuizMachine& machine, TrainingTime& time, const TrainingOptions& options,
                     TrainingObserver* observer, bool resetTonesFirst) {
-  TrainingServices services{machine.screen, machine.keys,           machine.lineInput, machine.tones,
-                            machine.program, machine.services.waits, time,              observer};
+  TrainingServices services{machine.screen,         machine.keys, machine.lineInput, machine.tones, machine.program,
+                            machine.services.waits, time,         observer};
   try {
     if (resetTonesFirst) machine.tones.resetTonePlayer();
     runTrainingSession(services, options);

@@ -136,7 +136,8 @@ TEST(TrainingSession, MissReplayMasteryAndTheEndScreen) {
         keys += "\r\r";  // Enter alone twice: two replays
         expected.insert(expected.end(), {note, note});
       }
-      keys += n % 2 == 0 ? std::string(katakanaOf(t.pitchClass)) + "\r" : std::string(pitchClassName(t.pitchClass)) + "\r";
+      keys +=
+          n % 2 == 0 ? std::string(katakanaOf(t.pitchClass)) + "\r" : std::string(pitchClassName(t.pitchClass)) + "\r";
       model.answer(t, t.pitchClass);
     }
     if (model.inPlay > before && joinedAt == 0) joinedAt = n;
