@@ -18,7 +18,7 @@ const std::string& milliseconds();       // " ms"
 const std::string& wrongVerdict();       // "  まちがい　正しくは "
 const std::string& semitones();          // " 半音" after the signed distance
 const std::string& compareLabel();       // "  聞きくらべ: "
-const std::string& arrow();              // " → "
+const std::string& arrow();              // between the notes compared
 const std::string& nextKey();            // a key starts the next trial
 const std::string& allMastered();        // the reason a note joins, before it
 const std::string& joins();              // " が加わります"

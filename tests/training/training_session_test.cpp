@@ -179,7 +179,7 @@ TEST(TrainingSession, MissReplayMasteryAndTheEndScreen) {
 
   const std::string right(pitchClassName(miss.pitchClass));
   EXPECT_TRUE(rows.showed("まちがい　正しくは " + right + "  +" + std::to_string(miss.semitones) + " 半音"));
-  EXPECT_TRUE(rows.showed("聞きくらべ: " + right + " → D → " + right));
+  EXPECT_TRUE(rows.showed("聞きくらべ: " + right + "、D、" + right));
   EXPECT_TRUE(rows.showed("** 正解 **  2100 ms  もう一度 2"));
   EXPECT_TRUE(rows.showed("** 正解 **  700 ms"));
   EXPECT_TRUE(rows.showed("出音をすべて習得（直近の正解率と中央値が基準内）: F が加わります"));
