@@ -82,7 +82,7 @@ class Session {
   [[noreturn]] void run() {
     setUpScreen();
     startMs_ = s_.time.nowMs();
-    showHeader();
+    showHeader(1);
     printAt(messageRow, trainingText::fromTheStart(), textColour);
     for (;;) {
       s_.program.lineCheck();
@@ -119,9 +119,11 @@ class Session {
     return std::vector<int>(order.begin(), order.begin() + notesInPlay_);
   }
 
-  void showHeader() {
+  // The title with the number of the trial under way, and the notes in
+  // play.
+  void showHeader(int trialNumber) {
     std::string title = trainingText::title();
-    title = padRight(title, 60) + trainingText::trialLabel() + std::to_string(trialsDone_) + "/" +
+    title = padRight(title, 60) + trainingText::trialLabel() + std::to_string(trialNumber) + "/" +
             std::to_string(o_.session.trials);
     printAt(titleRow, title, titleColour);
     std::string notes = trainingText::notesLabel();
@@ -158,6 +160,7 @@ class Session {
     const std::vector<double> weights = drawWeights(history.tallies, history.confusions);
     const int pitchClass = notes[pickByWeight(weights, random_.next())];
     const int octave = random_.below(octaveCount) + 1;
+    showHeader(trialsDone_ + 1);
     for (int row = promptRow; row <= nextKeyRow; ++row) blankRow(row);
 
     playInterference();
@@ -203,14 +206,13 @@ class Session {
     trial.notesInPlay = notesInPlay_;
     log_.add({pitchClass, *answered, trial.right, static_cast<double>(trial.responseMs)});
     if (s_.observer != nullptr) s_.observer->trialJudged(trial);
-    showHeader();
     feedback(trial);
 
     const int now = notesInPlayFor(log_, o_.mastery, notesInPlay_);
     if (now > notesInPlay_) {
       notesInPlay_ = now;
       joined_ = teachingOrder()[static_cast<std::size_t>(now - 1)];
-      showHeader();
+      showHeader(trial.number);
       printAt(joinRow, trainingText::allMastered() + std::string(pitchClassName(joined_)) + trainingText::joins(),
               messageColour);
     }
