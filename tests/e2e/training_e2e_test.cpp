@@ -1,5 +1,6 @@
 // A short training session through the real program in a pseudo-terminal,
 // the tones written to a WAV file: the screen of a trial, a replay, the
+// refusal of a text that names no note, the
 // feedback of a miss on the screen and in the sound (the right note, the
 // typed one at its octave, the right one again), the end screen and the
 // end.
@@ -71,6 +72,10 @@ TEST(TrainingEndToEnd, AMissIsNamedMeasuredAndPlayedBackAgainstTheRightNote) {
   EXPECT_NE(t.rowText(24).find("Enterだけ:もう一度聞く"), std::string::npos) << t.rowText(24);
   ASSERT_TRUE(waitForSounds(wav.path(), 5));
 
+  // A text that names no note is asked again, with the names it could be.
+  t.type("h\r");
+  EXPECT_TRUE(t.waitForText(15, "音名ではありません（C  F#  Db  ド  レb など）")) << "[" << t.rowText(15) << "]";
+  EXPECT_TRUE(t.waitFor([&] { return t.rowText(13) == " 音階は ?"; })) << "[" << t.rowText(13) << "]";
   t.type("\r");  // Enter alone: the note again
   ASSERT_TRUE(waitForSounds(wav.path(), 6));
   // D is not in play: a miss whichever note it was.
