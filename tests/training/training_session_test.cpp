@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/run_time_error.h"
 #include "runtime/shift_jis.h"
 #include "support/quiz_rig.h"
 #include "tone/pitch_table.h"
@@ -253,6 +254,18 @@ TEST(TrainingSession, ABreakEndsItAsTheQuizDoes) {
   EXPECT_EQ(end.ending, ProgramEnding::breakKey);
   EXPECT_EQ(observer.trials.size(), 1u);
   EXPECT_EQ(observer.endedWith, -1);
+}
+
+TEST(TrainingSession, WithoutASoundOutputTheFirstNoteReportsError5) {
+  QuizRig rig;
+  rig.queue.setGeneratorAvailable(false);
+  SteppingTime time;
+  RecordingObserver observer;
+  const QuizEnd end = runTraining(rig, time, TrainingOptions{}, &observer, false);
+  EXPECT_EQ(end.ending, ProgramEnding::errorReport);
+  EXPECT_EQ(end.errorCode, errorGroup::numbered | errorNumber::argumentRange);
+  EXPECT_TRUE(observer.trials.empty());
+  rig.queue.setGeneratorAvailable(true);  // the rig's own end stops the tones
 }
 
 }  // namespace
