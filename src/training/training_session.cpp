@@ -102,7 +102,9 @@ class Session {
     printAt(keyHelpRow, trainingText::keyHelp(), keyHelpColour);
   }
 
+  // The row blanked and the text printed at its start, shown at once.
   void printAt(int row, std::string_view text, int colour) {
+    ScreenBatch batch(s_.screen);
     blankRow(row);
     s_.screen.positionCursor(row, 1);
     s_.screen.setColour(colour);
@@ -160,8 +162,11 @@ class Session {
     const std::vector<double> weights = drawWeights(history.tallies, history.confusions);
     const int pitchClass = notes[pickByWeight(weights, random_.next())];
     const int octave = random_.below(octaveCount) + 1;
-    showHeader(trialsDone_ + 1);
-    for (int row = promptRow; row <= nextKeyRow; ++row) blankRow(row);
+    {
+      ScreenBatch batch(s_.screen);
+      showHeader(trialsDone_ + 1);
+      for (int row = promptRow; row <= nextKeyRow; ++row) blankRow(row);
+    }
 
     playInterference();
     waitUnits(s_.waits, scaledLimit(afterAnswerUnits, defaultPace));

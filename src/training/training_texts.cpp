@@ -13,7 +13,7 @@ namespace vorna::trainingText {
 // U+3000 (the full-width blank) is written as \u3000 so that it can be seen.
 VORNA_TRAINING_TEXT(title, "\u3000絶対音感トレーニング")
 VORNA_TRAINING_TEXT(keyHelp, " Enterだけ:もう一度聞く  Q:終了  CTRL+S:一時停止  CTRL+C/F12:中断")
-VORNA_TRAINING_TEXT(notesLabel, "\u3000出音 ")
+VORNA_TRAINING_TEXT(notesLabel, "\u3000出音")
 VORNA_TRAINING_TEXT(trialLabel, "試行 ")
 VORNA_TRAINING_TEXT(fromTheStart, "\u3000記録なし: C と A の 2 音から始めます（習得は次回に持ち越されません）")
 VORNA_TRAINING_TEXT(notANote, "  音名ではありません（C  F#  Db  ド  レb など）")

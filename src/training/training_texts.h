@@ -9,7 +9,7 @@ namespace vorna::trainingText {
 
 const std::string& title();              // row 1
 const std::string& keyHelp();            // row 24, the keys of a trial
-const std::string& notesLabel();         // "出音 " before the notes in play
+const std::string& notesLabel();         // "出音" before the notes in play
 const std::string& trialLabel();         // "試行 " before n/total
 const std::string& fromTheStart();       // no history: the first two notes, nothing carries over
 const std::string& notANote();           // a typed text that names no note

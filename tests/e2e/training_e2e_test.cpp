@@ -67,7 +67,7 @@ TEST(TrainingEndToEnd, AMissIsNamedMeasuredAndPlayedBackAgainstTheRightNote) {
   // The first trial: four interference notes, then the note, the prompt.
   ASSERT_TRUE(t.waitForText(13, "音階は ?")) << screenText(t);
   EXPECT_EQ(t.rowText(1).substr(0, std::string("　絶対音感トレーニング").size()), "　絶対音感トレーニング");
-  EXPECT_EQ(t.rowText(3), "　出音  C A");
+  EXPECT_EQ(t.rowText(3), "　出音 C A");
   EXPECT_NE(t.rowText(5).find("C と A の 2 音から始めます"), std::string::npos) << t.rowText(5);
   EXPECT_NE(t.rowText(24).find("Enterだけ:もう一度聞く"), std::string::npos) << t.rowText(24);
   ASSERT_TRUE(waitForSounds(wav.path(), 5));
