@@ -1,8 +1,9 @@
 #include "app/training_command.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
-#include <random>
 
 #include "platform/steady_time.h"
 #include "training/training_session.h"
@@ -27,9 +28,10 @@ QuizEnd runTrainingCommand(QuizMachine& machine, const Settings& settings, bool 
   options.session = {settings.trainTrials, settings.trainMinutes};
   options.mastery.minimumRate = settings.trainMasteryPercent / 100.0;
   options.mastery.maximumMedianMs = settings.trainMasterySeconds * 1000.0;
-  std::random_device device;
-  options.seed = (static_cast<std::uint64_t>(device()) << 32) ^ device() ^
-                 static_cast<std::uint64_t>(systemSteadyTime().now().time_since_epoch().count());
+  // A fresh seed each run, from the clock and the process: nothing that
+  // can fail at start.
+  options.seed = static_cast<std::uint64_t>(systemSteadyTime().now().time_since_epoch().count()) ^
+                 (static_cast<std::uint64_t>(::getpid()) << 40);
   SteadyTrainingTime time;
   return runTraining(machine, time, options, nullptr, resetTonesFirst);
 }
