@@ -130,5 +130,18 @@ TEST(TrainingEndToEnd, AMissIsNamedMeasuredAndPlayedBackAgainstTheRightNote) {
   EXPECT_EQ(end->status, 0);
 }
 
+TEST(TrainingEndToEnd, CtrlCBreaksAsInTheQuiz) {
+  PtyTerminal::Options o;
+  o.arguments = {"--train"};
+  PtyTerminal t(o);
+  ASSERT_TRUE(t.waitForText(13, "音階は ?")) << screenText(t);
+  t.type("\x03");
+  ASSERT_TRUE(t.waitFor([&] { return screenText(t).find("*Break*") != std::string::npos; })) << screenText(t);
+  const std::optional<ExitResult> end = pressKeysUntilExit(t);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 0);
+}
+
 }  // namespace
 }  // namespace vorna::test
