@@ -21,6 +21,7 @@
 
 #include "app/history_file.h"
 #include "app/progress_command.h"
+#include "app/training_command.h"
 #include "console/colour_palette.h"
 #include "console/keyboard_queue.h"
 #include "console/screen_renderer.h"
@@ -104,9 +105,10 @@ bool isKitty(const char* term) {
 
 class App {
  public:
-  App(const Settings& settings, const ConsoleFlags& flags)
+  App(const Settings& settings, const ConsoleFlags& flags, bool training = false)
       : settings_(settings),
         flags_(flags),
+        training_(training),
         waits_(settings.unitMicroseconds),
         machine_({driver_, driver_, clock_, waits_, !flags.stdinIsConsole}) {
     if (settings.historyPath) {
@@ -147,6 +149,7 @@ class App {
   PulseClientFolder pulseFolder_;
   Settings settings_;
   ConsoleFlags flags_;
+  bool training_;  // vorna --train: the training session instead of the quiz
   // The locale's character set: the screen's, the reports' and the keys'.
   const TerminalEncoding encoding_ = localeEncoding();
   // The Linux ports of the quiz machine.
@@ -354,7 +357,8 @@ ProgramEnding App::runQuizToItsEnd() {
   if (recorder_) machine_.services.observer = &*recorder_;
   // Without a sound output the reset would already fail; the quiz's own
   // reset at its first line reports that under line 10.
-  const QuizEnd end = machine_.run(!audioFailure_);
+  const QuizEnd end =
+      training_ ? runTrainingCommand(machine_, settings_, !audioFailure_) : machine_.run(!audioFailure_);
   if (end.ending == ProgramEnding::breakKey) {
     keys_.discardAll();
     consoleOut(breakMessage());
@@ -452,7 +456,7 @@ int runApp(int argc, char** argv) {
   blockAsyncSignals();
   ConsoleFlags flags = readConsoleFlags();
   try {
-    App app(*settings.settings, flags);
+    App app(*settings.settings, flags, line->mode == CommandLine::Mode::train);
     return app.run();
   } catch (...) {
     // Nothing of the console is taken over yet when the program's parts

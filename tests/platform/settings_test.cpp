@@ -118,5 +118,55 @@ TEST(ReadSettings, AcceptedAndRefusedValues) {
 }
 VORNA_GCC_FALSE_WARNING_END
 
+TEST(ReadSettings, TrainingBounds) {
+  const Settings defaults = *readSettings(fakeEnvironment({})).settings;
+  EXPECT_EQ(defaults.trainTrials, 40);
+  EXPECT_EQ(defaults.trainMinutes, 3.0);
+  EXPECT_EQ(defaults.trainMasteryPercent, 90.0);
+  EXPECT_EQ(defaults.trainMasterySeconds, 2.0);
+  struct Case {
+    const char* name;
+    const char* value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"VORNA_TRAIN_TRIALS", "1", true},
+      {"VORNA_TRAIN_TRIALS", "1000", true},
+      {"VORNA_TRAIN_TRIALS", "0", false},
+      {"VORNA_TRAIN_TRIALS", "1001", false},
+      {"VORNA_TRAIN_TRIALS", "2.5", false},
+      {"VORNA_TRAIN_TRIALS", "-3", false},
+      {"VORNA_TRAIN_TRIALS", "", false},
+      {"VORNA_TRAIN_MINUTES", "0.5", true},
+      {"VORNA_TRAIN_MINUTES", "600", true},
+      {"VORNA_TRAIN_MINUTES", "0", false},
+      {"VORNA_TRAIN_MINUTES", "601", false},
+      {"VORNA_TRAIN_MINUTES", "1e2", false},
+      {"VORNA_TRAIN_MASTERY_PERCENT", "50", true},
+      {"VORNA_TRAIN_MASTERY_PERCENT", "100", true},
+      {"VORNA_TRAIN_MASTERY_PERCENT", "49.9", false},
+      {"VORNA_TRAIN_MASTERY_PERCENT", "101", false},
+      {"VORNA_TRAIN_MASTERY_SECONDS", "1.3", true},
+      {"VORNA_TRAIN_MASTERY_SECONDS", "0", false},
+      {"VORNA_TRAIN_MASTERY_SECONDS", "61", false},
+  };
+  for (const Case& c : cases) {
+    const SettingsResult result = readSettings(fakeEnvironment({{c.name, c.value}}));
+    const std::string label = std::string(c.name) + "=" + c.value;
+    ASSERT_EQ(result.settings.has_value(), c.accepted) << label << ": " << result.error;
+    if (!c.accepted) {
+      EXPECT_NE(result.error.find(std::string(c.name) + "=\"" + c.value + "\""), std::string::npos) << result.error;
+      continue;
+    }
+    const Settings& s = *result.settings;
+    const double value = std::stod(c.value);
+    const double read = std::string(c.name) == "VORNA_TRAIN_TRIALS"            ? s.trainTrials
+                        : std::string(c.name) == "VORNA_TRAIN_MINUTES"         ? s.trainMinutes
+                        : std::string(c.name) == "VORNA_TRAIN_MASTERY_PERCENT" ? s.trainMasteryPercent
+                                                                               : s.trainMasterySeconds;
+    EXPECT_EQ(read, value) << label;
+  }
+}
+
 }  // namespace
 }  // namespace vorna

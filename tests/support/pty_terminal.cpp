@@ -129,6 +129,7 @@ void PtyTerminal::Impl::start() {
 
   std::vector<std::string> args = options.wrapper;
   args.emplace_back(VORNA_BINARY);
+  args.insert(args.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

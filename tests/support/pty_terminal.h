@@ -46,6 +46,8 @@ class PtyTerminal {
     std::vector<std::string> environment;
     // Words put before the program, e.g. {"faketime", "-f", "@2026-01-01 12:00:30"}.
     std::vector<std::string> wrapper;
+    // The program's arguments, e.g. {"--train"}.
+    std::vector<std::string> arguments;
     // When set, standard input is this file instead of the terminal.
     std::optional<std::string> stdinFile;
     // When set, standard output goes to this file instead of the terminal.
