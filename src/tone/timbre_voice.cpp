@@ -1,0 +1,349 @@
+#include "tone/timbre_voice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vorna {
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+// The mean of e^(-lambda t) over 0 <= t < length.
+double meanDecay(double lambda, double length) {
+  const double x = lambda * length;
+  if (x < 1e-9) return 1.0;
+  return -std::expm1(-x) / x;
+}
+
+// The struck string's stretch: B of n f sqrt((1 + B n^2) / (1 + B)),
+// slight, growing gently up the range.
+double pianoStretch(double frequencyHz) { return 3e-4 * std::sqrt(frequencyHz / 262.0); }
+
+}  // namespace
+
+TimbreVoice::TimbreVoice(double sampleRate)
+    : step_(BandLimitedStep::shared()),
+      sampleRate_(sampleRate),
+      envelopeLength_(std::max(1, static_cast<int>(std::lround(envelopeSeconds * sampleRate)))),
+      line_(static_cast<std::size_t>(std::ceil(sampleRate / lowestPluckHz)) + 4, 0.0),
+      excitation_(line_.size(), 0.0) {}
+
+std::vector<double> TimbreVoice::pianoPartials(double frequencyHz, double sampleRate) {
+  std::vector<double> partials;
+  const double b = pianoStretch(frequencyHz);
+  for (int n = 1; n <= maxPartials; ++n) {
+    const double hz = n * frequencyHz * std::sqrt((1.0 + b * n * n) / (1.0 + b));
+    if (hz >= highestPartialShare * sampleRate) break;
+    partials.push_back(hz);
+  }
+  return partials;
+}
+
+void TimbreVoice::start(Timbre timbre, double frequencyHz) {
+  timbre_ = timbre;
+  frequency_ = frequencyHz;
+  active_ = true;
+  position_ = 0;
+  startIn_ = latencySamples;
+  releaseIn_ = -1;
+  attackDone_ = 0;
+  releaseDone_ = 0;
+  switch (timbre) {
+    case Timbre::sine: {
+      const double w = 2.0 * pi * frequencyHz / sampleRate_;
+      re_ = 1.0;
+      im_ = 0.0;
+      stepRe_ = std::cos(w);
+      stepIm_ = std::sin(w);
+      break;
+    }
+    case Timbre::square:
+    case Timbre::triangle:
+    case Timbre::sawtooth: startStepWave(); break;
+    case Timbre::pluck: startPluck(); break;
+    case Timbre::piano: startPiano(); break;
+    case Timbre::mix: active_ = false; break;
+  }
+}
+
+void TimbreVoice::release() {
+  if (active_ && releaseIn_ < 0) releaseIn_ = latencySamples;
+}
+
+double TimbreVoice::envelope() {
+  // Called once per sample, the voice's output sample position_.
+  double gain = 1.0;
+  if (position_ < static_cast<std::uint64_t>(latencySamples)) {
+    gain = 0.0;
+  } else if (attackDone_ < envelopeLength_) {
+    gain = 0.5 - 0.5 * std::cos(pi * attackDone_ / envelopeLength_);
+    ++attackDone_;
+  }
+  if (releaseIn_ > 0) {
+    --releaseIn_;
+  } else if (releaseIn_ == 0) {
+    if (releaseDone_ >= envelopeLength_) {
+      active_ = false;
+      return 0.0;
+    }
+    gain *= 0.5 + 0.5 * std::cos(pi * releaseDone_ / envelopeLength_);
+    ++releaseDone_;
+  }
+  return gain;
+}
+
+// ---- The band-limited waves ------------------------------------------
+
+void TimbreVoice::startStepWave() {
+  naive_.fill(0.0);
+  residual_.fill(0.0f);
+  increment_ = frequency_ / sampleRate_;
+  integral_ = 0.0;
+  // The integral of a unit square at f rises 1 in a quarter cycle.
+  integralScale_ = 4.0 * increment_;
+  // A leak far below the lowest note keeps rounding from piling up.
+  leak_ = 1.0 - 2.0 * pi * 1.0 / sampleRate_;
+  if (timbre_ == Timbre::sawtooth) {
+    // Starts at its zero: nothing jumps at the onset.
+    phase_ = 0.5;
+    level_ = 0.0;
+    return;
+  }
+  // The square (the triangle's integrand from a quarter cycle in, so that
+  // its integral swings evenly about zero) starts with a step at sample 0.
+  phase_ = timbre_ == Timbre::triangle ? 0.25 : 0.0;
+  level_ = 1.0;
+  const std::uint64_t first = position_ - BandLimitedStep::halfWidth + 1;
+  step_.addResidual(0.0, 1.0, residual_.data(), ringSize, static_cast<std::size_t>(first & ringMask));
+}
+
+double TimbreVoice::nextStepWave() {
+  const std::size_t now = static_cast<std::size_t>(position_ & ringMask);
+  const std::uint64_t first = position_ - BandLimitedStep::halfWidth + 1;
+  auto edge = [&](double used, double delta) {
+    step_.addResidual(used, delta, residual_.data(), ringSize, static_cast<std::size_t>(first & ringMask));
+  };
+  if (timbre_ == Timbre::sawtooth) {
+    naive_[now] = 1.0 - 2.0 * phase_;
+    const double next = phase_ + increment_;
+    if (next >= 1.0) {
+      double used = (1.0 - phase_) / increment_;
+      if (used >= 1.0) used = std::nextafter(1.0, 0.0);
+      edge(used, 2.0);
+      phase_ = next - 1.0;
+    } else {
+      phase_ = next;
+    }
+  } else {
+    // The square's level at this sample: before the onset 0, then +-1.
+    naive_[now] = position_ == 0 ? 0.0 : level_;
+    double used = 0.0;
+    for (;;) {
+      const double target = phase_ < 0.5 ? 0.5 : 1.0;
+      const double next = phase_ + increment_ * (1.0 - used);
+      if (next < target) {
+        phase_ = next;
+        break;
+      }
+      used += (target - phase_) / increment_;
+      if (used >= 1.0) used = std::nextafter(1.0, 0.0);
+      phase_ = target >= 1.0 ? 0.0 : target;
+      edge(used, -2.0 * level_);
+      level_ = -level_;
+    }
+  }
+  // The sample halfWidth behind: no later step touches it any more.
+  const std::size_t slot = static_cast<std::size_t>((position_ - BandLimitedStep::halfWidth) & ringMask);
+  const double settled = naive_[slot] + static_cast<double>(residual_[slot]);
+  naive_[slot] = 0.0;
+  residual_[slot] = 0.0f;
+  if (timbre_ != Timbre::triangle) return timbre_ == Timbre::square ? settled : std::sqrt(3.0) * settled;
+  integral_ = leak_ * integral_ + integralScale_ * settled;
+  return std::sqrt(3.0) * integral_;
+}
+
+// ---- The plucked string ------------------------------------------------
+
+void TimbreVoice::startPluck() {
+  std::fill(line_.begin(), line_.end(), 0.0);
+  write_ = 0;
+  allpassIn_ = allpassOut_ = lossPrevious_ = 0.0;
+  if (frequency_ < lowestPluckHz) {
+    active_ = false;
+    return;
+  }
+  const double period = sampleRate_ / frequency_;  // samples
+  const double w = 2.0 * pi * frequency_ / sampleRate_;
+  // The fundamental dies away by 60 dB in t60; half its loss per period
+  // comes from the one-zero filter (the string's damping of its upper
+  // partials, more the higher they are), the rest from a plain gain.
+  const double t60 = 2.5 * std::pow(131.0 / frequency_, 0.35);
+  const double perPeriod = std::pow(10.0, -3.0 / (t60 * frequency_));
+  const double filterLoss = 0.5 * (1.0 - perPeriod * perPeriod);
+  const double product = filterLoss / (2.0 * (1.0 - std::cos(w)));
+  lossShare_ = product >= 0.25 ? 0.5 : 0.5 * (1.0 - std::sqrt(1.0 - 4.0 * product));
+  auto filterAt = [&](double omega) {
+    const double re = (1.0 - lossShare_) + lossShare_ * std::cos(omega);
+    const double im = -lossShare_ * std::sin(omega);
+    return std::hypot(re, im);
+  };
+  lossGain_ = perPeriod / filterAt(w);
+  // The loop's delay at the fundamental is exactly one period: whole
+  // samples, the filter's phase delay, and the allpass's for the rest.
+  const double filterDelay =
+      std::atan2(lossShare_ * std::sin(w), (1.0 - lossShare_) + lossShare_ * std::cos(w)) / w;
+  const double whole = std::floor(period - filterDelay - 0.5);
+  delay_ = static_cast<std::size_t>(whole);
+  const double fraction = period - filterDelay - whole;
+  const double r = std::tan(fraction * w / 2.0) / std::tan(w / 2.0);
+  allpass_ = (1.0 - r) / (1.0 + r);
+
+  // The pluck: one period of a band-limited wave whose partials fall as
+  // n^-1.5 and more above 4 kHz, fed into the loop.
+  const auto length = static_cast<std::size_t>(std::floor(period));
+  std::fill(excitation_.begin(), excitation_.begin() + static_cast<std::ptrdiff_t>(length), 0.0);
+  const double samples = referenceNoteSeconds * sampleRate_;
+  double meanSquare = 0.0;
+  for (int n = 1; n * frequency_ < highestPartialShare * sampleRate_; ++n) {
+    const double hz = n * frequency_;
+    const double amplitude = std::pow(n, -1.5) / (1.0 + (hz / 4000.0) * (hz / 4000.0));
+    const double stepRe = std::cos(n * w);
+    const double stepIm = std::sin(n * w);
+    double re = 1.0, im = 0.0;
+    for (std::size_t i = 0; i < length; ++i) {
+      excitation_[i] += amplitude * im;
+      const double t = re * stepRe - im * stepIm;
+      im = re * stepIm + im * stepRe;
+      re = t;
+    }
+    // This partial's decay per sample in the loop, and so its mean square
+    // over the reference note.
+    const double perSample = std::pow(lossGain_ * filterAt(n * w), 1.0 / period);
+    meanSquare += amplitude * amplitude / 2.0 * meanDecay(-2.0 * std::log(perSample), samples);
+  }
+  pluckScale_ = meanSquare > 0.0 ? 1.0 / std::sqrt(meanSquare) : 0.0;
+  excitationLength_ = length;
+  excitationLeft_ = length;
+}
+
+double TimbreVoice::nextPluck() {
+  const std::size_t size = line_.size();
+  const std::size_t read = (write_ + size - delay_) % size;
+  const double v = line_[read];
+  const double a = allpass_ * v + allpassIn_ - allpass_ * allpassOut_;
+  allpassIn_ = v;
+  allpassOut_ = a;
+  const double looped = lossGain_ * ((1.0 - lossShare_) * a + lossShare_ * lossPrevious_);
+  lossPrevious_ = a;
+  double y = looped;
+  if (excitationLeft_ > 0) {
+    y += excitation_[excitationLength_ - excitationLeft_];
+    --excitationLeft_;
+  }
+  line_[write_] = y;
+  write_ = write_ + 1 == size ? 0 : write_ + 1;
+  return pluckScale_ * y;
+}
+
+// ---- The struck string -------------------------------------------------
+
+void TimbreVoice::startPiano() {
+  const std::vector<double> partials = pianoPartials(frequency_, sampleRate_);
+  partials_ = static_cast<int>(partials.size());
+  const double tau1 = 1.5 * std::pow(131.0 / frequency_, 0.4);  // seconds
+  constexpr double hammerSeconds = 0.006;
+  const double length = referenceNoteSeconds;
+  double meanSquare = 0.0;
+  for (int i = 0; i < maxPartials; ++i) {
+    pRe_[i] = pIm_[i] = pStepRe_[i] = pStepIm_[i] = pBody_[i] = pHammer_[i] = 0.0;
+    if (i >= partials_) continue;
+    const int n = i + 1;
+    const double hz = partials[static_cast<std::size_t>(i)];
+    const double body = 1.0 / n / std::sqrt(1.0 + (hz / 2500.0) * (hz / 2500.0));
+    const double hammer = body * 0.8 * (n - 1) / n;
+    const double tau = tau1 / (1.0 + 0.5 * (n - 1));
+    const double w = 2.0 * pi * hz / sampleRate_;
+    const double decay = std::exp(-1.0 / (tau * sampleRate_));
+    pRe_[i] = 1.0;
+    pStepRe_[i] = decay * std::cos(w);
+    pStepIm_[i] = decay * std::sin(w);
+    pBody_[i] = body;
+    pHammer_[i] = hammer;
+    meanSquare += 0.5 * (body * body * meanDecay(2.0 / tau, length) +
+                         2.0 * body * hammer * meanDecay(2.0 / tau + 1.0 / hammerSeconds, length) +
+                         hammer * hammer * meanDecay(2.0 / tau + 2.0 / hammerSeconds, length));
+  }
+  const double scale = meanSquare > 0.0 ? 1.0 / std::sqrt(meanSquare) : 0.0;
+  for (int i = 0; i < partials_; ++i) {
+    pBody_[i] *= scale;
+    pHammer_[i] *= scale;
+  }
+  hammer_ = 1.0;
+  hammerDecay_ = std::exp(-1.0 / (hammerSeconds * sampleRate_));
+}
+
+double TimbreVoice::nextPiano() {
+  double body = 0.0;
+  double hammer = 0.0;
+  for (int i = 0; i < maxPartials; ++i) {
+    body += pBody_[i] * pIm_[i];
+    hammer += pHammer_[i] * pIm_[i];
+    const double re = pRe_[i] * pStepRe_[i] - pIm_[i] * pStepIm_[i];
+    pIm_[i] = pRe_[i] * pStepIm_[i] + pIm_[i] * pStepRe_[i];
+    pRe_[i] = re;
+  }
+  const double value = body + hammer_ * hammer;
+  hammer_ *= hammerDecay_;
+  return value;
+}
+
+// ---- Rendering ---------------------------------------------------------
+
+void TimbreVoice::addTo(double* out, std::size_t frames) {
+  for (std::size_t i = 0; i < frames && active_; ++i) {
+    const double gain = envelope();
+    if (!active_) break;
+    double value = 0.0;
+    switch (timbre_) {
+      case Timbre::square:
+      case Timbre::triangle:
+      case Timbre::sawtooth: value = nextStepWave(); break;
+      case Timbre::sine:
+        if (startIn_ > 0) {
+          --startIn_;
+        } else {
+          value = std::sqrt(2.0) * im_;
+          const double re = re_ * stepRe_ - im_ * stepIm_;
+          im_ = re_ * stepIm_ + im_ * stepRe_;
+          re_ = re;
+          if ((position_ & 255u) == 0) {
+            // Rounding never lets the vector's length wander.
+            const double norm = 1.0 / std::hypot(re_, im_);
+            re_ *= norm;
+            im_ *= norm;
+          }
+        }
+        break;
+      case Timbre::pluck:
+        if (startIn_ > 0) {
+          --startIn_;
+        } else {
+          value = nextPluck();
+        }
+        break;
+      case Timbre::piano:
+        if (startIn_ > 0) {
+          --startIn_;
+        } else {
+          value = nextPiano();
+        }
+        break;
+      case Timbre::mix: break;
+    }
+    out[i] += gain * value;
+    ++position_;
+  }
+}
+
+}  // namespace vorna
