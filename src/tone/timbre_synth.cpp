@@ -80,9 +80,8 @@ double TimbreSynth::nextDither() {
 }
 
 void TimbreSynth::render(std::int16_t* out, std::size_t frames) {
-  if (timbre_ == Timbre::square && std::none_of(voices_.begin(), voices_.end(), [](const TimbreVoice& v) {
-        return v.active();
-      })) {
+  if (timbre_ == Timbre::square &&
+      std::none_of(voices_.begin(), voices_.end(), [](const TimbreVoice& v) { return v.active(); })) {
     square_.render(out, frames);
     return;
   }

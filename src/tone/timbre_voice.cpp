@@ -165,6 +165,82 @@ double TimbreVoice::nextStepWave() {
 
 // ---- The plucked string ------------------------------------------------
 
+namespace {
+
+// The one-zero loss filter (1 - s) + s z^-1: its gain and phase lag.
+double lossFilterGain(double share, double omega) {
+  return std::hypot((1.0 - share) + share * std::cos(omega), share * std::sin(omega));
+}
+double lossFilterLag(double share, double omega) {
+  return std::atan2(share * std::sin(omega), (1.0 - share) + share * std::cos(omega));
+}
+// The first-order allpass (c + z^-1) / (1 + c z^-1): its phase lag.
+double allpassLag(double c, double omega) { return 2.0 * std::atan((1.0 - c) / (1.0 + c) * std::tan(omega / 2.0)); }
+
+// Calls f(i, cos(omega (i - middle))) for i = 0 .. length - 1, middle the
+// middle of that span, by a rotating vector.
+template <typename F>
+void forEachCosine(double omega, std::size_t length, F f) {
+  const double middle = (static_cast<double>(length) - 1.0) / 2.0;
+  double re = std::cos(omega * middle), im = -std::sin(omega * middle);
+  const double stepRe = std::cos(omega), stepIm = std::sin(omega);
+  for (std::size_t i = 0; i < length; ++i) {
+    f(i, re);
+    const double t = re * stepRe - im * stepIm;
+    im = re * stepIm + im * stepRe;
+    re = t;
+  }
+}
+
+}  // namespace
+
+TimbreVoice::PluckDesign TimbreVoice::designPluck(double frequencyHz, double sampleRate) {
+  PluckDesign d;
+  const double period = sampleRate / frequencyHz;  // samples
+  const double w = 2.0 * pi * frequencyHz / sampleRate;
+  // The fundamental dies away by 60 dB in t60; half its loss per period
+  // comes from the one-zero filter (the string's damping of its upper
+  // partials, more the higher they are), the rest from a plain gain.
+  const double t60 = 2.5 * std::pow(131.0 / frequencyHz, 0.35);
+  const double perPeriod = std::pow(10.0, -3.0 / (t60 * frequencyHz));
+  const double filterLoss = 0.5 * (1.0 - perPeriod * perPeriod);
+  const double product = filterLoss / (2.0 * (1.0 - std::cos(w)));
+  d.lossShare = product >= 0.25 ? 0.5 : 0.5 * (1.0 - std::sqrt(1.0 - 4.0 * product));
+  d.lossGain = perPeriod / lossFilterGain(d.lossShare, w);
+  // The loop's delay at the fundamental is exactly one period: whole
+  // samples, the filter's phase delay, and the allpass's for the rest.
+  const double filterDelay = lossFilterLag(d.lossShare, w) / w;
+  const double whole = std::floor(period - filterDelay - 0.5);
+  d.delay = static_cast<std::size_t>(whole);
+  const double fraction = period - filterDelay - whole;
+  const double r = std::tan(fraction * w / 2.0) / std::tan(w / 2.0);
+  d.allpass = (1.0 - r) / (1.0 + r);
+  return d;
+}
+
+std::vector<double> TimbreVoice::pluckPartials(double frequencyHz, double sampleRate) {
+  // Where the loop's phase lag is a whole number of turns: the fundamental
+  // exactly, the others a little off their harmonics (the allpass and the
+  // filter do not delay every frequency alike).
+  const PluckDesign d = designPluck(frequencyHz, sampleRate);
+  std::vector<double> partials;
+  const double w0 = 2.0 * pi * frequencyHz / sampleRate;
+  for (int k = 1; k * frequencyHz < highestPartialShare * sampleRate; ++k) {
+    auto lag = [&](double omega) {
+      return omega * static_cast<double>(d.delay) + allpassLag(d.allpass, omega) + lossFilterLag(d.lossShare, omega) -
+             2.0 * pi * k;
+    };
+    double omega = k * w0;
+    for (int i = 0; i < 30; ++i) {
+      const double h = 1e-7;
+      const double slope = (lag(omega + h) - lag(omega - h)) / (2.0 * h);
+      omega -= lag(omega) / slope;
+    }
+    partials.push_back(omega * sampleRate / (2.0 * pi));
+  }
+  return partials;
+}
+
 void TimbreVoice::startPluck() {
   std::fill(line_.begin(), line_.end(), 0.0);
   write_ = 0;
@@ -173,31 +249,14 @@ void TimbreVoice::startPluck() {
     active_ = false;
     return;
   }
+  const PluckDesign design = designPluck(frequency_, sampleRate_);
   const double period = sampleRate_ / frequency_;  // samples
   const double w = 2.0 * pi * frequency_ / sampleRate_;
-  // The fundamental dies away by 60 dB in t60; half its loss per period
-  // comes from the one-zero filter (the string's damping of its upper
-  // partials, more the higher they are), the rest from a plain gain.
-  const double t60 = 2.5 * std::pow(131.0 / frequency_, 0.35);
-  const double perPeriod = std::pow(10.0, -3.0 / (t60 * frequency_));
-  const double filterLoss = 0.5 * (1.0 - perPeriod * perPeriod);
-  const double product = filterLoss / (2.0 * (1.0 - std::cos(w)));
-  lossShare_ = product >= 0.25 ? 0.5 : 0.5 * (1.0 - std::sqrt(1.0 - 4.0 * product));
-  auto filterAt = [&](double omega) {
-    const double re = (1.0 - lossShare_) + lossShare_ * std::cos(omega);
-    const double im = -lossShare_ * std::sin(omega);
-    return std::hypot(re, im);
-  };
-  lossGain_ = perPeriod / filterAt(w);
-  // The loop's delay at the fundamental is exactly one period: whole
-  // samples, the filter's phase delay, and the allpass's for the rest.
-  const double filterDelay =
-      std::atan2(lossShare_ * std::sin(w), (1.0 - lossShare_) + lossShare_ * std::cos(w)) / w;
-  const double whole = std::floor(period - filterDelay - 0.5);
-  delay_ = static_cast<std::size_t>(whole);
-  const double fraction = period - filterDelay - whole;
-  const double r = std::tan(fraction * w / 2.0) / std::tan(w / 2.0);
-  allpass_ = (1.0 - r) / (1.0 + r);
+  delay_ = design.delay;
+  allpass_ = design.allpass;
+  lossShare_ = design.lossShare;
+  lossGain_ = design.lossGain;
+  auto filterAt = [&](double omega) { return lossFilterGain(lossShare_, omega); };
 
   // The pluck: one period of a band-limited wave whose partials fall as
   // n^-1.5 and more above 4 kHz, fed into the loop.
@@ -208,17 +267,21 @@ void TimbreVoice::startPluck() {
   for (int n = 1; n * frequency_ < highestPartialShare * sampleRate_; ++n) {
     const double hz = n * frequency_;
     const double amplitude = std::pow(n, -1.5) / (1.0 + (hz / 4000.0) * (hz / 4000.0));
-    const double stepRe = std::cos(n * w);
-    const double stepIm = std::sin(n * w);
-    double re = 1.0, im = 0.0;
-    for (std::size_t i = 0; i < length; ++i) {
-      excitation_[i] += amplitude * im;
-      const double t = re * stepRe - im * stepIm;
-      im = re * stepIm + im * stepRe;
-      re = t;
-    }
-    // This partial's decay per sample in the loop, and so its mean square
-    // over the reference note.
+    forEachCosine(n * w, length, [&](std::size_t i, double c) { excitation_[i] += amplitude * c; });
+  }
+  // Less its mean. Its partials are cosines about the middle of the
+  // period, so it is even about there and, with no mean, has no first
+  // moment either: the loop's slow mode at 0 Hz is left unexcited.
+  double mean = 0.0;
+  for (std::size_t i = 0; i < length; ++i) mean += excitation_[i];
+  mean /= static_cast<double>(length);
+  for (std::size_t i = 0; i < length; ++i) excitation_[i] -= mean;
+  // Each partial as the loop takes it from what is fed in, and its decay
+  // per sample there: its mean square over the reference note.
+  for (int n = 1; n * frequency_ < highestPartialShare * sampleRate_; ++n) {
+    double projection = 0.0;
+    forEachCosine(n * w, length, [&](std::size_t i, double c) { projection += excitation_[i] * c; });
+    const double amplitude = 2.0 * projection / period;
     const double perSample = std::pow(lossGain_ * filterAt(n * w), 1.0 / period);
     meanSquare += amplitude * amplitude / 2.0 * meanDecay(-2.0 * std::log(perSample), samples);
   }

@@ -62,6 +62,17 @@ class TimbreVoice {
   // alias measurement): n f sqrt((1 + B n^2) / (1 + B)), those below
   // highestPartialShare of the rate.
   static std::vector<double> pianoPartials(double frequencyHz, double sampleRate);
+  // The plucked string's resonances below highestPartialShare of the rate.
+  static std::vector<double> pluckPartials(double frequencyHz, double sampleRate);
+
+  // The plucked string's loop for a note.
+  struct PluckDesign {
+    std::size_t delay = 0;   // whole samples
+    double allpass = 0.0;    // the allpass's coefficient
+    double lossShare = 0.0;  // s of the one-zero filter (1 - s) + s z^-1
+    double lossGain = 1.0;
+  };
+  static PluckDesign designPluck(double frequencyHz, double sampleRate);
 
  private:
   static constexpr std::size_t ringSize = 128;  // above the step's taps
