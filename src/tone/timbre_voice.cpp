@@ -26,8 +26,7 @@ TimbreVoice::TimbreVoice(double sampleRate)
     : step_(BandLimitedStep::shared()),
       sampleRate_(sampleRate),
       envelopeLength_(std::max(1, static_cast<int>(std::lround(envelopeSeconds * sampleRate)))),
-      line_(static_cast<std::size_t>(std::ceil(sampleRate / lowestPluckHz)) + 4, 0.0),
-      excitation_(line_.size(), 0.0) {}
+      line_(static_cast<std::size_t>(std::ceil(sampleRate / lowestPluckHz)) + 4, 0.0) {}
 
 std::vector<double> TimbreVoice::pianoPartials(double frequencyHz, double sampleRate) {
   std::vector<double> partials;
@@ -177,21 +176,6 @@ double lossFilterLag(double share, double omega) {
 // The first-order allpass (c + z^-1) / (1 + c z^-1): its phase lag.
 double allpassLag(double c, double omega) { return 2.0 * std::atan((1.0 - c) / (1.0 + c) * std::tan(omega / 2.0)); }
 
-// Calls f(i, cos(omega (i - middle))) for i = 0 .. length - 1, middle the
-// middle of that span, by a rotating vector.
-template <typename F>
-void forEachCosine(double omega, std::size_t length, F f) {
-  const double middle = (static_cast<double>(length) - 1.0) / 2.0;
-  double re = std::cos(omega * middle), im = -std::sin(omega * middle);
-  const double stepRe = std::cos(omega), stepIm = std::sin(omega);
-  for (std::size_t i = 0; i < length; ++i) {
-    f(i, re);
-    const double t = re * stepRe - im * stepIm;
-    im = re * stepIm + im * stepRe;
-    re = t;
-  }
-}
-
 }  // namespace
 
 TimbreVoice::PluckDesign TimbreVoice::designPluck(double frequencyHz, double sampleRate) {
@@ -201,7 +185,7 @@ TimbreVoice::PluckDesign TimbreVoice::designPluck(double frequencyHz, double sam
   // The fundamental dies away by 60 dB in t60; half its loss per period
   // comes from the one-zero filter (the string's damping of its upper
   // partials, more the higher they are), the rest from a plain gain.
-  const double t60 = 2.5 * std::pow(131.0 / frequencyHz, 0.35);
+  const double t60 = 2.5 * std::pow(131.0 / frequencyHz, 0.2);
   const double perPeriod = std::pow(10.0, -3.0 / (t60 * frequencyHz));
   const double filterLoss = 0.5 * (1.0 - perPeriod * perPeriod);
   const double product = filterLoss / (2.0 * (1.0 - std::cos(w)));
@@ -242,9 +226,6 @@ std::vector<double> TimbreVoice::pluckPartials(double frequencyHz, double sample
 }
 
 void TimbreVoice::startPluck() {
-  std::fill(line_.begin(), line_.end(), 0.0);
-  write_ = 0;
-  allpassIn_ = allpassOut_ = lossPrevious_ = 0.0;
   if (frequency_ < lowestPluckHz) {
     active_ = false;
     return;
@@ -258,36 +239,51 @@ void TimbreVoice::startPluck() {
   lossGain_ = design.lossGain;
   auto filterAt = [&](double omega) { return lossFilterGain(lossShare_, omega); };
 
-  // The pluck: one period of a band-limited wave whose partials fall as
-  // n^-1.5 and more above 4 kHz, fed into the loop.
-  const auto length = static_cast<std::size_t>(std::floor(period));
-  std::fill(excitation_.begin(), excitation_.begin() + static_cast<std::ptrdiff_t>(length), 0.0);
+  // The pluck: the string set going as if the wave had always run, its
+  // partials falling as n^-2, more above 4 kHz, shaped by the point
+  // plucked (the signs of sin(n pi p) keep them from piling into one
+  // spike). The delay line holds its last period, the allpass and the
+  // filter what they last took and gave, so the loop runs on from the
+  // first sample without a transient.
+  constexpr double pluckPoint = 0.27;
+  const std::size_t size = line_.size();
+  std::fill(line_.begin(), line_.end(), 0.0);
+  write_ = 0;
+  allpassIn_ = allpassOut_ = 0.0;
   const double samples = referenceNoteSeconds * sampleRate_;
   double meanSquare = 0.0;
   for (int n = 1; n * frequency_ < highestPartialShare * sampleRate_; ++n) {
     const double hz = n * frequency_;
-    const double amplitude = std::pow(n, -1.5) / (1.0 + (hz / 4000.0) * (hz / 4000.0));
-    forEachCosine(n * w, length, [&](std::size_t i, double c) { excitation_[i] += amplitude * c; });
-  }
-  // Less its mean. Its partials are cosines about the middle of the
-  // period, so it is even about there and, with no mean, has no first
-  // moment either: the loop's slow mode at 0 Hz is left unexcited.
-  double mean = 0.0;
-  for (std::size_t i = 0; i < length; ++i) mean += excitation_[i];
-  mean /= static_cast<double>(length);
-  for (std::size_t i = 0; i < length; ++i) excitation_[i] -= mean;
-  // Each partial as the loop takes it from what is fed in, and its decay
-  // per sample there: its mean square over the reference note.
-  for (int n = 1; n * frequency_ < highestPartialShare * sampleRate_; ++n) {
-    double projection = 0.0;
-    forEachCosine(n * w, length, [&](std::size_t i, double c) { projection += excitation_[i] * c; });
-    const double amplitude = 2.0 * projection / period;
-    const double perSample = std::pow(lossGain_ * filterAt(n * w), 1.0 / period);
+    const double amplitude = std::sin(n * pi * pluckPoint) / (n * n) / (1.0 + (hz / 4000.0) * (hz / 4000.0));
+    const double omega = n * w;
+    // y(t) = amplitude cos(omega t) for t = -delay - 1 .. -1.
+    double re = std::cos(omega * static_cast<double>(delay_ + 1)),
+           im = -std::sin(omega * static_cast<double>(delay_ + 1));
+    const double stepRe = std::cos(omega), stepIm = std::sin(omega);
+    for (std::size_t back = delay_ + 1; back >= 1; --back) {
+      if (back == delay_ + 1) {
+        allpassIn_ += amplitude * re;  // v(-1) = y(-1 - delay)
+      } else {
+        line_[size - back] += amplitude * re;
+      }
+      const double t = re * stepRe - im * stepIm;
+      im = re * stepIm + im * stepRe;
+      re = t;
+    }
+    // a(-1): v(-1) = y(-1 - delay) lagged by the allpass's phase.
+    allpassOut_ += amplitude * std::cos(-omega * static_cast<double>(delay_ + 1) - allpassLag(allpass_, omega));
+    const double perSample = std::pow(lossGain_ * filterAt(omega), 1.0 / period);
     meanSquare += amplitude * amplitude / 2.0 * meanDecay(-2.0 * std::log(perSample), samples);
   }
+  lossPrevious_ = allpassOut_;
+  // The loop also holds a slow mode at 0 Hz, which such a start excites a
+  // little: a second-order Butterworth high-pass at 20 Hz takes it out of
+  // what is heard, and leaves every note's partials as they are.
+  const double k = std::tan(pi * 20.0 / sampleRate_);
+  const double norm = 1.0 / (1.0 + std::sqrt(2.0) * k + k * k);
+  highPass_ = {norm, -2.0 * norm, norm, 2.0 * (k * k - 1.0) * norm, (1.0 - std::sqrt(2.0) * k + k * k) * norm};
+  highPassState_ = {0.0, 0.0};
   pluckScale_ = meanSquare > 0.0 ? 1.0 / std::sqrt(meanSquare) : 0.0;
-  excitationLength_ = length;
-  excitationLeft_ = length;
 }
 
 double TimbreVoice::nextPluck() {
@@ -299,14 +295,14 @@ double TimbreVoice::nextPluck() {
   allpassOut_ = a;
   const double looped = lossGain_ * ((1.0 - lossShare_) * a + lossShare_ * lossPrevious_);
   lossPrevious_ = a;
-  double y = looped;
-  if (excitationLeft_ > 0) {
-    y += excitation_[excitationLength_ - excitationLeft_];
-    --excitationLeft_;
-  }
+  const double y = looped;
   line_[write_] = y;
   write_ = write_ + 1 == size ? 0 : write_ + 1;
-  return pluckScale_ * y;
+  // The high-pass, transposed direct form II.
+  const double out = highPass_[0] * y + highPassState_[0];
+  highPassState_[0] = highPass_[1] * y - highPass_[3] * out + highPassState_[1];
+  highPassState_[1] = highPass_[2] * y - highPass_[4] * out;
+  return pluckScale_ * out;
 }
 
 // ---- The struck string -------------------------------------------------

@@ -116,15 +116,14 @@ class TimbreVoice {
   // The plucked string: a delay line, a first-order allpass for the
   // fraction of a sample, a one-zero loss filter.
   std::vector<double> line_;
-  std::vector<double> excitation_;
-  std::size_t excitationLength_ = 0;
-  std::size_t excitationLeft_ = 0;
   std::size_t delay_ = 0;
   std::size_t write_ = 0;
   double allpass_ = 0.0;  // its coefficient
   double allpassIn_ = 0.0, allpassOut_ = 0.0;
   double lossGain_ = 1.0, lossShare_ = 0.0, lossPrevious_ = 0.0;
   double pluckScale_ = 1.0;
+  std::array<double, 5> highPass_{};  // b0 b1 b2 a1 a2
+  std::array<double, 2> highPassState_{};
 
   // The struck string: decaying rotating vectors, one per partial, and a
   // hammer share that fades within milliseconds.

@@ -75,6 +75,7 @@ TEST(TimbrePitch, EveryNoteOfTheRangeWithinATenthOfACentInEveryTimbre) {
 
 TEST(TimbreLoudness, EveryTimbreWithinOneDbOfTheSquareOverTheQuizsNoteAndNeverClipping) {
   double low = 0.0, high = 0.0;
+  int worstPeak = 0;
   for (const double hz : everyNote()) {
     const auto square = note(Timbre::square, hz, quizNote);
     const double reference = rmsDb(square.data() + lead + latency, quizNote);
@@ -83,7 +84,10 @@ TEST(TimbreLoudness, EveryTimbreWithinOneDbOfTheSquareOverTheQuizsNoteAndNeverCl
       const auto out = note(timbre, hz, quizNote);
       const double db = rmsDb(out.data() + lead + latency, quizNote) - reference;
       // And never near clipping.
-      for (const std::int16_t v : out) ASSERT_LT(std::abs(v), 30000);
+      int peak = 0;
+      for (const std::int16_t v : out) peak = std::max(peak, std::abs(static_cast<int>(v)));
+      EXPECT_LT(peak, 30000);
+      worstPeak = std::max(worstPeak, peak);
       low = std::min(low, db);
       high = std::max(high, db);
       EXPECT_LT(std::abs(db), 1.0);
@@ -116,6 +120,7 @@ TEST(TimbreAliasing, NoLineBesidesTheTimbresOwnPartialsAboveTheFloor) {
   };
   for (const Case c : {Case{Timbre::sine, -100.0}, Case{Timbre::triangle, -100.0}, Case{Timbre::sawtooth, -100.0},
                        Case{Timbre::piano, -100.0}, Case{Timbre::pluck, -90.0}}) {
+    double worst = -300.0;
     for (const double hz : {131.0, 740.0, 1976.0, 3520.0, 3951.0}) {
       SCOPED_TRACE(nameOf(c.timbre) + " " + std::to_string(hz));
       const std::size_t from = lead + latency + 200;
@@ -133,7 +138,9 @@ TEST(TimbreAliasing, NoLineBesidesTheTimbresOwnPartialsAboveTheFloor) {
                                              20000, std::max(40.0, 0.04 * hz));
       }
       EXPECT_LE(report.worstLineDb, c.limitDb) << "at " << report.worstLineHz << " Hz";
+      worst = std::max(worst, report.worstLineDb);
     }
+    std::printf("%s: worst line %.1f dB under the fundamental\n", nameOf(c.timbre).c_str(), -worst);
   }
 }
 
