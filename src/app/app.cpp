@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -95,6 +96,9 @@ class App {
         flags_(flags),
         waits_(settings.unitMicroseconds),
         machine_({driver_, driver_, clock_, waits_, !flags.stdinIsConsole}) {
+    // Mix draws its timbres from a source of its own, seeded here: the
+    // quiz's draws are not touched.
+    driver_.setTimbre(settings.timbre, std::random_device{}());
     if (settings.historyPath) {
       history_.emplace(*settings.historyPath);
       recorder_.emplace(localDateTimeNow,

@@ -62,13 +62,23 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
       parseHistorySetting(environment("VORNA_HISTORY"), environment("XDG_STATE_HOME"), environment("HOME"));
   if (!history.ok) return {std::nullopt, history.error};
   settings.historyPath = history.path;
+  if (std::optional<std::string> timbre = environment("VORNA_TIMBRE")) {
+    std::optional<Timbre> parsed = parseTimbre(*timbre);
+    if (!parsed) {
+      return {std::nullopt, "vorna: VORNA_TIMBRE=\"" + *timbre +
+                                "\" is not a timbre; use square (the default), sine, triangle, sawtooth, pluck, "
+                                "piano or mix"};
+    }
+    settings.timbre = *parsed;
+  }
   return {settings, ""};
 }
 
 std::string usageLine() {
   return "usage: vorna [--progress [--plain] [--tsv] | --help | --version] "
          "(settings: VORNA_UNIT_US=MICROSECONDS, VORNA_AUDIO=alsa|alsa:DEVICE|pulse|pulse:SERVER|null|wav:PATH, "
-         "VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on)";
+         "VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on, "
+         "VORNA_TIMBRE=square|sine|triangle|sawtooth|pluck|piano|mix)";
 }
 
 std::span<const SettingDescription> settingDescriptions() {
@@ -82,6 +92,8 @@ std::span<const SettingDescription> settingDescriptions() {
                          "the terminal's colours; by default chosen from TERM and COLORTERM"},
       SettingDescription{"VORNA_HISTORY", "PATH|on",
                          "keep a practice history in the file (on: ~/.local/state/vorna/)"},
+      SettingDescription{"VORNA_TIMBRE", "square|sine|triangle|sawtooth|pluck|piano|mix",
+                         "the tones' timbre (default square; mix: another each note)"},
   };
   // clang-format on
   return settings;

@@ -19,6 +19,9 @@
 //   VORNA_HISTORY  the practice history file: a path, or "on" for the
 //                  default place (platform/history_setting.h); unset, no
 //                  history is written.
+//   VORNA_TIMBRE   the timbre of the tones: "square" (the default),
+//                  "sine", "triangle", "sawtooth", "pluck", "piano" or
+//                  "mix" (another of those six every note).
 //
 // Nothing else configures the program.
 
@@ -31,6 +34,7 @@
 #include "console/colour_palette.h"
 #include "platform/audio_setting.h"
 #include "platform/history_setting.h"
+#include "tone/timbre.h"
 
 namespace vorna {
 
@@ -42,6 +46,7 @@ struct Settings {
   AudioSetting audio{AudioSetting::Kind::automatic, {}};
   std::optional<ColourMode> colour;        // forced; nullopt: chosen from the terminal
   std::optional<std::string> historyPath;  // none: no history is written
+  Timbre timbre = Timbre::square;
 };
 
 // The value of a plain decimal number 0 .. maxUnitMicroseconds, or

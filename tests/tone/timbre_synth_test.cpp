@@ -119,7 +119,7 @@ TEST(TimbreAliasing, NoLineBesidesTheTimbresOwnPartialsAboveTheFloor) {
     double limitDb;
   };
   for (const Case c : {Case{Timbre::sine, -100.0}, Case{Timbre::triangle, -100.0}, Case{Timbre::sawtooth, -100.0},
-                       Case{Timbre::piano, -100.0}, Case{Timbre::pluck, -90.0}}) {
+                       Case{Timbre::piano, -100.0}, Case{Timbre::pluck, -100.0}}) {
     double worst = -300.0;
     for (const double hz : {131.0, 740.0, 1976.0, 3520.0, 3951.0}) {
       SCOPED_TRACE(nameOf(c.timbre) + " " + std::to_string(hz));
