@@ -28,15 +28,21 @@ TimbreVoice::TimbreVoice(double sampleRate)
       envelopeLength_(std::max(1, static_cast<int>(std::lround(envelopeSeconds * sampleRate)))),
       line_(static_cast<std::size_t>(std::ceil(sampleRate / lowestPluckHz)) + 4, 0.0) {}
 
-std::vector<double> TimbreVoice::pianoPartials(double frequencyHz, double sampleRate) {
-  std::vector<double> partials;
+int TimbreVoice::pianoPartialsInto(double frequencyHz, double sampleRate, std::array<double, maxPartials>& into) {
   const double b = pianoStretch(frequencyHz);
+  int count = 0;
   for (int n = 1; n <= maxPartials; ++n) {
     const double hz = n * frequencyHz * std::sqrt((1.0 + b * n * n) / (1.0 + b));
     if (hz >= highestPartialShare * sampleRate) break;
-    partials.push_back(hz);
+    into[static_cast<std::size_t>(count++)] = hz;
   }
-  return partials;
+  return count;
+}
+
+std::vector<double> TimbreVoice::pianoPartials(double frequencyHz, double sampleRate) {
+  std::array<double, maxPartials> partials{};
+  const int count = pianoPartialsInto(frequencyHz, sampleRate, partials);
+  return {partials.begin(), partials.begin() + count};
 }
 
 void TimbreVoice::start(Timbre timbre, double frequencyHz) {
@@ -166,6 +172,9 @@ double TimbreVoice::nextStepWave() {
 
 namespace {
 
+// The plucked string's fundamental dies away by 60 dB in this time.
+double designT60(double frequencyHz) { return 2.5 * std::pow(131.0 / frequencyHz, 0.2); }
+
 // The one-zero loss filter (1 - s) + s z^-1: its gain and phase lag.
 double lossFilterGain(double share, double omega) {
   return std::hypot((1.0 - share) + share * std::cos(omega), share * std::sin(omega));
@@ -185,7 +194,7 @@ TimbreVoice::PluckDesign TimbreVoice::designPluck(double frequencyHz, double sam
   // The fundamental dies away by 60 dB in t60; half its loss per period
   // comes from the one-zero filter (the string's damping of its upper
   // partials, more the higher they are), the rest from a plain gain.
-  const double t60 = 2.5 * std::pow(131.0 / frequencyHz, 0.2);
+  const double t60 = designT60(frequencyHz);
   const double perPeriod = std::pow(10.0, -3.0 / (t60 * frequencyHz));
   const double filterLoss = 0.5 * (1.0 - perPeriod * perPeriod);
   const double product = filterLoss / (2.0 * (1.0 - std::cos(w)));
@@ -276,6 +285,8 @@ void TimbreVoice::startPluck() {
     meanSquare += amplitude * amplitude / 2.0 * meanDecay(-2.0 * std::log(perSample), samples);
   }
   lossPrevious_ = allpassOut_;
+  pluckEnd_ = static_cast<std::uint64_t>(latencySamples) +
+              static_cast<std::uint64_t>(4.0 * designT60(frequency_) * sampleRate_);
   // The loop also holds a slow mode at 0 Hz, which such a start excites a
   // little: a second-order Butterworth high-pass at 20 Hz takes it out of
   // what is heard, and leaves every note's partials as they are.
@@ -287,6 +298,9 @@ void TimbreVoice::startPluck() {
 }
 
 double TimbreVoice::nextPluck() {
+  // Four times the fundamental's t60, 240 dB down, the string is still:
+  // nothing more is computed (no subnormal numbers in a long note).
+  if (position_ >= pluckEnd_) return 0.0;
   const std::size_t size = line_.size();
   const std::size_t read = (write_ + size - delay_) % size;
   const double v = line_[read];
@@ -308,14 +322,15 @@ double TimbreVoice::nextPluck() {
 // ---- The struck string -------------------------------------------------
 
 void TimbreVoice::startPiano() {
-  const std::vector<double> partials = pianoPartials(frequency_, sampleRate_);
-  partials_ = static_cast<int>(partials.size());
+  std::array<double, maxPartials> partials{};
+  partials_ = pianoPartialsInto(frequency_, sampleRate_, partials);
   const double tau1 = 1.5 * std::pow(131.0 / frequency_, 0.4);  // seconds
   constexpr double hammerSeconds = 0.006;
   const double length = referenceNoteSeconds;
   double meanSquare = 0.0;
   for (int i = 0; i < maxPartials; ++i) {
-    pRe_[i] = pIm_[i] = pStepRe_[i] = pStepIm_[i] = pBody_[i] = pHammer_[i] = 0.0;
+    const int k = i / 2, j = i % 2;
+    pY1_[k][j] = pY2_[k][j] = pC1_[k][j] = pC2_[k][j] = pBody_[k][j] = pHammer_[k][j] = 0.0;
     if (i >= partials_) continue;
     const int n = i + 1;
     const double hz = partials[static_cast<std::size_t>(i)];
@@ -324,36 +339,52 @@ void TimbreVoice::startPiano() {
     const double tau = tau1 / (1.0 + 0.5 * (n - 1));
     const double w = 2.0 * pi * hz / sampleRate_;
     const double decay = std::exp(-1.0 / (tau * sampleRate_));
-    pRe_[i] = 1.0;
-    pStepRe_[i] = decay * std::cos(w);
-    pStepIm_[i] = decay * std::sin(w);
-    pBody_[i] = body;
-    pHammer_[i] = hammer;
+    // Primed so that the first sample is sin(0) = 0.
+    pC1_[k][j] = 2.0 * decay * std::cos(w);
+    pC2_[k][j] = decay * decay;
+    pY1_[k][j] = -std::sin(w) / decay;
+    pY2_[k][j] = -std::sin(2.0 * w) / (decay * decay);
+    pBody_[k][j] = body;
+    pHammer_[k][j] = hammer;
     meanSquare += 0.5 * (body * body * meanDecay(2.0 / tau, length) +
                          2.0 * body * hammer * meanDecay(2.0 / tau + 1.0 / hammerSeconds, length) +
                          hammer * hammer * meanDecay(2.0 / tau + 2.0 / hammerSeconds, length));
   }
   const double scale = meanSquare > 0.0 ? 1.0 / std::sqrt(meanSquare) : 0.0;
-  for (int i = 0; i < partials_; ++i) {
-    pBody_[i] *= scale;
-    pHammer_[i] *= scale;
+  for (int k = 0; k < pairs; ++k) {
+    pBody_[k] *= scale;
+    pHammer_[k] *= scale;
   }
   hammer_ = 1.0;
   hammerDecay_ = std::exp(-1.0 / (hammerSeconds * sampleRate_));
 }
 
 double TimbreVoice::nextPiano() {
-  double body = 0.0;
-  double hammer = 0.0;
-  for (int i = 0; i < maxPartials; ++i) {
-    body += pBody_[i] * pIm_[i];
-    hammer += pHammer_[i] * pIm_[i];
-    const double re = pRe_[i] * pStepRe_[i] - pIm_[i] * pStepIm_[i];
-    pIm_[i] = pRe_[i] * pStepIm_[i] + pIm_[i] * pStepRe_[i];
-    pRe_[i] = re;
+  // Each partial r^n sin(w n) by the two-term recursion
+  // y[n] = 2 r cos(w) y[n-1] - r^2 y[n-2].
+  static_assert(maxPartials % 2 == 0);
+  const Pair h = {hammer_, hammer_};
+  Pair sum = {0.0, 0.0};
+  for (int k = 0; k < pairs; ++k) {
+    const Pair y = pC1_[k] * pY1_[k] - pC2_[k] * pY2_[k];
+    pY2_[k] = pY1_[k];
+    pY1_[k] = y;
+    sum += (pBody_[k] + h * pHammer_[k]) * y;
   }
-  const double value = body + hammer_ * hammer;
+  const double value = sum[0] + sum[1];
   hammer_ *= hammerDecay_;
+  if ((position_ & 255u) == 0) {
+    // What has died away 240 dB is dropped, before it could turn into the
+    // slow arithmetic of subnormal numbers in a long note.
+    if (hammer_ < 1e-12) hammer_ = 0.0;
+    for (int k = 0; k < pairs; ++k) {
+      for (int j = 0; j < 2; ++j) {
+        if (std::abs(pY1_[k][j]) + std::abs(pY2_[k][j]) < 1e-12) {
+          pY1_[k][j] = pY2_[k][j] = pC1_[k][j] = pC2_[k][j] = 0.0;
+        }
+      }
+    }
+  }
   return value;
 }
 

@@ -36,7 +36,7 @@ class TimbreVoice {
   // The lowest pitch a plucked string is sounded at (its delay line).
   static constexpr double lowestPluckHz = 16.0;
   // Partials of the struck string at most.
-  static constexpr int maxPartials = 12;
+  static constexpr int maxPartials = 8;
   // No partial lies above this share of the sample rate.
   static constexpr double highestPartialShare = 0.45;
 
@@ -78,6 +78,7 @@ class TimbreVoice {
   static constexpr std::size_t ringSize = 128;  // above the step's taps
   static constexpr std::size_t ringMask = ringSize - 1;
 
+  static int pianoPartialsInto(double frequencyHz, double sampleRate, std::array<double, maxPartials>& into);
   double envelope();
   double nextStepWave();
   void startStepWave();
@@ -122,13 +123,19 @@ class TimbreVoice {
   double allpassIn_ = 0.0, allpassOut_ = 0.0;
   double lossGain_ = 1.0, lossShare_ = 0.0, lossPrevious_ = 0.0;
   double pluckScale_ = 1.0;
+  std::uint64_t pluckEnd_ = 0;        // the sample from which the string is still
   std::array<double, 5> highPass_{};  // b0 b1 b2 a1 a2
   std::array<double, 2> highPassState_{};
 
-  // The struck string: decaying rotating vectors, one per partial, and a
-  // hammer share that fades within milliseconds.
+  // The struck string: a decaying resonator per partial (its last two
+  // samples and coefficients), and a hammer share that fades within
+  // milliseconds.
+  // Partials in pairs, two to a vector register (GCC's and Clang's vector
+  // extension), so that the resonators run side by side.
+  using Pair = double __attribute__((vector_size(16)));
+  static constexpr int pairs = maxPartials / 2;
   int partials_ = 0;
-  std::array<double, maxPartials> pRe_{}, pIm_{}, pStepRe_{}, pStepIm_{}, pBody_{}, pHammer_{};
+  std::array<Pair, pairs> pY1_{}, pY2_{}, pC1_{}, pC2_{}, pBody_{}, pHammer_{};
   double hammer_ = 0.0, hammerDecay_ = 0.0;
 };
 

@@ -215,6 +215,21 @@ TEST(TimbreLength, ALegatoChangeCrossFadesAndEveryVoiceEnds) {
   }
 }
 
+// A struck or plucked string held for a minute has died away: its
+// partials are dropped (never left to turn subnormal) and what follows is
+// exact silence, though the note still holds.
+TEST(TimbreLength, ALongHeldStringDiesAwayToExactSilence) {
+  for (const Timbre timbre : {Timbre::pluck, Timbre::piano}) {
+    SCOPED_TRACE(nameOf(timbre));
+    TimbreSynth synth(rate, timbre);
+    synth.setFrequency(131.0);
+    std::vector<std::int16_t> out(48000);
+    for (int second = 0; second < 60; ++second) synth.render(out.data(), out.size());
+    EXPECT_FALSE(synth.quiet());
+    for (const std::int16_t v : out) ASSERT_EQ(v, 0);
+  }
+}
+
 // Mix takes a timbre other than the last note's every note, each of the
 // six in turn at about even odds, the same ones for the same seed.
 TEST(TimbreMix, EveryNoteAnotherTimbreFromItsOwnDraws) {
