@@ -29,7 +29,7 @@ class TimbreVoice {
  public:
   static constexpr int latencySamples = BandLimitedStep::halfWidth;
   // The attack and the release, each this long.
-  static constexpr double envelopeSeconds = 0.002;
+  static constexpr double envelopeSeconds = 0.001;
   // The length of note the loudness of a decaying timbre is matched over:
   // the quiz's note, 262 ticks of 1/600 s.
   static constexpr double referenceNoteSeconds = 262.0 / 600.0;
