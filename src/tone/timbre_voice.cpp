@@ -203,9 +203,16 @@ TimbreVoice::PluckDesign TimbreVoice::designPluck(double frequencyHz, double sam
   // The loop's delay at the fundamental is exactly one period: whole
   // samples, the filter's phase delay, and the allpass's for the rest.
   const double filterDelay = lossFilterLag(d.lossShare, w) / w;
-  const double whole = std::floor(period - filterDelay - 0.5);
+  double whole = std::floor(period - filterDelay - 0.5);
+  double fraction = period - filterDelay - whole;
+  // The allpass is stable only while the fraction's phase stays under a
+  // quarter turn at the fundamental: near the top of the band a whole
+  // sample more goes to the line instead.
+  if (fraction * w / 2.0 >= 0.95 * pi / 2.0 && fraction > 1.0) {
+    whole += 1.0;
+    fraction -= 1.0;
+  }
   d.delay = static_cast<std::size_t>(whole);
-  const double fraction = period - filterDelay - whole;
   const double r = std::tan(fraction * w / 2.0) / std::tan(w / 2.0);
   d.allpass = (1.0 - r) / (1.0 + r);
   return d;
@@ -240,6 +247,11 @@ void TimbreVoice::startPluck() {
     return;
   }
   const PluckDesign design = designPluck(frequency_, sampleRate_);
+  if (!(std::abs(design.allpass) < 1.0) || design.delay == 0) {
+    // No stable loop so close to half the rate: the note is silent.
+    active_ = false;
+    return;
+  }
   const double period = sampleRate_ / frequency_;  // samples
   const double w = 2.0 * pi * frequency_ / sampleRate_;
   delay_ = design.delay;

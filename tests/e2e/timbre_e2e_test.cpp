@@ -91,11 +91,12 @@ TEST(TimbreEndToEnd, EveryTimbreSoundsTheQuizsNotesInTuneAndAsLoudAsTheSquare) {
     }
     const test::SoundStretch& note = stretches[7];
     const std::size_t margin = 200;
-    const double hz = test::phaseSlopeFrequency(samples.data() + note.start + margin, note.length - 2 * margin,
-                                                sampleRate, question);
+    const double hz =
+        test::phaseSlopeFrequency(samples.data() + note.start + margin, note.length - 2 * margin, sampleRate, question);
     EXPECT_LT(std::abs(test::centsBetween(hz, question)), 0.1) << hz << " Hz, want " << question;
     double sum = 0.0;
-    for (std::size_t i = note.start; i < note.start + note.length; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    for (std::size_t i = note.start; i < note.start + note.length; ++i)
+      sum += static_cast<double>(samples[i]) * samples[i];
     const double rmsDbfs = 10.0 * std::log10(sum / static_cast<double>(note.length)) - 20.0 * std::log10(32768.0);
     EXPECT_NEAR(rmsDbfs, -12.0, 1.0);
   }

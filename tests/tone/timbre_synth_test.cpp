@@ -111,8 +111,8 @@ TEST(TimbrePitch, TheMeasurementSeesAFifthOfACent) {
 // on the 16-bit samples. The sustained waves: 2^18 samples, at least 100 dB
 // under the fundamental, as the square. The struck string: its first 2^15
 // samples, its stretched partials expected. The plucked string: the same,
-// its partials where its loop resonates, and 90 dB, for its fast decay
-// spreads each partial's skirt more widely than a window can hide.
+// its partials where its loop resonates, with a guard of 4 % of the
+// pitch for the skirts its faster decay spreads.
 TEST(TimbreAliasing, NoLineBesidesTheTimbresOwnPartialsAboveTheFloor) {
   struct Case {
     Timbre timbre;
@@ -212,6 +212,28 @@ TEST(TimbreLength, ALegatoChangeCrossFadesAndEveryVoiceEnds) {
     EXPECT_GT(level, 2000.0);
     EXPECT_TRUE(synth.quiet());
     for (std::size_t i = 480 + latency + envelope + 1; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+  }
+}
+
+// Pitches beyond the quiz's, from below the plucked string's lowest to
+// just under half the sample rate, and straight changes between them:
+// never clipped, and silence once they stop.
+TEST(TimbreLength, PitchesAtTheEdgesStayInBoundsAndEnd) {
+  for (const Timbre timbre : synthesised) {
+    SCOPED_TRACE(nameOf(timbre));
+    TimbreSynth synth(rate, timbre);
+    std::vector<std::int16_t> out(4000);
+    int peak = 0;
+    for (const double hz : {10.0, 16.0, 20.0, 65.0, 7902.0, 12000.0, 20000.0, 23999.0, 24000.0, -5.0, 1e9}) {
+      synth.setFrequency(hz);
+      synth.render(out.data(), out.size());
+      for (const std::int16_t v : out) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    }
+    synth.setFrequency(0.0);
+    synth.render(out.data(), out.size());
+    EXPECT_TRUE(synth.quiet());
+    EXPECT_LT(peak, 32767);
+    for (std::size_t i = latency + envelope + 1; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
   }
 }
 
