@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -96,9 +96,10 @@ class App {
         flags_(flags),
         waits_(settings.unitMicroseconds),
         machine_({driver_, driver_, clock_, waits_, !flags.stdinIsConsole}) {
-    // Mix draws its timbres from a source of its own, seeded here: the
-    // quiz's draws are not touched.
-    driver_.setTimbre(settings.timbre, std::random_device{}());
+    // Mix draws its timbres from a source of its own, seeded here from the
+    // time (which cannot fail): the quiz's draws are not touched.
+    driver_.setTimbre(settings.timbre,
+                      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     if (settings.historyPath) {
       history_.emplace(*settings.historyPath);
       recorder_.emplace(localDateTimeNow,
