@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,10 @@ class App {
         training_(training),
         waits_(settings.unitMicroseconds),
         machine_({driver_, driver_, clock_, waits_, !flags.stdinIsConsole}) {
+    // Mix draws its timbres from a source of its own, seeded here from the
+    // time (which cannot fail): the quiz's draws are not touched.
+    driver_.setTimbre(settings.timbre.value_or(training ? Timbre::mix : Timbre::square),
+                      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     if (settings.historyPath) {
       history_.emplace(*settings.historyPath, settings.historyStateFolder);
       recorder_.emplace(localDateTimeNow,

@@ -110,6 +110,15 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
     if (std::optional<std::string> error = readTrainingNumber(environment, rule, *target))
       return {std::nullopt, *error};
   settings.trainTrials = static_cast<int>(trials);
+  if (std::optional<std::string> timbre = environment("VORNA_TIMBRE")) {
+    std::optional<Timbre> parsed = parseTimbre(*timbre);
+    if (!parsed) {
+      return {std::nullopt, "vorna: VORNA_TIMBRE=\"" + *timbre +
+                                "\" is not a timbre; use square (the default), sine, triangle, sawtooth, pluck, "
+                                "piano or mix"};
+    }
+    settings.timbre = *parsed;
+  }
   return {settings, ""};
 }
 
@@ -117,7 +126,8 @@ std::string usageLine() {
   return "usage: vorna [--progress [--plain] [--tsv] | --help | --version] "
          "(settings: VORNA_UNIT_US=MICROSECONDS, VORNA_AUDIO=alsa|alsa:DEVICE|pulse|pulse:SERVER|null|wav:PATH, "
          "VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on, "
-         "VORNA_TRAIN_TRIALS=N, VORNA_TRAIN_MINUTES=M, VORNA_TRAIN_MASTERY_PERCENT=P, VORNA_TRAIN_MASTERY_SECONDS=S)";
+         "VORNA_TRAIN_TRIALS=N, VORNA_TRAIN_MINUTES=M, VORNA_TRAIN_MASTERY_PERCENT=P, VORNA_TRAIN_MASTERY_SECONDS=S, "
+         "VORNA_TIMBRE=square|sine|triangle|sawtooth|pluck|piano|mix)";
 }
 
 std::span<const SettingDescription> settingDescriptions() {
@@ -139,6 +149,8 @@ std::span<const SettingDescription> settingDescriptions() {
                          "--train: a note is mastered with P % of its last 20 right (default 90)"},
       SettingDescription{"VORNA_TRAIN_MASTERY_SECONDS", "S",
                          "--train: ... and their median time at most S seconds (default 2)"},
+      SettingDescription{"VORNA_TIMBRE", "square|sine|triangle|sawtooth|pluck|piano|mix",
+                         "the tones' timbre (default square, --train mix: another each note)"},
   };
   // clang-format on
   return settings;

@@ -30,6 +30,10 @@
 //   VORNA_TRAIN_MASTERY_SECONDS  ... and the median time of those right
 //                                answers at most this, a plain decimal
 //                                number above 0 up to 60; default 2.
+//   VORNA_TIMBRE   the timbre of the tones: "square", "sine",
+//                  "triangle", "sawtooth", "pluck", "piano" or "mix"
+//                  (another of those six every note); unset, the quiz
+//                  plays the square and a training session mix.
 //
 // Nothing else configures the program.
 
@@ -42,6 +46,7 @@
 #include "console/colour_palette.h"
 #include "platform/audio_setting.h"
 #include "platform/history_setting.h"
+#include "tone/timbre.h"
 
 namespace vorna {
 
@@ -61,6 +66,8 @@ struct Settings {
   double trainMinutes = 3.0;
   double trainMasteryPercent = 90.0;
   double trainMasterySeconds = 2.0;
+  // Unset: the square for the quiz, mix for a training session.
+  std::optional<Timbre> timbre;
 };
 
 // The value of a plain decimal number 0 .. maxUnitMicroseconds, or

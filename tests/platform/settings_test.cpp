@@ -62,6 +62,27 @@ TEST(ReadSettings, DefaultsWhenNothingIsSet) {
   EXPECT_EQ(result.settings->audio, (AudioSetting{AudioSetting::Kind::automatic, ""}));
 }
 
+TEST(ReadSettings, TimbreSettingNamesATimbreOrIsRefused) {
+  EXPECT_FALSE(readSettings(fakeEnvironment({})).settings->timbre.has_value());
+  for (const auto& [text, timbre] : std::vector<std::pair<std::string, Timbre>>{{"square", Timbre::square},
+                                                                                {"sine", Timbre::sine},
+                                                                                {"triangle", Timbre::triangle},
+                                                                                {"sawtooth", Timbre::sawtooth},
+                                                                                {"pluck", Timbre::pluck},
+                                                                                {"piano", Timbre::piano},
+                                                                                {"mix", Timbre::mix}}) {
+    SettingsResult result = readSettings(fakeEnvironment({{"VORNA_TIMBRE", text}}));
+    ASSERT_TRUE(result.settings.has_value()) << text << ": " << result.error;
+    EXPECT_EQ(result.settings->timbre, timbre) << text;
+  }
+  for (const std::string text : {"", "Sine", "saw", "gm:1", "square ", "mix,sine"}) {
+    SettingsResult result = readSettings(fakeEnvironment({{"VORNA_TIMBRE", text}}));
+    EXPECT_FALSE(result.settings.has_value()) << text;
+    EXPECT_NE(result.error.find("VORNA_TIMBRE=\"" + text + "\""), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("pluck"), std::string::npos) << result.error;
+  }
+}
+
 TEST(ReadSettings, ColourSettingForcesAMode) {
   EXPECT_FALSE(readSettings(fakeEnvironment({})).settings->colour.has_value());
   for (const auto& [text, mode] : std::vector<std::pair<std::string, ColourMode>>{
