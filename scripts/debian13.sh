@@ -12,10 +12,13 @@
 #        the release's clang in the root and builds with it)
 # Needs root for the chroot, or sudo; scripts/install-deps.sh debian13.
 # Environment: JOBS (default nproc), DEBIAN13_BUILD (default build-debian13),
-#              DEB_MIRROR (default: this machine's Debian mirror).
+#              DEB_MIRROR (default: this machine's Debian mirror),
+#              DEBIAN_SUITE (default trixie; bookworm does the same in a
+#              fresh Debian 12 root, for the README's figures of both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${DEBIAN13_BUILD:-build-debian13}")"
+suite="${DEBIAN_SUITE:-trixie}"
 jobs="${JOBS:-$(nproc)}"
 compiler="${1:-gcc}"
 case "$compiler" in
@@ -73,11 +76,11 @@ trap cleanup EXIT
 mkdir -p "$out"
 cleanup
 
-step "a fresh Debian 13 root (mirror $mirror)"
-pristine="$out/trixie-minbase.tar"
+step "a fresh $suite root (mirror $mirror)"
+pristine="$out/$suite-minbase.tar"
 if [ ! -f "$pristine" ]; then
   "${sudo[@]}" rm -rf --one-file-system "$out/debootstrap"
-  "${sudo[@]}" debootstrap --variant=minbase trixie "$out/debootstrap" "$mirror" >"$out/debootstrap.log" 2>&1 ||
+  "${sudo[@]}" debootstrap --variant=minbase "$suite" "$out/debootstrap" "$mirror" >"$out/debootstrap.log" 2>&1 ||
     fail "debootstrap failed (log: $out/debootstrap.log)"
   "${sudo[@]}" tar -C "$out/debootstrap" -cf "$pristine.part" .
   "${sudo[@]}" chown "$(id -u):$(id -g)" "$pristine.part"
@@ -116,6 +119,7 @@ in_root sh -c "cd $src && scripts/install-deps.sh test" >"$out/install-deps.log"
   { tail -30 "$out/install-deps.log"; fail "install-deps.sh test failed (log: $out/install-deps.log)"; }
 after=$(count_packages)
 echo "packages: $before in minbase, $after after install-deps.sh test ($((after - before)) installed; $(elapsed))"
+grep -E 'newly installed|additional disk space' "$out/install-deps.log" || true
 if [ "$compiler" = clang ]; then
   in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends clang' >>"$out/install-deps.log" 2>&1 ||
     { tail -30 "$out/install-deps.log"; fail "installing clang failed (log: $out/install-deps.log)"; }
@@ -126,9 +130,9 @@ in_root sh -c 'echo "$(g++ --version | head -1); $(cmake --version | head -1)"; 
 step "make test JOBS=$jobs ${cmake_flags:+CMAKE_FLAGS=$cmake_flags }in the root"
 test_started=$(date +%s)
 in_root sh -c "cd $src && make test JOBS=$jobs CMAKE_FLAGS='$cmake_flags'" >"$out/test.log" 2>&1 ||
-  { tail -60 "$out/test.log"; fail "make test failed in the Debian 13 root (log: $out/test.log)"; }
+  { tail -60 "$out/test.log"; fail "make test failed in the $suite root (log: $out/test.log)"; }
 grep -E 'tests passed|Total Test time|untouched-home' "$out/test.log"
 grep -A20 'tests did not run' "$out/test.log" | grep -E '^[[:space:]]+[0-9]+ - ' || true
 echo "make test: $(($(date +%s) - test_started)) s"
 rm -f "$out"/*.log
-step "debian13.sh: the suite passed on Debian 13 ($(elapsed) in all)"
+step "debian13.sh: the suite passed on $suite ($(elapsed) in all)"
