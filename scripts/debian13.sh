@@ -61,10 +61,8 @@ cleanup() {
   [ -d "$root" ] || return 0
   # Whatever the suite left running in the root (a sound server of a
   # failed test) would keep its mounts busy.
-  local p
-  for p in /proc/[0-9]*; do
-    [ "$("${sudo[@]}" readlink "$p/root" 2>/dev/null)" = "$root" ] && "${sudo[@]}" kill -9 "${p#/proc/}" 2>/dev/null
-  done
+  "${sudo[@]}" sh -c 'for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$1" ] && kill -9 "${p#/proc/}" 2>/dev/null; done; true' sh "$root"
   unmount_all
   local m
   for m in "${mounts[@]}"; do
@@ -73,6 +71,7 @@ cleanup() {
   "${sudo[@]}" rm -rf --one-file-system "$root"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
 mkdir -p "$out"
 cleanup
 
