@@ -23,6 +23,8 @@ fuzz_packages=(clang-14 libclang-rt-14-dev)
 # Building the Debian package and checking it (scripts/deb.sh); uidmap
 # has newuidmap and newgidmap, which mmdebstrap needs as a normal user.
 deb_packages=(debhelper lintian mmdebstrap uidmap)
+# A throwaway Debian 13 root that builds and runs the suite (scripts/debian13.sh).
+debian13_packages=(debootstrap)
 # The source layout (scripts/format.sh).
 format_packages=(clang-format-14)
 private_pulseaudio=build-deps/pulseaudio
@@ -33,7 +35,8 @@ case "${1:-run}" in
   fuzz) wanted=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
   deb) wanted=("${run_packages[@]}" "${deb_packages[@]}") ;;
   format) wanted=("${format_packages[@]}") ;;
-  *) echo "usage: $0 run|test|fuzz|deb|format" >&2; exit 2 ;;
+  debian13) wanted=("${debian13_packages[@]}") ;;
+  *) echo "usage: $0 run|test|fuzz|deb|format|debian13" >&2; exit 2 ;;
 esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
