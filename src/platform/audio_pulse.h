@@ -39,6 +39,13 @@ namespace vorna {
 
 struct PulseLibrary;
 
+// The longest pulse:SERVER that VORNA_AUDIO takes, in bytes. libpulse aborts the program
+// when its name lookup (libasyncns) refuses a request: one of a host name
+// near 10 KB does not fit that library's 10240-byte buffer. A socket path
+// holds at most 107 bytes and a host name 253, so this leaves room for a
+// list of several addresses and is far below what aborts.
+inline constexpr std::size_t maxPulseServerLength = 1024;
+
 class PulseAudioOutput : public AudioOutput {
  public:
   static constexpr int stallLimitMs = 2000;

@@ -39,7 +39,7 @@ inline constexpr double maxUnitMicroseconds = 1'000'000.0;
 
 struct Settings {
   double unitMicroseconds = defaultUnitMicroseconds;
-  AudioSetting audio{AudioSetting::Kind::automatic, {}};
+  AudioSetting audio;                      // the automatic choice
   std::optional<ColourMode> colour;        // forced; nullopt: chosen from the terminal
   std::optional<std::string> historyPath;  // none: no history is written
   // The user's state folder: no folder of the history below it may be a
