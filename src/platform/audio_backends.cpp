@@ -61,7 +61,8 @@ std::string audioSettingValues(std::string_view separator, std::string_view last
   std::vector<std::string> values;
   for (const AudioBackend& backend : audioBackends()) {
     if (backend.bare) values.emplace_back(backend.name);
-    if (!backend.targetWord.empty()) values.push_back(std::string(backend.name) + ":" + std::string(backend.targetWord));
+    if (!backend.targetWord.empty())
+      values.push_back(std::string(backend.name) + ":" + std::string(backend.targetWord));
   }
   std::string out;
   for (std::size_t i = 0; i < values.size(); ++i) {

@@ -116,7 +116,7 @@ inline std::vector<SoundStretch> noteWithStalls(PulseServer& server, std::unique
   }
   StallingOutput output(std::move(device), stall);
   TonePath path(output, format);
-  auto& [driver, queue, player, thread] = path;
+  auto [driver, queue, player, thread] = path.parts();
   const AudioStatus status = thread.start();
   EXPECT_TRUE(status.available) << status.error;
   if (!status.available) return {};
