@@ -43,7 +43,7 @@ typedef struct _snd_pcm snd_pcm_t;
 
 namespace vorna {
 
-class AlsaAudioOutput : public AudioOutput {
+class AlsaAudioOutput : public AudioOutput, public AudioPacing {
  public:
   static constexpr int stallLimitMs = 2000;
 
@@ -56,6 +56,7 @@ class AlsaAudioOutput : public AudioOutput {
   void pausedFor(std::uint64_t frames) override { pausedFrames_ += frames; }
   std::uint64_t framesAhead() override;
   void close() override;
+  AudioPacing& pacing() override { return *this; }
   std::string failure() const override { return failure_; }
 
   const std::string& device() const { return device_; }

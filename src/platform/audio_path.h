@@ -19,8 +19,9 @@ namespace vorna {
 
 class AudioPath {
  public:
-  explicit AudioPath(AudioOutput& output, AudioFormat format = {}, SteadyTime& time = systemSteadyTime(),
-                     std::function<void()> lineCheck = [] {})
+  explicit AudioPath(
+      AudioOutput& output, AudioFormat format = {}, SteadyTime& time = systemSteadyTime(),
+      std::function<void()> lineCheck = [] {})
       : tones_(std::move(lineCheck)), thread_(tones_.driver(), output, format, time) {}
   AudioPath(const AudioPath&) = delete;
   AudioPath& operator=(const AudioPath&) = delete;

@@ -46,7 +46,7 @@ struct PulseLibrary;
 // list of several addresses and is far below what aborts.
 inline constexpr std::size_t maxPulseServerLength = 1024;
 
-class PulseAudioOutput : public AudioOutput {
+class PulseAudioOutput : public AudioOutput, public AudioPacing {
  public:
   static constexpr int stallLimitMs = 2000;
 
@@ -72,6 +72,7 @@ class PulseAudioOutput : public AudioOutput {
   void pause() override;
   void pausedFor(std::uint64_t frames) override { pausedFrames_ += frames; }
   void close() override;
+  AudioPacing& pacing() override { return *this; }
 
   OpenFailure openFailure() const { return openFailure_; }
   const std::string& server() const { return server_; }

@@ -69,14 +69,6 @@ void AutomaticAudioOutput::write(const std::int16_t* frames, std::size_t count) 
   if (chosen_) chosen_->write(frames, count);
 }
 
-void AutomaticAudioOutput::pause() {
-  if (chosen_) chosen_->pause();
-}
-
-void AutomaticAudioOutput::pausedFor(std::uint64_t frames) {
-  if (chosen_) chosen_->pausedFor(frames);
-}
-
 void AutomaticAudioOutput::close() {
   if (chosen_) chosen_->close();
 }

@@ -59,13 +59,9 @@ class AutomaticAudioOutput : public AudioOutput {
   std::string open(const AudioFormat& format) override;
   void write(const std::int16_t* frames, std::size_t count) override;
   std::uint64_t framesAhead() override { return chosen_ ? chosen_->framesAhead() : 0; }
-  std::uint64_t marginFrames(const AudioFormat& format) const override {
-    return chosen_ ? chosen_->marginFrames(format) : AudioOutput::marginFrames(format);
-  }
   std::string failure() const override { return chosen_ ? chosen_->failure() : std::string(); }
-  void pause() override;
-  void pausedFor(std::uint64_t frames) override;
   void close() override;
+  AudioPacing& pacing() override { return chosen_ ? chosen_->pacing() : devicePacing(); }
 
   // The output opened, or null when none could be.
   AudioOutput* chosen() const { return chosen_.get(); }

@@ -90,7 +90,7 @@ void AudioThread::holdOn() {
   // not started plays nothing).
   using Duration = SteadyTime::Clock::duration;
   const std::uint64_t ahead = output_.framesAhead();
-  const std::uint64_t margin = output_.marginFrames(format_);
+  const std::uint64_t margin = output_.pacing().marginFrames(format_);
   const Duration byCount = std::chrono::duration_cast<Duration>(
       std::chrono::duration<double>(static_cast<double>(ahead > margin ? ahead - margin : 0) / format_.sampleRate));
   const SteadyTime::Clock::time_point now = time_.now();
@@ -122,14 +122,14 @@ std::uint64_t AudioThread::framesSince(SteadyTime::Clock::time_point began) {
 }
 
 void AudioThread::rest() {
-  output_.pause();
+  output_.pacing().pause();
   pauses_.fetch_add(1, std::memory_order_relaxed);
   const SteadyTime::Clock::time_point began = time_.now();
   // Sound still in hand plays out during the pause; only the time beyond
   // it is silence the output has played.
   const std::uint64_t inHand = output_.framesAhead();
   std::uint64_t told = 0;
-  const bool records = output_.keepsSilence();
+  const bool records = output_.pacing().keepsSilence();
   const std::optional<SteadyTime::Clock::duration> limit =
       records ? std::optional<SteadyTime::Clock::duration>(silenceReport) : std::nullopt;
   auto due = [this] { return stopping_.load(std::memory_order_acquire) || driver_.ticking() || !driver_.quiet(); };
@@ -151,7 +151,7 @@ void AudioThread::rest() {
     }
     if (upTo > told || woken) {
       const std::uint64_t more = upTo > told ? upTo - told : 0;
-      output_.pausedFor(more);
+      output_.pacing().pausedFor(more);
       frames_.fetch_add(more, std::memory_order_relaxed);
       told += more;
       // A file can fail while it records the silence.

@@ -7,7 +7,7 @@
 // It never waits for another thread. While the driver holds for a
 // released caller (tone/caller_hold.h) the thread renders nothing more as
 // long as the output has more than its margin in hand (framesAhead,
-// marginFrames: a period for a device, nothing for a paced output), renders
+// pacing().marginFrames: a period for a device, nothing for a paced output), renders
 // on at once when the caller has come back, and gives the hold up when the
 // sound in hand is used up.
 //
@@ -85,7 +85,7 @@ class AudioThread {
   // How often a hold for the caller ran out of sound in hand.
   std::uint64_t holdsGivenUp() const { return holdsGivenUp_.load(std::memory_order_relaxed); }
 
-  // While the output keepsSilence(), a pause is reported to it this often.
+  // While the output's pacing keepsSilence(), a pause is reported to it this often.
   static constexpr std::chrono::milliseconds silenceReport{1000};
 
  private:

@@ -22,9 +22,11 @@ class TonePath {
  public:
   // lineCheck: the player's break check, run in every pass of its waits.
   // On its own driver on the sample clock.
-  explicit TonePath(std::function<void()> lineCheck = [] {}, unsigned sampleRate = 48000);
+  explicit TonePath(
+      std::function<void()> lineCheck = [] {}, unsigned sampleRate = 48000);
   // On other ports; there is no driver().
-  TonePath(ToneGenerator& generator, TickSource& ticks, std::function<void()> lineCheck = [] {});
+  TonePath(
+      ToneGenerator& generator, TickSource& ticks, std::function<void()> lineCheck = [] {});
   TonePath(const TonePath&) = delete;
   TonePath& operator=(const TonePath&) = delete;
 

@@ -112,7 +112,7 @@ class SteppedTime final : public SteadyTime {
 };
 
 // Keeps everything it is handed, paced like a device.
-class CapturingOutput : public AudioOutput {
+class CapturingOutput : public AudioOutput, public AudioPacing {
  public:
   explicit CapturingOutput(SteadyTime& time) : pacer_(time) {}
   std::string openError;
@@ -131,6 +131,7 @@ class CapturingOutput : public AudioOutput {
   }
   std::uint64_t framesAhead() override { return pacer_.framesAhead(); }
   void close() override { closed = true; }
+  AudioPacing& pacing() override { return *this; }
   std::size_t size() {
     std::lock_guard lock(mutex);
     return samples.size();
