@@ -38,6 +38,7 @@
 
 #include "platform/audio_output.h"
 #include "platform/audio_pacer.h"
+#include "platform/steady_time.h"
 
 typedef struct _snd_pcm snd_pcm_t;
 
@@ -47,7 +48,8 @@ class AlsaAudioOutput : public AudioOutput, public AudioPacing {
  public:
   static constexpr int stallLimitMs = 2000;
 
-  explicit AlsaAudioOutput(std::string device = "default");
+  // time: what its waits on the device are read on.
+  explicit AlsaAudioOutput(std::string device = "default", SteadyTime& time = systemSteadyTime());
   ~AlsaAudioOutput() override;
 
   std::string open(const AudioFormat& format) override;
@@ -80,6 +82,7 @@ class AlsaAudioOutput : public AudioOutput, public AudioPacing {
   void stall();
 
   std::string device_;
+  SteadyTime& time_;
   snd_pcm_t* pcm_ = nullptr;
   bool broken_ = false;
   std::size_t deviceBuffer_ = 0;  // frames, as the device took the format's buffer

@@ -30,6 +30,7 @@
 
 #include "platform/audio_output.h"
 #include "platform/audio_pacer.h"
+#include "platform/steady_time.h"
 
 struct pa_mainloop;
 struct pa_context;
@@ -60,7 +61,8 @@ class PulseAudioOutput : public AudioOutput, public AudioPacing {
   // adjustLatency: let the server fit its own latency to the buffer
   // (PA_STREAM_ADJUST_LATENCY) instead of early requests; for comparing
   // them in the benchmark.
-  explicit PulseAudioOutput(std::string server = {}, bool adjustLatency = false);
+  // time: what its waits for the server and its estimates are read on.
+  explicit PulseAudioOutput(std::string server = {}, bool adjustLatency = false, SteadyTime& time = systemSteadyTime());
   ~PulseAudioOutput() override;
   PulseAudioOutput(const PulseAudioOutput&) = delete;
   PulseAudioOutput& operator=(const PulseAudioOutput&) = delete;
@@ -81,7 +83,7 @@ class PulseAudioOutput : public AudioOutput, public AudioPacing {
   std::size_t bufferFrames() const { return bufferFrames_; }
 
  private:
-  using Clock = std::chrono::steady_clock;
+  using Clock = SteadyTime::Clock;
 
   // One pass of the main loop, waiting at most until `until` for the
   // server; false when the loop itself fails.
@@ -113,6 +115,7 @@ class PulseAudioOutput : public AudioOutput, public AudioPacing {
 
   std::string server_;
   bool adjustLatency_;
+  SteadyTime& time_;
   const PulseLibrary* pa_ = nullptr;
   pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
