@@ -50,7 +50,6 @@ void AudioThread::run() {
       holdOn();
       continue;
     }
-    holding_ = false;
     if (!driver_.ticking() && driver_.quiet()) {
       // Faded to exact silence: the zeros after the last sound are left to
       // the pause, which tells the output what silence to play.
@@ -84,24 +83,16 @@ void AudioThread::noticeFailure() {
 
 void AudioThread::holdOn() {
   // What the output has in hand beyond its margin (left for rendering and
-  // handing over what follows) is the caller's time. It is measured once,
-  // when the hold begins, and the hold ends by the time port then at the
-  // latest, also should the output's count stand still (a stream that has
-  // not started plays nothing).
+  // handing over what follows) is the caller's time, bounded by the hold
+  // (tone/caller_hold.h: TickHold::left).
   using Duration = SteadyTime::Clock::duration;
   const std::uint64_t ahead = output_.framesAhead();
   const std::uint64_t margin = output_.pacing().marginFrames(format_);
   const Duration byCount = std::chrono::duration_cast<Duration>(
       std::chrono::duration<double>(static_cast<double>(ahead > margin ? ahead - margin : 0) / format_.sampleRate));
-  const SteadyTime::Clock::time_point now = time_.now();
-  if (!holding_) {
-    holding_ = true;
-    holdEnds_ = now + byCount;
-  }
-  const Duration left = std::min(byCount, holdEnds_ - now);
+  const Duration left = driver_.hold().left(time_.now(), byCount);
   if (left <= Duration::zero()) {
     driver_.releaseHold();
-    holding_ = false;
     holdsGivenUp_.fetch_add(1, std::memory_order_relaxed);
     return;
   }

@@ -107,9 +107,7 @@ class AudioThread {
   WakeSignal wake_;
   std::vector<std::int16_t> period_;
   std::function<void()> failed_;
-  std::string failure_;   // written by the audio thread, read after the join
-  bool holding_ = false;  // audio thread only, as holdEnds_
-  SteadyTime::Clock::time_point holdEnds_{};
+  std::string failure_;  // written by the audio thread, read after the join
   std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> frames_{0};
   std::atomic<std::uint64_t> pauses_{0};

@@ -59,13 +59,13 @@ std::size_t SampleClockDriver::renderUntilHold(std::int16_t* out, std::size_t fr
 
 void SampleClockDriver::releaseHold() {
   if (queue_) queue_->endHold();
-  held_ = false;
+  hold_.giveUp();
 }
 
 std::size_t SampleClockDriver::renderFrames(std::int16_t* out, std::size_t frames, bool mayHold) {
   const std::uint64_t begin = position_;
   const std::uint64_t end = position_ + frames;
-  held_ = false;
+  hold_.renderBegins();
   while (position_ < end) {
     const std::uint64_t tickAt = tickSample(nextTick_);
     if (tickAt > position_) {
@@ -82,7 +82,7 @@ std::size_t SampleClockDriver::renderFrames(std::int16_t* out, std::size_t frame
       // Held, the tick runs later at this same sample, nothing rendered
       // between: exactly as it would have now.
       if (!queue_->toneTick(true)) {
-        held_ = true;
+        hold_.stop();
         break;
       }
       applyPending();
@@ -92,6 +92,7 @@ std::size_t SampleClockDriver::renderFrames(std::int16_t* out, std::size_t frame
     }
     ++nextTick_;
   }
+  hold_.renderEnded();
   return static_cast<std::size_t>(position_ - begin);
 }
 

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "tone/caller_hold.h"
 #include "tone/square_synth.h"
 #include "tone/tone_generator.h"
 
@@ -60,7 +61,9 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   // above) and returns how many frames it rendered; held() then says so.
   // Called again, it tries that tick first. Audio thread only.
   std::size_t renderUntilHold(std::int16_t* out, std::size_t frames);
-  bool held() const { return held_; }
+  bool held() const { return hold_.held(); }
+  // The hold in progress and its bound. Audio thread only.
+  TickHold& hold() { return hold_; }
   // Gives up the hold: the held tick runs at the next render. Audio thread.
   void releaseHold();
 
@@ -98,7 +101,7 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   std::atomic<bool> ticking_{false};
   std::uint64_t position_ = 0;
   std::uint64_t nextTick_ = 0;  // index of the next tick
-  bool held_ = false;
+  TickHold hold_;
 };
 
 }  // namespace vorna
