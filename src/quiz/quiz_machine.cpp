@@ -20,8 +20,7 @@ QuizMachine::QuizMachine(QuizPorts ports, QuizObservers observers, QuizOptions o
       keys(ports.redirectedKeys),
       tonePath(makeTonePath(ports, [this] { program.lineCheck(); })),
       lineInput(screen, keys, [this] { program.lineCheck(); }),
-      services{screen, keys, lineInput, tones, program, random, ports.clock, ports.waits, observers.quiz},
-      options_(options) {
+      services{screen, keys, lineInput, tones, program, random, ports.clock, ports.waits, observers.quiz, options} {
   // A break or pause key wakes a line input, key poll or tone wait that
   // waits.
   breakKeys.setListener([this] {

@@ -9,7 +9,8 @@
 //     key source (the keyboard reader, feeding keys and breakKeys) reads
 //     keys like a file's bytes;
 //   - observers: what is told of every judged answer and of the results;
-//   - options: how the quiz is played (plain vorna: the defaults).
+//   - options: how the quiz is played (quiz/quiz_options.h; plain vorna:
+//     the defaults), handed to the quiz's steps in services.
 // The screen's observer (the terminal's renderer) is set on the screen
 // once the terminal is taken. The program's start-up builds the machine
 // with the Linux adapters and reaches its parts through outside(); the
@@ -21,6 +22,7 @@
 #include "console/line_input.h"
 #include "console/text_screen.h"
 #include "quiz/quiz_observer.h"
+#include "quiz/quiz_options.h"
 #include "quiz/quiz_services.h"
 #include "runtime/break_keys.h"
 #include "runtime/clock_text.h"
@@ -46,10 +48,6 @@ struct QuizObservers {
   // Told of every judged answer and of the results; none when null.
   QuizObserver* quiz = nullptr;
 };
-
-// How the quiz is played. The defaults are plain vorna's quiz; a mode or
-// setting that changes it comes in as a field here.
-struct QuizOptions {};
 
 // How a run of the quiz ended: normal, breakKey or errorReport. For an
 // error, its code and the position in the program's lines it was raised
@@ -85,8 +83,6 @@ class QuizMachine {
   };
   Outside outside() { return {breakKeys, keys, screen, tonePath, program}; }
 
-  const QuizOptions& options() const { return options_; }
-
  protected:
   // The parts, for a test rig built on the machine.
   BreakKeys breakKeys;
@@ -99,9 +95,6 @@ class QuizMachine {
   LineInput lineInput;
   RandomGenerator random;
   QuizServices services;
-
- private:
-  QuizOptions options_;
 };
 
 }  // namespace vorna

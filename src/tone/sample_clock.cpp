@@ -1,7 +1,5 @@
 #include "tone/sample_clock.h"
 
-#include "tone/tone_queue.h"
-
 namespace vorna {
 
 SampleClockDriver::SampleClockDriver(unsigned sampleRate) : sampleRate_(sampleRate), synth_(sampleRate) {}
@@ -11,8 +9,8 @@ void SampleClockDriver::connect(std::function<void()> onTick) {
   queue_ = nullptr;
 }
 
-void SampleClockDriver::connect(ToneQueue& queue) {
-  onTick_ = [&queue] { queue.toneTick(); };
+void SampleClockDriver::connect(TickTarget& queue) {
+  onTick_ = [&queue] { queue.tick(false); };
   queue_ = &queue;
 }
 
@@ -81,7 +79,7 @@ std::size_t SampleClockDriver::renderFrames(std::int16_t* out, std::size_t frame
     if (tick && mayHold && queue_) {
       // Held, the tick runs later at this same sample, nothing rendered
       // between: exactly as it would have now.
-      if (!queue_->toneTick(true)) {
+      if (!queue_->tick(true)) {
         hold_.stop();
         break;
       }

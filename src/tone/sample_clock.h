@@ -29,8 +29,6 @@
 
 namespace vorna {
 
-class ToneQueue;
-
 class SampleClockDriver : public ToneGenerator, public TickSource {
  public:
   static constexpr unsigned ticksPerSecond = 600;
@@ -38,10 +36,11 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   explicit SampleClockDriver(unsigned sampleRate = 48000);
 
   // What each tick runs. Set before the audio thread starts; the callable
-  // is not copied again while sound plays. Connected to a queue, the tick
-  // is ToneQueue::toneTick, which releases a foreground wait itself.
+  // is not copied again while sound plays. Connected to a queue (a
+  // TickTarget), the tick is ToneQueue::toneTick, which releases a
+  // foreground wait itself.
   void connect(std::function<void()> onTick);
-  void connect(ToneQueue& queue);
+  void connect(TickTarget& queue);
   // What ends the audio thread's sleep: rung by toneOff, startTicks and
   // callerReturned. Set before the audio thread starts; must not block.
   void setWake(std::function<void()> wake) { wake_ = std::move(wake); }
@@ -95,7 +94,7 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   unsigned sampleRate_;
   SquareSynth synth_;
   std::function<void()> onTick_;
-  ToneQueue* queue_ = nullptr;  // when connected to a queue
+  TickTarget* queue_ = nullptr;  // when connected to a queue
   std::function<void()> wake_;
   std::atomic<std::uint32_t> pending_{0};
   std::atomic<bool> ticking_{false};
