@@ -23,30 +23,46 @@ bool pulseEndsAutomaticChoice(const AudioOutput& failed) {
 }  // namespace
 
 std::span<const AudioBackend> audioBackends() {
-  // clang-format off
   static const std::array backends{
-      AudioBackend{"alsa", true, "default", "DEVICE", 0, {},
-                   [](const std::string& device) -> std::unique_ptr<AudioOutput> {
-                     return std::make_unique<AlsaAudioOutput>(device);
-                   },
-                   2, "ALSA", nullptr},
-      AudioBackend{"pulse", true, "", "SERVER", maxPulseServerLength, "a PulseAudio server address",
-                   [](const std::string& server) -> std::unique_ptr<AudioOutput> {
-                     return std::make_unique<PulseAudioOutput>(server);
-                   },
-                   1, "PulseAudio if a server runs", pulseEndsAutomaticChoice},
-      AudioBackend{"null", true, "", "", 0, {},
-                   [](const std::string&) -> std::unique_ptr<AudioOutput> {
-                     return std::make_unique<NullAudioOutput>();
-                   },
-                   0, {}, nullptr},
-      AudioBackend{"wav", false, "", "PATH", 0, {},
-                   [](const std::string& path) -> std::unique_ptr<AudioOutput> {
-                     return std::make_unique<WavAudioOutput>(path);
-                   },
-                   0, {}, nullptr},
+      AudioBackend{
+          .name = "alsa",
+          .bare = true,
+          .bareTarget = "default",
+          .targetWord = "DEVICE",
+          .make = [](const std::string& device) -> std::unique_ptr<AudioOutput> {
+            return std::make_unique<AlsaAudioOutput>(device);
+          },
+          .automaticOrder = 2,
+          .automaticHelp = "ALSA",
+      },
+      AudioBackend{
+          .name = "pulse",
+          .bare = true,
+          .targetWord = "SERVER",
+          .maxTargetBytes = maxPulseServerLength,
+          .targetNoun = "a PulseAudio server address",
+          .make = [](const std::string& server) -> std::unique_ptr<AudioOutput> {
+            return std::make_unique<PulseAudioOutput>(server);
+          },
+          .automaticOrder = 1,
+          .automaticHelp = "PulseAudio if a server runs",
+          .endsAutomaticChoice = pulseEndsAutomaticChoice,
+      },
+      AudioBackend{
+          .name = "null",
+          .bare = true,
+          .make = [](const std::string&) -> std::unique_ptr<AudioOutput> {
+            return std::make_unique<NullAudioOutput>();
+          },
+      },
+      AudioBackend{
+          .name = "wav",
+          .targetWord = "PATH",
+          .make = [](const std::string& path) -> std::unique_ptr<AudioOutput> {
+            return std::make_unique<WavAudioOutput>(path);
+          },
+      },
   };
-  // clang-format on
   return backends;
 }
 

@@ -19,16 +19,16 @@ namespace vorna {
 
 struct AudioBackend {
   // The value alone (when bare) and the prefix of NAME:TARGET.
-  std::string_view name;
+  std::string_view name{};
   // The name alone is a value of its own, meaning the output at bareTarget.
   bool bare = false;
-  std::string_view bareTarget;
+  std::string_view bareTarget{};
   // The word for TARGET in NAME:TARGET; empty when the backend takes none.
-  std::string_view targetWord;
+  std::string_view targetWord{};
   // The longest TARGET taken, in bytes (0: no limit), and what a TARGET is,
   // for the refusal of a longer one.
   std::size_t maxTargetBytes = 0;
-  std::string_view targetNoun;
+  std::string_view targetNoun{};
   // Makes the output, not yet opened, at the target (bareTarget for the
   // name alone).
   std::unique_ptr<AudioOutput> (*make)(const std::string& target) = nullptr;
@@ -37,7 +37,7 @@ struct AudioBackend {
   // first that opens. automaticHelp is its part of the help's "unset: ..."
   // line.
   int automaticOrder = 0;
-  std::string_view automaticHelp;
+  std::string_view automaticHelp{};
   // For a backend the automatic choice tries: true when its failed open
   // is to end the choice there, with its error, instead of trying the next
   // backend. Null: never.
