@@ -52,8 +52,7 @@
 #include "runtime/program_ending.h"
 #include "runtime/run_time_error.h"
 #include "runtime/terminal_encoding.h"
-#include "tone/sample_clock.h"
-#include "tone/tone_queue.h"
+#include "tone/tone_path.h"
 
 namespace vorna {
 
@@ -110,22 +109,22 @@ class App {
       : settings_(settings),
         flags_(flags),
         training_(training),
+        history_(openHistory(settings)),
+        recorder_(makeRecorder()),
         waits_(settings.unitMicroseconds),
-        machine_({driver_, driver_, clock_, waits_, !flags.stdinIsConsole}) {
+        machine_({nullptr, nullptr, clock_, waits_, !flags.stdinIsConsole}, {recorder_ ? &*recorder_ : nullptr}) {
     // Mix draws its timbres from a source of its own, seeded here from the
     // time (which cannot fail): the quiz's draws are not touched.
-    driver_.setTimbre(settings.timbre.value_or(training ? Timbre::mix : Timbre::square),
-                      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    if (settings.historyPath) {
-      history_.emplace(*settings.historyPath, settings.historyStateFolder);
-      recorder_.emplace(localDateTimeNow,
-                        [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); });
-    }
+    parts_.tones.driver().setTimbre(
+        settings.timbre.value_or(training ? Timbre::mix : Timbre::square),
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   }
 
   int run();
 
  private:
+  static std::optional<HistoryFile> openHistory(const Settings& settings);
+  std::optional<QuizRecorder> makeRecorder();
   void takeOverConsole();
   void startServices();
   ProgramEnding runQuizToItsEnd();
@@ -157,17 +156,22 @@ class App {
   bool training_;  // vorna --train: the training session instead of the quiz
   // The locale's character set: the screen's, the reports' and the keys'.
   const TerminalEncoding encoding_ = localeEncoding();
-  // The Linux ports of the quiz machine.
-  SampleClockDriver driver_;  // the tone generator and tick on the audio sample clock
+  // With VORNA_HISTORY set: the file and what records each completed quiz
+  // (the quiz machine's observer).
+  std::optional<HistoryFile> history_;
+  std::optional<QuizRecorder> recorder_;
+  // The Linux ports of the quiz machine; its tone path runs on the audio
+  // sample clock.
   SystemClock clock_;
   SleepWaitTimer waits_;
   QuizMachine machine_;
   // The machine's parts the start-up and the end sequence work with.
-  BreakKeys& breakKeys_ = machine_.breakKeys;
-  KeyboardQueue& keys_ = machine_.keys;
-  TextScreen& screen_ = machine_.screen;
-  ToneQueue& queue_ = machine_.queue;
-  Program& program_ = machine_.program;
+  QuizMachine::Outside parts_ = machine_.outside();
+  BreakKeys& breakKeys_ = parts_.breakKeys;
+  KeyboardQueue& keys_ = parts_.keys;
+  TextScreen& screen_ = parts_.screen;
+  ToneQueue& queue_ = parts_.tones.queue();
+  const Program& program_ = parts_.program;
 
   std::unique_ptr<Terminal> terminal_;
   KeyboardSetup keyboard_;  // what the keyboard reader starts with
@@ -180,15 +184,24 @@ class App {
   std::unique_ptr<AudioThread> audio_;
   std::optional<std::string> audioFailure_;
   std::optional<std::string> stdoutFailure_;
-  // With VORNA_HISTORY set: the file and what records each completed quiz.
-  std::optional<HistoryFile> history_;
-  std::optional<QuizRecorder> recorder_;
   std::atomic<bool> handedBack_{false};
   // An end has begun (the signal thread's or the main thread's).
   std::atomic<bool> ending_{false};
   // Held while the console is handed back or taken again.
   std::mutex consoleMutex_;
 };
+
+std::optional<HistoryFile> App::openHistory(const Settings& settings) {
+  if (!settings.historyPath) return std::nullopt;
+  return std::optional<HistoryFile>(std::in_place, *settings.historyPath, settings.historyStateFolder);
+}
+
+std::optional<QuizRecorder> App::makeRecorder() {
+  if (!history_) return std::nullopt;
+  return std::optional<QuizRecorder>(
+      std::in_place, localDateTimeNow,
+      [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); });
+}
 
 void App::takeOverConsole() {
   terminal_ = Terminal::openConsole(flags_);
@@ -248,8 +261,7 @@ void App::takeOverConsole() {
 
 void App::startServices() {
   reader_ = std::make_unique<KeyboardReader>(STDIN_FILENO, keys_, breakKeys_, std::move(keyboard_));
-  driver_.connect(queue_);
-  audio_ = std::make_unique<AudioThread>(driver_, *audioOutput_);
+  audio_ = std::make_unique<AudioThread>(parts_.tones.driver(), *audioOutput_);
   // An output that breaks while the quiz runs leaves it without a generator
   // from then on, as if there had never been one: the wait in progress and
   // every later tone operation raise error 5.
@@ -359,7 +371,6 @@ void App::handBack() {
 }
 
 ProgramEnding App::runQuizToItsEnd() {
-  if (recorder_) machine_.services.observer = &*recorder_;
   // Without a sound output the reset would already fail; the quiz's own
   // reset at its first line reports that under line 10.
   const QuizEnd end =

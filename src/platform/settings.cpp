@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/audio_backends.h"
+
 namespace vorna {
 
 std::optional<double> parseUnitMicroseconds(std::string_view text) {
@@ -124,19 +126,22 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
 
 std::string usageLine() {
   return "usage: vorna [--progress [--plain] [--tsv] | --help | --version] "
-         "(settings: VORNA_UNIT_US=MICROSECONDS, VORNA_AUDIO=alsa|alsa:DEVICE|pulse|pulse:SERVER|null|wav:PATH, "
-         "VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on, "
+         "(settings: VORNA_UNIT_US=MICROSECONDS, VORNA_AUDIO=" +
+         audioSettingValues("|", "|") +
+         ", VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on, "
          "VORNA_TRAIN_TRIALS=N, VORNA_TRAIN_MINUTES=M, VORNA_TRAIN_MASTERY_PERCENT=P, VORNA_TRAIN_MASTERY_SECONDS=S, "
          "VORNA_TIMBRE=square|sine|triangle|sawtooth|pluck|piano|mix)";
 }
 
 std::span<const SettingDescription> settingDescriptions() {
+  // The sound backends' values and the automatic choice come from their table.
+  static const std::string audioValues = audioSettingValues("|", "|");
+  static const std::string audioMeaning = "where the tones go; unset: " + automaticAudioHelp();
   // clang-format off
-  static constexpr std::array settings{
+  static const std::array settings{
       SettingDescription{"VORNA_UNIT_US", "MICROSECONDS",
                          "the quiz's wait step, 0 to 1000000 (default 100; 0: instant waits)"},
-      SettingDescription{"VORNA_AUDIO", "alsa|alsa:DEVICE|pulse|pulse:SERVER|null|wav:PATH",
-                         "where the tones go; unset: PulseAudio if a server runs, else ALSA"},
+      SettingDescription{"VORNA_AUDIO", audioValues, audioMeaning},
       SettingDescription{"VORNA_COLOUR", "8|256|24bit",
                          "the terminal's colours; by default chosen from TERM and COLORTERM"},
       SettingDescription{"VORNA_HISTORY", "PATH|on",

@@ -8,10 +8,10 @@
 //                  Refused: an empty value, signs, blanks, exponent forms
 //                  such as "1e3", hexadecimal, "inf"/"nan", and anything
 //                  above one second per step.
-//   VORNA_AUDIO    the audio output: "alsa", "alsa:DEVICE", "pulse",
-//                  "pulse:SERVER", "null" or "wav:PATH"; unset, PulseAudio
-//                  when a server takes the connection, else ALSA's
-//                  default device (AutomaticAudioOutput).
+//   VORNA_AUDIO    the audio output: a value of the backend table
+//                  (platform/audio_backends.h), such as "alsa" or
+//                  "wav:PATH"; unset, the table's automatic choice
+//                  (AutomaticAudioOutput).
 //   VORNA_COLOUR   the colours sent to the terminal: "8" (its own
 //                  palette), "256" (the 256-colour cube) or "24bit"
 //                  (direct colour); unset, they are chosen from TERM and
@@ -55,7 +55,7 @@ inline constexpr double maxUnitMicroseconds = 1'000'000.0;
 
 struct Settings {
   double unitMicroseconds = defaultUnitMicroseconds;
-  AudioSetting audio{AudioSetting::Kind::automatic, {}};
+  AudioSetting audio;                      // the automatic choice
   std::optional<ColourMode> colour;        // forced; nullopt: chosen from the terminal
   std::optional<std::string> historyPath;  // none: no history is written
   // The user's state folder: no folder of the history below it may be a

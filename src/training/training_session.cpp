@@ -332,17 +332,18 @@ void runTrainingSession(TrainingServices& services, const TrainingOptions& optio
 
 QuizEnd runTraining(QuizMachine& machine, TrainingTime& time, const TrainingOptions& options,
                     TrainingObserver* observer, bool resetTonesFirst) {
-  TrainingServices services{machine.screen,         machine.keys, machine.lineInput, machine.tones, machine.program,
-                            machine.services.waits, time,         observer};
+  const QuizMachine::ModeParts parts = machine.modeParts();
+  TrainingServices services{parts.screen, parts.keys, parts.lineInput, parts.tones, parts.program,
+                            parts.waits,  time,       observer};
   try {
-    if (resetTonesFirst) machine.tones.resetTonePlayer();
+    if (resetTonesFirst) parts.tones.resetTonePlayer();
     runTrainingSession(services, options);
   } catch (const ProgramEnd&) {
-    return {ProgramEnding::normal, 0, machine.program.failurePosition()};
+    return {ProgramEnding::normal, 0, parts.program.failurePosition()};
   } catch (const ProgramBreak&) {
-    return {ProgramEnding::breakKey, 0, machine.program.failurePosition()};
+    return {ProgramEnding::breakKey, 0, parts.program.failurePosition()};
   } catch (const RuntimeError& error) {
-    return {ProgramEnding::errorReport, error.errorCode(), machine.program.failurePosition()};
+    return {ProgramEnding::errorReport, error.errorCode(), parts.program.failurePosition()};
   }
 }
 

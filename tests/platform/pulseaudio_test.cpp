@@ -126,7 +126,7 @@ TEST(PulseAudio, QuizStringsComeBackWithTheirPitchesAndDurations) {
 
   AlsaAudioOutput output(test::PulseServer::alsaDevice());
   test::TonePath path(output);
-  auto& [driver, queue, player, thread] = path;
+  auto [driver, queue, player, thread] = path.parts();
   ASSERT_TRUE(server.startRecording());
   const AudioStatus status = thread.start();
   ASSERT_TRUE(status.available) << status.error;

@@ -59,7 +59,7 @@ TEST(ReadSettings, DefaultsWhenNothingIsSet) {
   SettingsResult result = readSettings(fakeEnvironment({}));
   ASSERT_TRUE(result.settings.has_value()) << result.error;
   EXPECT_EQ(result.settings->unitMicroseconds, 100.0);
-  EXPECT_EQ(result.settings->audio, (AudioSetting{AudioSetting::Kind::automatic, ""}));
+  EXPECT_EQ(result.settings->audio, (AudioSetting{"", ""}));
 }
 
 TEST(ReadSettings, TimbreSettingNamesATimbreOrIsRefused) {
@@ -104,11 +104,11 @@ TEST(ReadSettings, AcceptedAndRefusedValues) {
     std::vector<std::string> messageNames;  // parts the refusal must name
   };
   const std::vector<Case> cases = {
-      {{{"VORNA_UNIT_US", "2.5"}, {"VORNA_AUDIO", "null"}}, true, 2.5, {AudioSetting::Kind::null, ""}, {}},
-      {{{"VORNA_AUDIO", "alsa:hw:0,0"}}, true, 100.0, {AudioSetting::Kind::alsa, "hw:0,0"}, {}},
-      {{{"VORNA_AUDIO", "wav:/tmp/out.wav"}}, true, 100.0, {AudioSetting::Kind::wav, "/tmp/out.wav"}, {}},
-      {{{"VORNA_AUDIO", "alsa"}}, true, 100.0, {AudioSetting::Kind::alsa, "default"}, {}},
-      {{{"VORNA_AUDIO", "pulse"}}, true, 100.0, {AudioSetting::Kind::pulse, ""}, {}},
+      {{{"VORNA_UNIT_US", "2.5"}, {"VORNA_AUDIO", "null"}}, true, 2.5, {"null", ""}, {}},
+      {{{"VORNA_AUDIO", "alsa:hw:0,0"}}, true, 100.0, {"alsa", "hw:0,0"}, {}},
+      {{{"VORNA_AUDIO", "wav:/tmp/out.wav"}}, true, 100.0, {"wav", "/tmp/out.wav"}, {}},
+      {{{"VORNA_AUDIO", "alsa"}}, true, 100.0, {"alsa", "default"}, {}},
+      {{{"VORNA_AUDIO", "pulse"}}, true, 100.0, {"pulse", ""}, {}},
       {{{"VORNA_UNIT_US", "abc"}}, false, 0, {}, {"VORNA_UNIT_US", "\"abc\"", "microseconds", "decimal"}},
       {{{"VORNA_UNIT_US", ""}}, false, 0, {}, {"VORNA_UNIT_US", "\"\""}},
       {{{"VORNA_UNIT_US", "-1"}}, false, 0, {}, {"VORNA_UNIT_US", "\"-1\""}},
