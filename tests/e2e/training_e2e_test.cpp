@@ -61,7 +61,9 @@ TEST(TrainingEndToEnd, AMissIsNamedMeasuredAndPlayedBackAgainstTheRightNote) {
   TrainingWav wav;
   PtyTerminal::Options o;
   o.arguments = {"--train"};
-  o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav.path(), "VORNA_TRAIN_TRIALS=2"};
+  // The square, whose pitch the edges tell exactly: a session's own
+  // default, mix, changes timbre every note (measured in the timbre tests).
+  o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav.path(), "VORNA_TRAIN_TRIALS=2", "VORNA_TIMBRE=square"};
   PtyTerminal t(o);
 
   // The first trial: four interference notes, then the note, the prompt.
