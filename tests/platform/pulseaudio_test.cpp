@@ -69,14 +69,12 @@ class PulseAudio : public test::SoundServerTest {};
 INSTANTIATE_TEST_SUITE_P(, PulseAudio, test::eachSoundServer(), test::soundServerTestName);
 
 // A test killed while its server runs (a timeout: no destructor runs)
-// leaves no server (PipeWire's three processes), keep-alive stream or
-// recorder behind. Its folder stays, as nothing of the killed test
-// removes it: this test does.
+// leaves no server (PipeWire's three processes), keep-alive stream,
+// recorder or folder behind.
 TEST_P(PulseAudio, TheServerAndItsStreamsDieWithAKilledTest) {
   struct Started {
     pid_t servers[3] = {-1, -1, -1};
     char folder[256] = {};
-    char socket[512] = {};
   };
   int pipe[2];
   ASSERT_EQ(::pipe(pipe), 0);
@@ -92,7 +90,6 @@ TEST_P(PulseAudio, TheServerAndItsStreamsDieWithAKilledTest) {
       std::copy(pids.begin(), pids.begin() + std::min<std::size_t>(pids.size(), 3), started.servers);
     }
     server.folder().string().copy(started.folder, sizeof started.folder - 1);
-    server.socket().string().copy(started.socket, sizeof started.socket - 1);
     (void)!::write(pipe[1], &started, sizeof started);
     ::pause();  // killed here
     ::_exit(0);
@@ -104,7 +101,7 @@ TEST_P(PulseAudio, TheServerAndItsStreamsDieWithAKilledTest) {
   ::kill(test, SIGKILL);
   ::waitpid(test, nullptr, 0);
   ASSERT_TRUE(told);
-  // Removed however this test ends, once the server is gone.
+  // Removed however this test ends, should it stay.
   struct RemovedFolder {
     std::filesystem::path path;
     ~RemovedFolder() {
@@ -128,7 +125,9 @@ TEST_P(PulseAudio, TheServerAndItsStreamsDieWithAKilledTest) {
         << server;
     if (std::filesystem::exists(proc)) ::kill(server, SIGKILL);
   }
-  EXPECT_TRUE(std::filesystem::exists(started.socket)) << "no socket in " << folder.path;
+  ASSERT_FALSE(folder.path.empty());
+  EXPECT_TRUE(test::eventually([&] { return !std::filesystem::exists(folder.path); }))
+      << "the folder of a killed test stays: " << folder.path;
 }
 
 TEST_P(PulseAudio, QuizStringsComeBackWithTheirPitchesAndDurations) {

@@ -136,6 +136,8 @@ std::filesystem::path libraryFolderWith(const std::filesystem::path& parent, con
 
 const char* serverName(SoundServerKind kind) { return kind == SoundServerKind::pipeWire ? "PipeWire" : "PulseAudio"; }
 
+void PrintTo(SoundServerKind kind, std::ostream* out) { *out << serverName(kind); }
+
 std::optional<PipeWireProgram> findPipeWire() {
   if (onPath("pipewire") && onPath("wireplumber") && onPath("pipewire-pulse")) {
     return PipeWireProgram{{}, "/usr/share/pipewire", "/usr/share/wireplumber", {}};
@@ -211,7 +213,7 @@ std::vector<std::string> PulseServer::environment(const std::vector<std::string>
 }
 
 pid_t PulseServer::spawn(const std::vector<std::string>& argv, const std::filesystem::path& output,
-                         const std::vector<std::string>& more) {
+                         const std::vector<std::string>& more, const char* deathSignal) {
   // Through setpriv, which asks for SIGKILL when the test dies and then
   // runs the program: a test killed on its timeout (no destructor runs)
   // leaves no server or stream of its own behind. (posix_spawn itself
@@ -219,7 +221,7 @@ pid_t PulseServer::spawn(const std::vector<std::string>& argv, const std::filesy
   // of many threads, under ThreadSanitizer least of all.)
   static const bool haveSetpriv = ::access("/usr/bin/setpriv", X_OK) == 0;
   std::vector<std::string> line;
-  if (haveSetpriv) line = {"/usr/bin/setpriv", "--pdeathsig", "KILL", "--"};
+  if (haveSetpriv) line = {"/usr/bin/setpriv", "--pdeathsig", deathSignal, "--"};
   line.insert(line.end(), argv.begin(), argv.end());
   std::vector<char*> args;
   for (const auto& a : line) args.push_back(const_cast<char*>(a.c_str()));
@@ -248,6 +250,18 @@ bool PulseServer::start(std::string& why) {
     return false;
   }
   dir_ = pattern;
+  // Removes the folder when the test dies before its stop() (killed on
+  // its timeout): told so by the same signal on the test's death that ends
+  // the servers, here SIGTERM, which it traps. Only where that signal can
+  // be asked for, else it would wait for good.
+  if (::access("/usr/bin/setpriv", X_OK) == 0) {
+    folderRemover_ =
+        spawn({"sh", "-c",
+               "trap 'kill $! 2>/dev/null; rm -rf -- \"$0\" || { sleep 1; rm -rf -- \"$0\"; }; exit 0' TERM; "
+               "while :; do sleep 86400 & wait $!; done",
+               dir_.string()},
+              "/dev/null", {}, "TERM");
+  }
   if (!(kind_ == SoundServerKind::pipeWire ? startPipeWire(why) : startPulseAudio(why))) return false;
   keepAlive_ = spawn({"pacat", "--playback", "--raw", "--device=vorna", "--rate=48000", "--channels=1",
                       "--format=s16le", "--latency-msec=20", "/dev/zero"},
@@ -419,6 +433,7 @@ void PulseServer::stop() {
   endChild(server_);
   endChild(sessionManager_);
   endChild(pipewire_);
+  endChild(folderRemover_);
   if (!dir_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);

@@ -12,7 +12,9 @@
 // and serves anyway; the socket takes anonymous clients). An idle null
 // sink makes a new stream wait up to 2 s for its first period, so a
 // keep-alive stream of zeros (pacat from /dev/zero, 20 ms latency) keeps
-// the sink running; zeros leave the mix unchanged.
+// the sink running; zeros leave the mix unchanged. A test that dies (its
+// timeout) takes its server and streams with it, and its folder is
+// removed.
 //
 // The same server can be PipeWire instead: pipewire, WirePlumber and
 // pipewire-pulse (PipeWire's PulseAudio server, which the same clients
@@ -31,6 +33,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,8 @@ namespace vorna::test {
 enum class SoundServerKind { pulseAudio, pipeWire };
 // "PulseAudio" or "PipeWire".
 const char* serverName(SoundServerKind kind);
+// How a test's parameter of this kind is shown (GoogleTest finds it).
+void PrintTo(SoundServerKind kind, std::ostream* out);
 
 // The pulseaudio program to run: the installed one when there is one, else
 // the copy that scripts/install-deps.sh unpacks into build-deps/pulseaudio
@@ -87,8 +92,6 @@ class PulseServer {
   // Every server process: the one above, and PipeWire's WirePlumber and
   // pipewire itself.
   std::vector<pid_t> pids() const;
-  // The native-protocol socket.
-  const std::filesystem::path& socket() const { return socket_; }
   // The temporary folder of its socket, log and runtime files (removed by
   // stop()), empty before start().
   const std::filesystem::path& folder() const { return dir_; }
@@ -104,9 +107,10 @@ class PulseServer {
   void stop();
 
  private:
-  // more: further environment entries for the child.
+  // more: further environment entries for the child; deathSignal: what
+  // it gets when the test dies.
   pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& output,
-              const std::vector<std::string>& more = {});
+              const std::vector<std::string>& more = {}, const char* deathSignal = "KILL");
   std::vector<std::string> environment(const std::vector<std::string>& more) const;
   bool startPulseAudio(std::string& why);
   bool startPipeWire(std::string& why);
@@ -123,6 +127,7 @@ class PulseServer {
   pid_t server_ = -1;
   pid_t sessionManager_ = -1;  // WirePlumber
   pid_t pipewire_ = -1;
+  pid_t folderRemover_ = -1;
   pid_t keepAlive_ = -1;
   pid_t recorder_ = -1;
 };
