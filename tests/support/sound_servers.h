@@ -24,18 +24,24 @@ class SoundServerTest : public ::testing::TestWithParam<SoundServerKind> {};
 // of a lone period, the same through ALSA's pulse plugin and through the
 // native output (so not of either output's making): the tests that meet
 // it are skipped through PipeWire, saying which.
-// A lone period written after the stream ran dry comes back 39 cents
-// sharp (a 262 Hz square is heard at 267.9 Hz), on its length and time.
+// When a stream runs dry, the last part of what it was given (here 208 of
+// a period's 1200 frames, less than the server's 1024-frame quantum) is
+// not played out but kept, and heard only in front of the next write: the
+// next lone period is heard with the last one's tail before it (and
+// measures 39 cents sharp).
 inline constexpr const char* pipeWireRanDryPeriod =
-    "through pipewire-pulse a lone period after the stream ran dry is heard 39 cents sharp";
-// A period handed over in two halves 100 ms apart is heard from its first
-// half on, in pieces: the server does not hold a stream's start back
-// until it has a period.
-inline constexpr const char* pipeWireHalfPeriod = "pipewire-pulse plays a stream from silence before it holds a period";
+    "pipewire-pulse keeps a dry stream's last part of a quantum and plays it before the next write";
+// A period handed over in two halves 100 ms apart is heard as two sounds:
+// the server does not hold a stream's start back until it has a period.
+inline constexpr const char* pipeWireHalfPeriod =
+    "pipewire-pulse plays a period handed over in two halves as two sounds";
 // Not yet explained, and only natively (through ALSA's plugin the buffer
 // rides over the same stall): the native output's note breaks when its
-// writer stalls for half the buffer, every time.
+// writer stalls for half the buffer, every time, once: a 32 ms silence
+// at the first stall, 155 ms into the note; the two later stalls ride
+// over. Whether the writer or the server holds less at a stream's start
+// is open.
 inline constexpr const char* pipeWireStalledNativeWriter =
-    "through pipewire-pulse the native output's note breaks at a writer stall of half the buffer (open fault)";
+    "through pipewire-pulse the native output's note breaks at its first writer stall of half the buffer (open)";
 
 }  // namespace vorna::test
