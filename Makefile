@@ -71,6 +71,14 @@ deb:
 	@scripts/install-deps.sh deb
 	scripts/deb.sh
 
+# The same test command in a throwaway Debian 13 (trixie) root, from a clean
+# copy of the tree (scripts/debian13.sh; part of .ci/run). The first run
+# fetches the root (about a minute); build-debian13/ keeps it as a tarball.
+.PHONY: test-debian13
+test-debian13:
+	@scripts/install-deps.sh debian13
+	JOBS=$(JOBS) scripts/debian13.sh
+
 bench: build
 	scripts/bench.sh $(BUILD)
 
@@ -104,3 +112,5 @@ format-check:
 
 clean:
 	rm -rf build build-asan build-fuzz build-tsan build-deps build-matrix build-deb
+	# A root that debian13.sh could not unmount holds /proc and /dev: not into them.
+	rm -rf --one-file-system build-debian13

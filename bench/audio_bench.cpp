@@ -19,6 +19,7 @@
 #include "platform/audio_thread.h"
 #include "tone/sample_clock.h"
 #include "tone/square_synth.h"
+#include "tone/timbre.h"
 #include "tone/tone_player.h"
 #include "tone/tone_queue.h"
 // The measurement code of the tests, compiled in here too.
@@ -51,6 +52,36 @@ void BM_RenderOneSecond(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderOneSecond)->Arg(0)->Arg(131)->Arg(740)->Arg(1976)->Arg(3951)->Unit(benchmark::kMillisecond);
+
+// One second of quiz-like notes per iteration in each timbre (the square
+// first, so that every other is measured against it in the same run): two
+// notes of the quiz's 262 ticks, 740 and 1319 Hz, each followed by 38 ticks
+// of silence, so that note starts and releases are paid for too.
+void BM_TimbreQuizNotesOneSecond(benchmark::State& state) {
+  const Timbre timbre = soundingTimbres.at(static_cast<std::size_t>(state.range(0)));
+  SampleClockDriver driver;
+  driver.setTimbre(timbre);
+  std::uint64_t tick = 0;
+  driver.connect([&driver, &tick] {
+    const std::uint64_t t = tick++ % 600;
+    if (t == 0) driver.setTone(740);
+    if (t == 300) driver.setTone(1319);
+    if (t == 262 || t == 562) driver.setTone(silentPitch);
+  });
+  driver.startTicks();
+  const AudioFormat format;
+  std::vector<std::int16_t> period(format.periodFrames);
+  for (auto _ : state) {
+    for (std::size_t done = 0; done < format.sampleRate; done += period.size()) {
+      driver.render(period.data(), period.size());
+    }
+    benchmark::DoNotOptimize(period.data());
+  }
+  state.SetLabel(std::string(timbreName(timbre)));
+  state.counters["audio_s_per_cpu_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TimbreQuizNotesOneSecond)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // sox making 10 s of a 740 Hz square into a file; the child's CPU time per
 // second of sound is reported as the iteration time.

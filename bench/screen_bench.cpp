@@ -77,7 +77,9 @@ void BM_OpeningSequenceModelOnly(benchmark::State& state) {
   for (auto _ : state) {
     TextScreen screen;
     openingSequence(screen);
-    benchmark::DoNotOptimize(screen.cell(1, 1));
+    // A copy: Benchmark 1.9 deprecates DoNotOptimize of a const reference.
+    auto corner = screen.cell(1, 1);
+    benchmark::DoNotOptimize(corner);
   }
 }
 BENCHMARK(BM_OpeningSequenceModelOnly);

@@ -4,7 +4,8 @@
 #   1. CPU time per minute at the question-count prompt and during a long
 #      counted wait, against a loop busy-polling a non-blocking pipe;
 #   2. CPU time per second of synthesised sound, against sox making the
-#      same square wave; and of the whole process playing quiz notes into
+#      same square wave; per second of quiz-like notes in each other timbre,
+#      against the square's same notes; and of the whole process playing quiz notes into
 #      null, a WAV file, ALSA through a private PulseAudio and that server
 #      through the PulseAudio output, against sox making the same notes,
 #      with the drop-outs under load through PulseAudio (by ALSA and by the
@@ -56,8 +57,10 @@ while IFS=, read -r name _ real cpu _; do
   case "$name" in
     '"BM_RenderOneSecond/740"') f[render_ms]="$cpu" ;;
     '"BM_SoxSquareOneSecond/'*) f[sox_ms]="$real" ;;
+    '"BM_TimbreQuizNotesOneSecond/'*) n=${name#*/}; f[timbre_ms_${n%\"}]="$cpu" ;;
   esac
-done < <("$build/bench/audio_bench" --benchmark_filter='^BM_RenderOneSecond/740$|^BM_SoxSquareOneSecond' \
+done < <("$build/bench/audio_bench" \
+  --benchmark_filter='^BM_RenderOneSecond/740$|^BM_SoxSquareOneSecond|^BM_TimbreQuizNotesOneSecond/' \
   --benchmark_format=csv 2>/dev/null)
 # The tone path as the quiz drives it, into null, a WAV file, ALSA's pulse
 # device reaching a private PulseAudio and the PulseAudio output reaching
@@ -92,7 +95,8 @@ for key in idle_cpu_ms_per_min wait_cpu_ms_per_min poll_cpu_ms_per_min render_ms
   suite_wall_s suite_sum_s flood_zero_peak_rss_kib flood_file_peak_rss_kib \
   progress_ms progress_file_ms awk_tally_ms sound_cpu_ms_per_s_null sound_cpu_ms_per_s_wav sound_cpu_ms_per_s_alsa \
   sound_cpu_ms_per_s_pulse sox_cpu_ms_per_s_notes dropouts_under_load small_dropouts_under_load \
-  dropouts_under_load_pulse small_dropouts_under_load_pulse; do
+  dropouts_under_load_pulse small_dropouts_under_load_pulse timbre_ms_0 timbre_ms_1 timbre_ms_2 timbre_ms_3 \
+  timbre_ms_4 timbre_ms_5; do
   [[ -n "${f[$key]:-}" ]] || { echo "bench.sh: figure $key was not measured" >&2; exit 1; }
 done
 
@@ -118,6 +122,11 @@ row "CPU per minute during a counted wait" "$(num "${f[wait_cpu_ms_per_min]}" 0)
   "$(ratio "${f[wait_cpu_ms_per_min]}" "${f[poll_cpu_ms_per_min]}")"
 row "CPU per second of sound (740 Hz square)" "$(num "${f[render_ms]}" 3) ms" \
   "sox synth square: $(num "${f[sox_ms]}" 3) ms" "$(ratio "${f[render_ms]}" "${f[sox_ms]}")"
+timbres=(square sine triangle sawtooth pluck piano)
+for n in 1 2 3 4 5; do
+  row "CPU per second of quiz notes, ${timbres[$n]}" "$(num "${f[timbre_ms_$n]}" 3) ms" \
+    "the square, same notes: $(num "${f[timbre_ms_0]}" 3) ms" "$(ratio "${f[timbre_ms_$n]}" "${f[timbre_ms_0]}")"
+done
 for out in null wav alsa pulse; do
   label="VORNA_AUDIO=$out"
   [[ $out == alsa ]] && label="alsa via PulseAudio"
@@ -164,6 +173,8 @@ echo "  the same way. Suite: ctest -j ${JOBS:-$(nproc)}, while nothing else of t
 echo "- Full repaint: a fresh renderer's paint of the screen after each operation, summed"
 echo "  (first screen ${f[full_paint_first]} B, mean ${f[full_paint_mean]} B); the in-process quiz sent"
 echo "  ${f[incremental_bytes]} B through the same renderer. The quiz took $(num "${f[quiz_wall_s]}" 1) s at VORNA_UNIT_US=0."
+echo "- Timbres: per second, two notes of the quiz's 262 ticks (740 and 1319 Hz) each with 38 ticks of"
+echo "  silence, rendered through the driver in each timbre (VORNA_TIMBRE), beside the square's same notes."
 echo "- Sound: synthesis alone (740 Hz) is the CPU-per-second row; the three output rows are the whole"
 echo "  process (all threads) playing 16 quiz notes in the foreground with two 0.7 s pauses, per second"
 echo "  of sound, with the program's buffer of $(num "${f[buffer_ms]}" 0) ms in $(num "${f[period_ms]}" 0) ms periods (ALSA's device took"

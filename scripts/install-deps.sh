@@ -31,6 +31,8 @@ fuzz_packages=(clang-14 libclang-rt-14-dev)
 # Building the Debian package and checking it (scripts/deb.sh); uidmap
 # has newuidmap and newgidmap, which mmdebstrap needs as a normal user.
 deb_packages=(debhelper lintian mmdebstrap uidmap)
+# A throwaway Debian 13 root that builds and runs the suite (scripts/debian13.sh).
+debian13_packages=(debootstrap)
 # The source layout (scripts/format.sh).
 format_packages=(clang-format-14)
 private_pulseaudio=build-deps/pulseaudio
@@ -46,7 +48,8 @@ case "${1:-run}" in
   fuzz) wanted=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
   deb) wanted=("${run_packages[@]}" "${deb_packages[@]}") ;;
   format) wanted=("${format_packages[@]}") ;;
-  *) echo "usage: $0 run|test|fuzz|deb|format" >&2; exit 2 ;;
+  debian13) wanted=("${debian13_packages[@]}") ;;
+  *) echo "usage: $0 run|test|fuzz|deb|format|debian13" >&2; exit 2 ;;
 esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
@@ -76,6 +79,17 @@ if $unpack_pulseaudio; then
   # plugins, none of which runs anything by itself.
   for p in $(apt-cache depends --important pulseaudio | awk '$1 == "Depends:" && $2 !~ /^</ {print $2}'); do
     installed "$p" || missing+=("$p")
+  done
+fi
+if $unpack_pipewire; then
+  # Only these versions' configuration is known to the tests (Debian 12's
+  # PipeWire 0.3 and WirePlumber 0.4); elsewhere no part of it is fetched.
+  for p in "${pipewire_packages[@]}"; do
+    if ! apt-cache show "$p" >/dev/null 2>&1; then
+      echo "install-deps.sh: no package $p here; the PipeWire runs of the tests will be skipped" >&2
+      unpack_pipewire=false
+      break
+    fi
   done
 fi
 if $unpack_pipewire; then

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 
 #include "app/history_file.h"
 #include "app/progress_command.h"
+#include "app/training_command.h"
 #include "console/colour_palette.h"
 #include "console/keyboard_queue.h"
 #include "console/screen_renderer.h"
@@ -89,13 +91,31 @@ class QuietStandardError {
   int saved_ = -1;
 };
 
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Inside tmux or GNU screen (by the environment either sets).
+bool insideMultiplexer(const char* term) {
+  const std::string_view name = term != nullptr ? term : "";
+  return std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr || startsWith(name, "tmux") ||
+         startsWith(name, "screen");
+}
+
+bool isKitty(const char* term) {
+  return (term != nullptr && std::string_view(term) == "xterm-kitty") || std::getenv("KITTY_WINDOW_ID") != nullptr;
+}
+
 class App {
  public:
-  App(const Settings& settings, const ConsoleFlags& flags)
+  App(const Settings& settings, const ConsoleFlags& flags, bool training = false)
       : settings_(settings),
         flags_(flags),
+        training_(training),
         waits_(settings.unitMicroseconds),
         machine_({driver_, driver_, clock_, waits_, !flags.stdinIsConsole}) {
+    // Mix draws its timbres from a source of its own, seeded here from the
+    // time (which cannot fail): the quiz's draws are not touched.
+    driver_.setTimbre(settings.timbre.value_or(training ? Timbre::mix : Timbre::square),
+                      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     if (settings.historyPath) {
       history_.emplace(*settings.historyPath, settings.historyStateFolder);
       recorder_.emplace(localDateTimeNow,
@@ -134,6 +154,7 @@ class App {
   PulseClientFolder pulseFolder_;
   Settings settings_;
   ConsoleFlags flags_;
+  bool training_;  // vorna --train: the training session instead of the quiz
   // The locale's character set: the screen's, the reports' and the keys'.
   const TerminalEncoding encoding_ = localeEncoding();
   // The Linux ports of the quiz machine.
@@ -184,14 +205,29 @@ void App::takeOverConsole() {
   const TerminalAnswers answers =
       worthAsking(term != nullptr ? term : "") ? askTerminal(*terminal_, keyboard_.typedAhead) : TerminalAnswers{};
   TerminalDefaults defaults{answers.cursorShape, std::nullopt};
-  if (answers.background) defaults.lightBackground = isLight(*answers.background);
-  terminal_->requestMinimumSize();
+  // The background as the terminal told it; else as COLORFGBG tells it
+  // (terminals that do not answer, tmux and screen among them); else not
+  // known, and the hand-back leaves the terminal's own colours.
+  if (answers.background) {
+    defaults.lightBackground = isLight(*answers.background);
+  } else if (const char* colorFgBg = std::getenv("COLORFGBG")) {
+    defaults.lightBackground = lightBackgroundFromColorFgBg(colorFgBg);
+  }
+  // tmux and screen keep their windows' sizes to themselves; elsewhere a
+  // terminal too small is asked to grow (and asked back at the end).
+  if (!insideMultiplexer(term)) terminal_->requestMinimumSize();
+  defaults.kitty = isKitty(term);
   TerminalSize size{ScreenRenderer::neededColumns, ScreenRenderer::neededRows};
   if (auto s = terminal_->size()) size = *s;
   const ColourMode colours = settings_.colour.value_or(
       colourModeFor({std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("TMUX") != nullptr}));
   renderer_ = std::make_unique<ScreenRenderer>(*terminal_, colours, size.columns, size.rows, defaults, encoding_);
   keyboard_.encoding = encoding_;
+  // Raw mode takes the suspend character off the terminal's signals: typed,
+  // it stops the program's process group as the terminal would have, and
+  // the signal thread hands the terminal back first as for any SIGTSTP.
+  keyboard_.suspendByte = terminal_->suspendCharacter();
+  keyboard_.suspend = [] { ::kill(0, SIGTSTP); };
   screen_.setObserver(renderer_.get());
   // The shape the terminal told, when it told one; else it is left alone.
   std::string fatalRestore = keypadLocal + std::string(ScreenRenderer::emergencyRestore());
@@ -240,6 +276,7 @@ void App::emergencyEnd() {
   std::lock_guard lock(consoleMutex_);
   if (!handedBack_.exchange(true)) {
     renderer_->handBack();
+    terminal_->restoreRequestedSize();
     terminal_->restoreMode();
     if (quietStderr_) quietStderr_->restore();
   }
@@ -308,6 +345,7 @@ void App::handBack() {
     std::lock_guard lock(consoleMutex_);
     if (!handedBack_.exchange(true)) {
       if (renderer_) renderer_->handBack();
+      if (terminal_) terminal_->restoreRequestedSize();
       if (terminal_) terminal_->restoreMode();
       if (quietStderr_) quietStderr_->restore();
     }
@@ -324,7 +362,8 @@ ProgramEnding App::runQuizToItsEnd() {
   if (recorder_) machine_.services.observer = &*recorder_;
   // Without a sound output the reset would already fail; the quiz's own
   // reset at its first line reports that under line 10.
-  const QuizEnd end = machine_.run(!audioFailure_);
+  const QuizEnd end =
+      training_ ? runTrainingCommand(machine_, settings_, !audioFailure_) : machine_.run(!audioFailure_);
   if (end.ending == ProgramEnding::breakKey) {
     keys_.discardAll();
     consoleOut(breakMessage());
@@ -422,7 +461,7 @@ int runApp(int argc, char** argv) {
   blockAsyncSignals();
   ConsoleFlags flags = readConsoleFlags();
   try {
-    App app(*settings.settings, flags);
+    App app(*settings.settings, flags, line->mode == CommandLine::Mode::train);
     return app.run();
   } catch (...) {
     // Nothing of the console is taken over yet when the program's parts

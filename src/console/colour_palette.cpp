@@ -1,5 +1,6 @@
 #include "console/colour_palette.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vorna {
@@ -70,6 +71,20 @@ ColourMode colourModeFor(const ColourEnvironment& environment) {
   const std::string_view colorterm = environment.colorterm != nullptr ? environment.colorterm : "";
   if (colorterm == "truecolor" || colorterm == "24bit") return ColourMode::trueColour;
   return ColourMode::ansi8;
+}
+
+std::optional<bool> lightBackgroundFromColorFgBg(std::string_view value) {
+  const std::size_t fields = static_cast<std::size_t>(std::count(value.begin(), value.end(), ';')) + 1;
+  if (fields != 2 && fields != 3) return std::nullopt;
+  const std::string_view background = value.substr(value.rfind(';') + 1);
+  if (background.empty() || background.size() > 2) return std::nullopt;
+  int colour = 0;
+  for (char c : background) {
+    if (c < '0' || c > '9') return std::nullopt;
+    colour = colour * 10 + (c - '0');
+  }
+  if (colour > 15) return std::nullopt;
+  return colour == 7 || colour >= 9;
 }
 
 std::optional<ColourMode> parseColourMode(std::string_view text) {

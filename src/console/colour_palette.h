@@ -36,6 +36,12 @@ ColourMode colourModeFor(const ColourEnvironment& environment);
 // any other text.
 std::optional<ColourMode> parseColourMode(std::string_view text);
 
+// What COLORFGBG (set by rxvt, konsole and the terminals started from them)
+// says of the background: "fg;bg" or "fg;default;bg", colours by the
+// terminal's sixteen: 0..6 and 8 are dark, 7 and 9..15 light. nullopt
+// when it tells nothing ("default", no number, another form).
+std::optional<bool> lightBackgroundFromColorFgBg(std::string_view value);
+
 struct Rgb24 {
   std::uint8_t r = 0, g = 0, b = 0;
   friend bool operator==(const Rgb24&, const Rgb24&) = default;

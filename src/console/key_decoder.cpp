@@ -192,14 +192,25 @@ std::size_t decodeNonAscii(std::string_view s, TerminalEncoding encoding, Out& o
   return decodeUtf8(s, out);
 }
 
+// How the terminal sends what is not plain ASCII or a built-in sequence.
+struct TerminalForms {
+  const std::vector<KeyString>& keyStrings;
+  TerminalEncoding encoding;
+  std::optional<std::uint8_t> suspendByte;
+};
+
 // One typed character (not an Escape sequence) at the start of s.
-std::size_t decodeCharacter(std::string_view s, bool alt, TerminalEncoding encoding, Out& out) {
+std::size_t decodeCharacter(std::string_view s, bool alt, const TerminalForms& forms, Out& out) {
   std::uint8_t b = byteAt(s, 0);
+  if (forms.suspendByte && b == *forms.suspendByte) {
+    out.emplace_back(SuspendKey{});
+    return 1;
+  }
   if (b < 0x80) {
     emitAscii(b, alt, out);
     return 1;
   }
-  return decodeNonAscii(s, encoding, out);  // Alt with a character gives the character
+  return decodeNonAscii(s, forms.encoding, out);  // Alt with a character gives the character
 }
 
 // The numeric parameters of a sequence; false when the text holds anything
@@ -406,12 +417,6 @@ std::size_t decodeSs3(std::string_view s, std::size_t start, bool alt, Out& out)
   return body.end;
 }
 
-// How the terminal sends what is not plain ASCII or a built-in sequence.
-struct TerminalForms {
-  const std::vector<KeyString>& keyStrings;
-  TerminalEncoding encoding;
-};
-
 // A key string of the terminal's description at the start of s: the bytes
 // taken, kIncomplete while s may still become one, 0 when it cannot.
 std::size_t decodeKeyString(std::string_view s, const std::vector<KeyString>& keyStrings, Out& out) {
@@ -472,7 +477,7 @@ std::size_t decodeEscape(std::string_view s, const TerminalForms& forms, bool& p
     if (byteAt(s, 2) == 'O') return decodeSs3(s, 3, true, out);
     return 2;  // Alt+Escape: not delivered
   }
-  std::size_t n = decodeCharacter(s.substr(1), true, forms.encoding, out);
+  std::size_t n = decodeCharacter(s.substr(1), true, forms, out);
   return n == kIncomplete ? kIncomplete : n + 1;
 }
 
@@ -515,7 +520,7 @@ std::size_t decodePasted(std::string_view s, TerminalEncoding encoding, bool& pa
 std::size_t decodeOne(std::string_view s, const TerminalForms& forms, bool& pasting, Out& out) {
   if (pasting) return decodePasted(s, forms.encoding, pasting, out);
   if (byteAt(s, 0) == kEscape) return decodeEscape(s, forms, pasting, out);
-  return decodeCharacter(s, false, forms.encoding, out);
+  return decodeCharacter(s, false, forms, out);
 }
 
 // Where a step that took all of s (from an Escape on) leaves an over-long
@@ -537,7 +542,10 @@ KeyDecoder::Dropping overLongAtEnd(std::string_view s) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(std::vector<KeyString> keyStrings, TerminalEncoding encoding) : encoding_(encoding) {
+KeyDecoder::KeyDecoder(std::vector<KeyString> keyStrings, TerminalEncoding encoding,
+                       std::optional<std::uint8_t> suspendByte)
+    : encoding_(encoding) {
+  if (suspendByte && *suspendByte < 0x80 && *suspendByte != kEscape) suspendByte_ = suspendByte;
   for (KeyString& k : keyStrings) {
     if (k.bytes.size() >= 2 && byteAt(k.bytes, 0) == kEscape) keyStrings_.push_back(std::move(k));
   }
@@ -591,7 +599,7 @@ void KeyDecoder::decode(bool settle, std::vector<DecodedKey>& out) {
   while (pos < all.size()) {
     lastStep = pos;
     lastStepPasting = pasting_;
-    std::size_t n = decodeOne(all.substr(pos), {keyStrings_, encoding_}, pasting_, out);
+    std::size_t n = decodeOne(all.substr(pos), {keyStrings_, encoding_, suspendByte_}, pasting_, out);
     if (pasting_ && !lastStepPasting) pasteBegan_ = pendingSince_;
     if (n == kIncomplete) {
       if (!settle || static_cast<std::uint8_t>(all[pos]) != kEscape) break;

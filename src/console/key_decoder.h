@@ -37,6 +37,11 @@
 // | (none)                 | pasted text (bracketed paste)       | its characters; control bytes |
 // |                        |                                     | other than Tab, LF, CR dropped|
 //
+// The terminal's own suspend character (CTRL+Z unless its settings say
+// otherwise), when the decoder is given one, is a SuspendKey wherever it is
+// typed (with Alt too), and never a character; inside a paste it is dropped
+// as other control bytes are.
+//
 // Characters without a Shift-JIS form, invalid UTF-8, CTRL+@ (byte 0) and
 // sequences this table does not name are dropped whole.
 //
@@ -88,8 +93,14 @@
 
 namespace vorna {
 
-// One decoded item: a key for the keyboard queue, or a break key.
-using DecodedKey = std::variant<KeyEvent, BreakKey>;
+// The terminal's suspend character: the program is to stop as on SIGTSTP.
+struct SuspendKey {
+  friend bool operator==(const SuspendKey&, const SuspendKey&) = default;
+};
+
+// One decoded item: a key for the keyboard queue, a break key, or the
+// suspend key.
+using DecodedKey = std::variant<KeyEvent, BreakKey, SuspendKey>;
 
 // The terminal's keys, before the table above turns them into the
 // program's keys.
@@ -126,8 +137,10 @@ class KeyDecoder {
   // keyStrings: the terminal's own strings for its keys (see above).
   // encoding: how the terminal sends characters beyond ASCII: UTF-8, or
   // EUC-JP (converted to Shift-JIS, half-width katakana after SS2), or
-  // Shift-JIS itself.
-  explicit KeyDecoder(std::vector<KeyString> keyStrings = {}, TerminalEncoding encoding = TerminalEncoding::utf8);
+  // Shift-JIS itself. suspendByte: the terminal's suspend character, an
+  // ASCII byte other than Escape; nullopt (or any other byte) for none.
+  explicit KeyDecoder(std::vector<KeyString> keyStrings = {}, TerminalEncoding encoding = TerminalEncoding::utf8,
+                      std::optional<std::uint8_t> suspendByte = std::nullopt);
 
   // Decodes the bytes that arrived at `now`, in order. Bytes that do not
   // yet make a whole key (an Escape that may begin a sequence, part of a
@@ -156,6 +169,7 @@ class KeyDecoder {
 
   std::vector<KeyString> keyStrings_;  // longest first
   TerminalEncoding encoding_;
+  std::optional<std::uint8_t> suspendByte_;
   std::string pending_;
   TimePoint pendingSince_{};
   bool pasting_ = false;

@@ -13,13 +13,15 @@ constexpr int windowBottom = TextScreen::windowBottom;
 constexpr std::uint32_t maxBellsPerUpdate = 3;
 
 // Five bits each for the foreground and background (see colour_palette.h),
-// one for blink.
-constexpr std::uint16_t pack(int foreground, int background, bool blink) {
-  return static_cast<std::uint16_t>(foreground | (background << 5) | (blink ? 0x400 : 0));
+// one for blink, one for reverse video (only left behind at the hand-back,
+// in the terminal's own colours).
+constexpr std::uint16_t pack(int foreground, int background, bool blink, bool reverse = false) {
+  return static_cast<std::uint16_t>(foreground | (background << 5) | (blink ? 0x400 : 0) | (reverse ? 0x800 : 0));
 }
 constexpr int foregroundOf(std::uint16_t a) { return a & 0x1F; }
 constexpr int backgroundOf(std::uint16_t a) { return (a >> 5) & 0x1F; }
 constexpr bool blinkOf(std::uint16_t a) { return (a & 0x400) != 0; }
+constexpr bool reverseOf(std::uint16_t a) { return (a & 0x800) != 0; }
 constexpr std::uint16_t terminalDefaults = pack(defaultColour, defaultColour, false);
 
 std::uint32_t glyphKey(const Cell& c) {
@@ -223,8 +225,11 @@ void ScreenRenderer::composeNotice(std::string& out) {
     fullRepaintPending_ = true;
   }
   std::vector<std::string> rows;
-  const SizeNoticeFacts facts{neededColumns,        neededRows, columns_, rows_, fitsWindow() && row25InUse(),
-                              model_.functionKeyRow};
+  // 80 x 24 runs the quiz while row 25 shows nothing: that is the size
+  // asked for, and 80 x 25 only while row 25 is in use.
+  const int rowsNeeded = row25InUse() ? neededRows : windowRows;
+  SizeNoticeFacts facts{neededColumns,         rowsNeeded,     columns_, rows_, fitsWindow() && row25InUse(),
+                        model_.functionKeyRow, defaults_.kitty};
   std::vector<std::string> lines = sizeNoticeLines(facts);
   // On a very small terminal the rows up to the cursor (room for an error
   // report and the closing prompt) come before the notice's later lines.
@@ -335,6 +340,9 @@ ScreenRenderer::Shown ScreenRenderer::shownOf(std::size_t i, Background backgrou
   const int behind = background == Background::plane ? model_.plane[i] : defaultColour;
   const bool reverse = (c.colour & 8) != 0;
   const bool blink = (c.colour & 16) != 0;
+  if (background == Background::terminalDefault && !defaults_.lightBackground) {
+    return Shown{glyphKey(c), pack(defaultColour, defaultColour, blink, reverse)};
+  }
   return Shown{glyphKey(c), reverse ? pack(behind, colour, blink) : pack(colour, behind, blink)};
 }
 
@@ -421,6 +429,10 @@ void ScreenRenderer::setAttributes(TerminalState& st, std::string& out, std::uin
     separate();
     params += blinkOf(a) ? "5" : "25";
   }
+  if (all ? reverseOf(a) : reverseOf(a) != reverseOf(st.attributes)) {
+    separate();
+    params += reverseOf(a) ? "7" : "27";
+  }
   if (all || foregroundOf(a) != foregroundOf(st.attributes)) {
     separate();
     appendForeground(params, foregroundOf(a), mode_);
@@ -476,9 +488,9 @@ void ScreenRenderer::composeShapeRestore(const TerminalState& st, std::string& o
 }
 
 int ScreenRenderer::handBackForeground(int colour) const {
-  if (colour == 7) return defaultColour;
+  if (colour == 7 || !defaults_.lightBackground) return defaultColour;
   const bool pale = colour == 2 || colour == 3 || colour == 6;  // green, cyan, yellow
-  if (pale && defaults_.lightBackground.value_or(false)) {
+  if (pale && *defaults_.lightBackground) {
     return mode_ == ColourMode::ansi8 ? defaultColour : darkerColour(colour);
   }
   return colour;

@@ -31,7 +31,8 @@ namespace vorna {
 // What the terminal told of its own defaults when asked at start.
 struct TerminalDefaults {
   std::optional<int> cursorShape;       // the DECSCUSR number in force
-  std::optional<bool> lightBackground;  // whether its background is light
+  std::optional<bool> lightBackground;  // whether its background is light (nullopt: not told)
+  bool kitty = false;                   // it is kitty: the notice names kitty's way to open at the size
 };
 
 class ScreenRenderer : public ScreenObserver {
@@ -65,10 +66,13 @@ class ScreenRenderer : public ScreenObserver {
   // the shell below them. Later changes of the model are no longer shown.
   //
   // Colours left behind: white goes to the terminal's own foreground, which
-  // reads on light and dark backgrounds alike. On a background the terminal
-  // said is light, green, cyan and yellow are drawn at half intensity (in
-  // the terminal's own eight colours, which have no darker ones, in its own
-  // foreground too). The other colours keep theirs.
+  // reads on light and dark backgrounds alike. On a background known to be
+  // light, green, cyan and yellow are drawn at half intensity (in the
+  // terminal's own eight colours, which have no darker ones, in its own
+  // foreground too); on one known to be dark the other colours keep theirs.
+  // When nothing told the background, no colour of the program's own is
+  // left: every cell in the terminal's own colours (reverse ones in its
+  // reverse video), readable on any theme.
   void handBack();
 
   // For a stop of the program (job control): writes what handBack writes,

@@ -138,9 +138,18 @@ std::vector<std::string> sizeNoticeLines(const SizeNoticeFacts& f) {
       {"終わるには CTRL+C を押し、続けて何かキーを押してください。", "To quit, press CTRL+C, then any key."});
   statements.push_back({"ウィンドウを広げてください。tmux では「tmux set status off」で 1 行増えます。",
                         "Please enlarge the window; in tmux, \"tmux set status off\" gives one more row."});
+  if (f.kitty) {
+    // The command once, on lines of its own, for both languages. Without
+    // remember_window_size=no kitty takes the size its last window had.
+    statements.push_back({"kitty を 80 x 25 で開くには、こう起動します:", "To open kitty at 80 x 25, start it as:"});
+    statements.push_back(
+        {"", "kitty -o remember_window_size=no -o initial_window_width=80c -o initial_window_height=25c"});
+  }
   std::vector<std::string> lines;
   for (const Statement& s : statements) {
-    for (std::string& l : wrapToWidth(sjis(s.japanese), f.columns)) lines.push_back(std::move(l));
+    if (!s.japanese.empty()) {
+      for (std::string& l : wrapToWidth(sjis(s.japanese), f.columns)) lines.push_back(std::move(l));
+    }
     for (std::string& l : wrapToWidth(s.english, f.columns)) lines.push_back(std::move(l));
   }
   return lines;

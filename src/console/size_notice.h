@@ -1,7 +1,8 @@
 #pragma once
 // The notice shown in place of the screen while the terminal cannot show
 // it: the size needed and the size found, what holds row 25 when that row
-// is all that is missing, how to quit and how to make room (tmux included).
+// is all that is missing, how to quit and how to make room (tmux included,
+// and kitty's own way to open at the size).
 // Each statement is in Japanese with its English below, wrapped to the
 // terminal's width.
 
@@ -13,12 +14,13 @@ namespace vorna {
 
 struct SizeNoticeFacts {
   int neededColumns = 80;
-  int neededRows = 25;
-  int columns = 0;  // the terminal's
+  int neededRows = 24;  // 25 while row 25 shows something
+  int columns = 0;      // the terminal's
   int rows = 0;
   // Row 25 shows something (a terminal of 24 rows could show all else).
   bool row25InUse = false;
   bool functionKeyRow = false;  // ... and it is the function-key row
+  bool kitty = false;           // the terminal is kitty, which opens at 71 x 20 unless told
 };
 
 // The notice's lines as Shift-JIS texts, each at most facts.columns

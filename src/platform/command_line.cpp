@@ -18,6 +18,8 @@ struct HelpRow {
 // The help's usage lines.
 constexpr std::array usages{
     HelpRow{"vorna", "start the quiz (in a terminal of at least 80 x 24)"},
+    HelpRow{"vorna --train", "a training session: feedback on every note, new notes"},
+    HelpRow{"", "as you master them (VORNA_TRAIN_*)"},
     HelpRow{"vorna --progress", "report on the practice history (VORNA_HISTORY); with"},
     HelpRow{"", "--plain digits in the trends, with --tsv the table as TSV"},
     HelpRow{"vorna --help", "show this help"},
@@ -55,6 +57,7 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
   CommandLine line;
   if (arguments.size() == 1 && arguments[0] == "--help") line.mode = CommandLine::Mode::help;
   if (arguments.size() == 1 && arguments[0] == "--version") line.mode = CommandLine::Mode::version;
+  if (arguments.size() == 1 && arguments[0] == "--train") line.mode = CommandLine::Mode::train;
   if (line.mode != CommandLine::Mode::quiz) return line;
   for (const std::string& a : arguments) {
     if (a == "--progress")
@@ -87,6 +90,10 @@ std::string helpText() {
       "F# G G# A A# B; sharps with #, never flats; a lower-case letter counts). First\n"
       "the quiz asks how many questions (at least 5) and how many notes are in play\n"
       "(2 to 12). After the results, Y plays again and any other key ends.\n"
+      "\nWith --train: after each answer the right name and your time, or on a miss\n"
+      "the distance in semitones and the right, your and the right note again. Flats\n"
+      "(Db), full-width letters and the fixed-do names in katakana count too; Enter\n"
+      "alone plays the note again, Q ends the session with its results.\n"
       "\nTo quit: F12 or CTRL+C at any time, then any key.\n"
       "\nKeys:\n";
   for (const HelpRow& key : keys) appendRow(out, key.name, key.meaning, 20);

@@ -68,13 +68,15 @@ void KeyboardReader::run() {
 }
 
 void KeyboardReader::runTerminal() {
-  KeyDecoder decoder(setup_.keyStrings, setup_.encoding);
+  KeyDecoder decoder(setup_.keyStrings, setup_.encoding, setup_.suspendByte);
   auto dispatch = [this](const std::vector<DecodedKey>& items) {
     for (const DecodedKey& item : items) {
       if (const auto* key = std::get_if<KeyEvent>(&item)) {
         queue_.push(*key);
-      } else {
-        breakKeys_.post(std::get<BreakKey>(item));
+      } else if (const auto* breakKey = std::get_if<BreakKey>(&item)) {
+        breakKeys_.post(*breakKey);
+      } else if (setup_.suspend) {
+        setup_.suspend();
       }
     }
   };

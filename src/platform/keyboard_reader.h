@@ -7,11 +7,16 @@
 // printer-echo keys are posted to BreakKeys at once, ahead of the keys
 // still waiting. With redirected input every byte is a key (Shift-JIS pairs
 // make one), and the end of the input is passed on as queue.endOfInput().
-// A read error or a hang-up ends the input the same way.
+// A read error or a hang-up ends the input the same way. The terminal's
+// suspend character, typed at the terminal, calls setup.suspend and is no
+// key.
 //
 // The reader only reads: it never writes to the terminal, never changes
 // its mode and does not own or close the descriptor.
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +34,10 @@ struct KeyboardSetup {
   std::vector<KeyString> keyStrings;                   // from its terminfo entry
   std::string typedAhead;                              // bytes read before the reader started
   TerminalEncoding encoding = TerminalEncoding::utf8;  // of the characters it sends
+  // The terminal's suspend character (see KeyDecoder), and what is done,
+  // on the reader's thread, each time it is typed.
+  std::optional<std::uint8_t> suspendByte;
+  std::function<void()> suspend;
 };
 
 class KeyboardReader {

@@ -19,9 +19,8 @@ PulseFolderPlan planPulseFolder(const EnvironmentLookup& environment,
   // libpulse's configuration folder, which holds its runtime link and its
   // cookie, and the older places of both.
   const std::optional<std::string> configHome = environment("XDG_CONFIG_HOME");
-  const std::filesystem::path pulseHome = configHome && !configHome->empty()
-                                              ? std::filesystem::path(*configHome) / "pulse"
-                                              : homeDir / ".config" / "pulse";
+  const std::filesystem::path pulseHome =
+      configHome && !configHome->empty() ? std::filesystem::path(*configHome) / "pulse" : homeDir / ".config" / "pulse";
   for (const auto& path : {pulseHome, homeDir / ".pulse", homeDir / ".pulse-cookie"}) {
     if (present(path)) return {};
   }

@@ -28,6 +28,34 @@ std::optional<double> parseUnitMicroseconds(std::string_view text) {
   return value;
 }
 
+namespace {
+
+// A training setting: a plain decimal number (the grammar of
+// VORNA_UNIT_US) within [low, high], above low when lowExcluded; a whole
+// number when whole.
+struct TrainingNumber {
+  const char* name;
+  double low;
+  double high;
+  bool lowExcluded;
+  bool whole;
+  const char* allowed;  // for the error text
+};
+
+std::optional<std::string> readTrainingNumber(const EnvironmentLookup& environment, const TrainingNumber& rule,
+                                              double& target) {
+  std::optional<std::string> text = environment(rule.name);
+  if (!text) return std::nullopt;
+  std::optional<double> value = parseUnitMicroseconds(*text);
+  if (value && rule.whole && text->find('.') != std::string::npos) value.reset();
+  if (value && (*value > rule.high || *value < rule.low || (rule.lowExcluded && *value == rule.low))) value.reset();
+  if (!value) return std::string("vorna: ") + rule.name + "=\"" + *text + "\" is not allowed: give " + rule.allowed;
+  target = *value;
+  return std::nullopt;
+}
+
+}  // namespace
+
 EnvironmentLookup processEnvironment() {
   return [](const char* name) -> std::optional<std::string> {
     const char* value = std::getenv(name);
@@ -63,13 +91,43 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
   if (!history.ok) return {std::nullopt, history.error};
   settings.historyPath = history.path;
   settings.historyStateFolder = history.stateFolder;
+  double trials = settings.trainTrials;
+  const std::pair<TrainingNumber, double*> training[] = {
+      {{"VORNA_TRAIN_TRIALS", 1, 1000, false, true,
+        "a whole number of trials from 1 to 1000, such as 40 (the default)"},
+       &trials},
+      {{"VORNA_TRAIN_MINUTES", 0, 600, true, false,
+        "the minutes of a session, above 0 up to 600, such as 3 (the default)"},
+       &settings.trainMinutes},
+      {{"VORNA_TRAIN_MASTERY_PERCENT", 50, 100, false, false,
+        "the percentage right that masters a note, 50 to 100, such as 90 (the default)"},
+       &settings.trainMasteryPercent},
+      {{"VORNA_TRAIN_MASTERY_SECONDS", 0, 60, true, false,
+        "the median seconds that master a note, above 0 up to 60, such as 2 (the default)"},
+       &settings.trainMasterySeconds},
+  };
+  for (const auto& [rule, target] : training)
+    if (std::optional<std::string> error = readTrainingNumber(environment, rule, *target))
+      return {std::nullopt, *error};
+  settings.trainTrials = static_cast<int>(trials);
+  if (std::optional<std::string> timbre = environment("VORNA_TIMBRE")) {
+    std::optional<Timbre> parsed = parseTimbre(*timbre);
+    if (!parsed) {
+      return {std::nullopt, "vorna: VORNA_TIMBRE=\"" + *timbre +
+                                "\" is not a timbre; use square (the default), sine, triangle, sawtooth, pluck, "
+                                "piano or mix"};
+    }
+    settings.timbre = *parsed;
+  }
   return {settings, ""};
 }
 
 std::string usageLine() {
   return "usage: vorna [--progress [--plain] [--tsv] | --help | --version] "
          "(settings: VORNA_UNIT_US=MICROSECONDS, VORNA_AUDIO=alsa|alsa:DEVICE|pulse|pulse:SERVER|null|wav:PATH, "
-         "VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on)";
+         "VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on, "
+         "VORNA_TRAIN_TRIALS=N, VORNA_TRAIN_MINUTES=M, VORNA_TRAIN_MASTERY_PERCENT=P, VORNA_TRAIN_MASTERY_SECONDS=S, "
+         "VORNA_TIMBRE=square|sine|triangle|sawtooth|pluck|piano|mix)";
 }
 
 std::span<const SettingDescription> settingDescriptions() {
@@ -83,6 +141,16 @@ std::span<const SettingDescription> settingDescriptions() {
                          "the terminal's colours; by default chosen from TERM and COLORTERM"},
       SettingDescription{"VORNA_HISTORY", "PATH|on",
                          "keep a practice history in the file (on: ~/.local/state/vorna/)"},
+      SettingDescription{"VORNA_TRAIN_TRIALS", "N",
+                         "--train: trials of a session, 1 to 1000 (default 40)"},
+      SettingDescription{"VORNA_TRAIN_MINUTES", "M",
+                         "--train: minutes of a session, up to 600 (default 3; first limit ends it)"},
+      SettingDescription{"VORNA_TRAIN_MASTERY_PERCENT", "P",
+                         "--train: a note is mastered with P % of its last 20 right (default 90)"},
+      SettingDescription{"VORNA_TRAIN_MASTERY_SECONDS", "S",
+                         "--train: ... and their median time at most S seconds (default 2)"},
+      SettingDescription{"VORNA_TIMBRE", "square|sine|triangle|sawtooth|pluck|piano|mix",
+                         "the tones' timbre (default square, --train mix: another each note)"},
   };
   // clang-format on
   return settings;

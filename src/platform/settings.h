@@ -19,6 +19,21 @@
 //   VORNA_HISTORY  the practice history file: a path, or "on" for the
 //                  default place (platform/history_setting.h); unset, no
 //                  history is written.
+//   VORNA_TRAIN_TRIALS           trials of one `vorna --train` session,
+//                                a whole number 1 to 1000; default 40.
+//   VORNA_TRAIN_MINUTES          its minutes, a plain decimal number above
+//                                0 up to 600; default 3. The session ends
+//                                at whichever comes first.
+//   VORNA_TRAIN_MASTERY_PERCENT  a note is mastered with at least this
+//                                percentage of its last 20 trials right,
+//                                a plain decimal number 50 to 100; 90.
+//   VORNA_TRAIN_MASTERY_SECONDS  ... and the median time of those right
+//                                answers at most this, a plain decimal
+//                                number above 0 up to 60; default 2.
+//   VORNA_TIMBRE   the timbre of the tones: "square", "sine",
+//                  "triangle", "sawtooth", "pluck", "piano" or "mix"
+//                  (another of those six every note); unset, the quiz
+//                  plays the square and a training session mix.
 //
 // Nothing else configures the program.
 
@@ -31,6 +46,7 @@
 #include "console/colour_palette.h"
 #include "platform/audio_setting.h"
 #include "platform/history_setting.h"
+#include "tone/timbre.h"
 
 namespace vorna {
 
@@ -45,6 +61,13 @@ struct Settings {
   // The user's state folder: no folder of the history below it may be a
   // symbolic link.
   std::optional<std::string> historyStateFolder;
+  // The training mode's session and mastery bounds.
+  int trainTrials = 40;
+  double trainMinutes = 3.0;
+  double trainMasteryPercent = 90.0;
+  double trainMasterySeconds = 2.0;
+  // Unset: the square for the quiz, mix for a training session.
+  std::optional<Timbre> timbre;
 };
 
 // The value of a plain decimal number 0 .. maxUnitMicroseconds, or

@@ -6,8 +6,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string>
+#include <utility>
 
 #include "platform/fd_io.h"
 
@@ -122,6 +125,14 @@ void Terminal::restoreMode() {
   retryOnInterrupt([&] { return ::tcsetattr(modeFd_, TCSANOW, &saved_); });
 }
 
+std::optional<std::uint8_t> Terminal::suspendCharacter() const {
+  if (!raw_ || modeFd_ < 0 || modeFd_ != keyboardFd_) return std::nullopt;
+  if ((saved_.c_lflag & ISIG) == 0) return std::nullopt;
+  const cc_t c = saved_.c_cc[VSUSP];
+  if (c == _POSIX_VDISABLE) return std::nullopt;
+  return static_cast<std::uint8_t>(c);
+}
+
 std::optional<TerminalSize> Terminal::size() const {
   if (screenFd_ < 0) return std::nullopt;
   winsize ws{};
@@ -129,11 +140,29 @@ std::optional<TerminalSize> Terminal::size() const {
   return TerminalSize{ws.ws_col, ws.ws_row};
 }
 
+namespace {
+
+std::string sizeRequest(const TerminalSize& size) {
+  return "\x1b[8;" + std::to_string(size.rows) + ";" + std::to_string(size.columns) + "t";
+}
+
+}  // namespace
+
 bool Terminal::requestMinimumSize() {
   std::optional<TerminalSize> now = size();
-  if (!now || (now->columns >= 80 && now->rows >= 25)) return false;
-  write("\x1b[8;25;80t");
+  if (!now || (now->columns >= 80 && now->rows >= 24)) return false;
+  sizeBeforeAsking_ = *now;
+  sizeAsked_ = {std::max(now->columns, 80), std::max(now->rows, 25)};
+  write(sizeRequest(sizeAsked_));
   return true;
+}
+
+void Terminal::restoreRequestedSize() {
+  if (sizeAsked_.columns == 0) return;
+  const std::optional<TerminalSize> now = size();
+  const TerminalSize asked = std::exchange(sizeAsked_, TerminalSize{});
+  if (!now || now->columns != asked.columns || now->rows != asked.rows) return;
+  write(sizeRequest(sizeBeforeAsking_));
 }
 
 void Terminal::beginEnding() { ending_.store(true); }

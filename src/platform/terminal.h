@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -81,16 +82,26 @@ class Terminal final : public TerminalSink {
   bool takeOver();
   // Puts the saved mode back (once; later calls do nothing). Thread-safe.
   void restoreMode();
+  // The suspend character of the mode saved at start (VSUSP), while the
+  // keyboard is this terminal in raw mode: raw mode takes the signals off
+  // the keys, so the key reader must see it itself. nullopt when that mode
+  // had no suspend character (disabled, or no signals from keys at all).
+  std::optional<std::uint8_t> suspendCharacter() const;
   // For a fatal-signal handler: the saved mode, when raw mode was entered.
   const termios* savedMode() const { return raw_ ? &saved_ : nullptr; }
 
   // The screen terminal's size (TIOCGWINSZ); nullopt without a terminal or
   // when it does not tell.
   std::optional<TerminalSize> size() const;
-  // Asks the terminal to become 80 x 25 (ESC [8;25;80t) when it is smaller
-  // in either direction; returns whether it asked. Terminals that do not
-  // resize themselves ignore the request.
+  // Asks a terminal too small for the quiz (under 80 columns or 24 rows) to
+  // grow to at least 80 x 25 (ESC [8;rows;columns t), neither dimension
+  // shrinking; returns whether it asked. A terminal of 80 x 24 or more is
+  // never asked. Terminals that do not resize themselves ignore it.
   bool requestMinimumSize();
+  // Once the program ends: a terminal that took the request and still has
+  // the size asked for is asked back to the size it had before it; one the
+  // user has resized since, or that never took it, is left alone.
+  void restoreRequestedSize();
 
   // Writes all of bytes, retrying interrupted and short writes. When the
   // terminal has gone (EIO, ENXIO: it was closed under the program) the
@@ -111,6 +122,9 @@ class Terminal final : public TerminalSink {
   int keyboardFd_;
   int modeFd_;
   termios saved_{};
+  // The size asked for at start, and the size before it (columns 0: none).
+  TerminalSize sizeAsked_{};
+  TerminalSize sizeBeforeAsking_{};
   std::string keypadTransmit_;
   std::string keypadLocal_;
   bool keyboardModes_ = false;

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "tone/square_synth.h"
+#include "tone/timbre_synth.h"
 #include "tone/tone_generator.h"
 
 namespace vorna {
@@ -64,6 +64,11 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   // Gives up the hold: the held tick runs at the next render. Audio thread.
   void releaseHold();
 
+  // The timbre of the notes from the next on (square unless set; seed
+  // starts mix's own draws). Set before the audio thread starts.
+  void setTimbre(Timbre timbre, std::uint64_t mixSeed = 1) { synth_.setTimbre(timbre, mixSeed); }
+  Timbre timbre() const { return synth_.timbre(); }
+
   unsigned sampleRate() const { return sampleRate_; }
   // The sample being rendered; inside the tick, the tick's own sample.
   // Audio thread only.
@@ -90,7 +95,7 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   }
 
   unsigned sampleRate_;
-  SquareSynth synth_;
+  TimbreSynth synth_;
   std::function<void()> onTick_;
   ToneQueue* queue_ = nullptr;  // when connected to a queue
   std::function<void()> wake_;

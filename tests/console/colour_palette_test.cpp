@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,34 @@ TEST(ColourPalette, ColourSettingValues) {
   for (const char* refused : {"", "16", "24", "truecolor", "24BIT", " 8", "8 ", "0256"}) {
     EXPECT_FALSE(parseColourMode(refused).has_value()) << '"' << refused << '"';
   }
+}
+
+TEST(ColourPalette, BackgroundFromColorFgBg) {
+  struct Case {
+    const char* value;
+    std::optional<bool> light;
+  };
+  const std::vector<Case> cases = {
+      {"0;15", true},
+      {"0;7", true},
+      {"15;0", false},
+      {"7;8", false},
+      {"12;6", false},
+      {"0;default;15", true},
+      {"15;default;0", false},
+      {"0;9", true},
+      {"0;14", true},
+      {"0;default", std::nullopt},
+      {"default;default", std::nullopt},
+      {"", std::nullopt},
+      {"15", std::nullopt},
+      {"0;16", std::nullopt},
+      {"0;1;2;3", std::nullopt},
+      {"0;", std::nullopt},
+      {"0; 15", std::nullopt},
+      {"0;-1", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lightBackgroundFromColorFgBg(c.value), c.light) << '"' << c.value << '"';
 }
 
 TEST(ColourPalette, ParametersForEachColourInEveryMode) {

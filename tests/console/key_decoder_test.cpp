@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,34 @@ TEST(KeyDecoder, BreakPauseAndPrinterEchoKeys) {
       {"among keys, in order", "a\x03" "b", {ch('a'), brk(BreakKey::ctrlC), ch('b')}},
   });
   // clang-format on
+}
+
+TEST(KeyDecoder, TheTerminalsSuspendCharacterIsTheSuspendKeyAndNoCharacter) {
+  struct SuspendCase {
+    const char* what;
+    std::optional<std::uint8_t> suspendByte;
+    std::string bytes;
+    std::vector<DecodedKey> expected;
+  };
+  const DecodedKey suspend = SuspendKey{};
+  // clang-format off
+  const std::vector<SuspendCase> cases = {
+      {"CTRL+Z", 0x1A, "\x1a", {suspend}},
+      {"between digits of an answer", 0x1A, "1\x1a" "2\r", {ch('1'), suspend, ch('2'), ch(13)}},
+      {"Alt+CTRL+Z", 0x1A, "\x1b\x1a", {suspend}},
+      {"another suspend character (stty susp ^Y)", 0x19, "\x19\x1a", {suspend, ch(0x1A)}},
+      {"no suspend character: CTRL+Z is a character", std::nullopt, "\x1a", {ch(0x1A)}},
+      {"dropped inside a paste", 0x1A, "\x1b[200~a\x1a" "b\x1b[201~", {ch('a'), ch('b')}},
+      {"Escape is never taken for it", 0x1B, "\x1b[A", {sp(SK::up)}},
+      {"CTRL+C stays the break key", 0x1A, "\x03", {brk(BreakKey::ctrlC)}},
+  };
+  // clang-format on
+  for (const SuspendCase& c : cases) {
+    KeyDecoder decoder({}, TerminalEncoding::utf8, c.suspendByte);
+    std::vector<DecodedKey> got = decoder.feed(c.bytes, t0);
+    for (DecodedKey& k : decoder.timeout(t0 + 1s)) got.push_back(k);
+    EXPECT_EQ(describeAll(got), describeAll(c.expected)) << c.what;
+  }
 }
 
 TEST(KeyDecoder, LateTerminalAnswersAreDroppedWhole) {

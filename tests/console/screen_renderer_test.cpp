@@ -116,7 +116,9 @@ VORNA_GCC_FALSE_WARNING_END
 class RendererTest : public ::testing::Test {
  protected:
   explicit RendererTest(ColourMode mode = ColourMode::trueColour, int rows = 25, int columns = 80)
-      : mode_(mode), renderer_(sink_, mode, columns, rows), term_(rows, columns) {
+      // A background known to be dark: the hand-back keeps the colours the
+      // model has (the colours left on other backgrounds: below).
+      : mode_(mode), renderer_(sink_, mode, columns, rows, {std::nullopt, false}), term_(rows, columns) {
     screen_.setObserver(&renderer_);
   }
 
@@ -387,12 +389,22 @@ TEST_F(RendererTest, ASmallTerminalShowsANoticeAndTheScreenReturnsWhenItGrows) {
   pump();
   renderer_.setTerminalSize(60, 20);
   pump();
+  // 80 x 24 runs the quiz while row 25 is blank, so that is the size asked.
   EXPECT_TRUE(startsWith(term_.rowText(1), "この端末は 60 x 20 です。")) << noticeDump();
-  EXPECT_TRUE(shows("This terminal is 60 x 20; Vorna needs 80 x 25.")) << noticeDump();
+  EXPECT_TRUE(shows("Vorna には 80 x 24 が必要です。")) << noticeDump();
+  EXPECT_TRUE(shows("This terminal is 60 x 20; Vorna needs 80 x 24.")) << noticeDump();
   EXPECT_TRUE(shows("tmux set status off")) << noticeDump();
   EXPECT_TRUE(shows("To quit, press CTRL+C, then any key.")) << noticeDump();
   EXPECT_FALSE(shows("CTRL+T")) << "row 25 is not what is missing";
   EXPECT_FALSE(term_.cursorVisible());
+  // While row 25 shows something, the size asked is 80 x 25.
+  screen_.setFunctionKeyRow(true);
+  pump();
+  EXPECT_TRUE(shows("Vorna には 80 x 25 が必要です。")) << noticeDump();
+  EXPECT_TRUE(shows("This terminal is 60 x 20; Vorna needs 80 x 25.")) << noticeDump();
+  screen_.setFunctionKeyRow(false);
+  pump();
+  EXPECT_TRUE(shows("This terminal is 60 x 20; Vorna needs 80 x 24.")) << noticeDump();
   renderer_.setTerminalSize(80, 25);
   expectMatches();
 }
@@ -750,7 +762,9 @@ TEST(RendererCursorShape, HandedBackAsTheTerminalHadItOrLeftAlone) {
 // What stays after the hand-back reads on the terminal's background: white
 // in the terminal's own foreground everywhere; on a light background green,
 // cyan and yellow darker (or, with the terminal's eight colours, in its own
-// foreground); blue, red and magenta as they were.
+// foreground); blue, red and magenta as they were. When nothing told the
+// background, every colour is the terminal's own, and a reverse cell is in
+// the terminal's reverse video.
 TEST(RendererHandBackColours, ReadableOnLightAndDarkBackgrounds) {
   struct Case {
     ColourMode mode;
@@ -758,7 +772,7 @@ TEST(RendererHandBackColours, ReadableOnLightAndDarkBackgrounds) {
   };
   const std::vector<Case> cases = {
       {ColourMode::trueColour, true}, {ColourMode::trueColour, false}, {ColourMode::trueColour, std::nullopt},
-      {ColourMode::ansi8, true},      {ColourMode::ansi8, false},
+      {ColourMode::ansi8, true},      {ColourMode::ansi8, false},      {ColourMode::ansi8, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode == ColourMode::ansi8 ? "ansi8" : "true colour") + " " +
@@ -775,16 +789,24 @@ TEST(RendererHandBackColours, ReadableOnLightAndDarkBackgrounds) {
       screen.positionCursor(1, colour);
       screen.printText("x", false);
     }
+    screen.setColour(2 | 8);  // reverse green
+    screen.positionCursor(2, 1);
+    screen.printText("r", false);
     renderer.handBack();
     VTermView term(25, 80);
     term.feed(sink.all());
     const bool light = c.light.value_or(false);
+    const ViewCell reversed = term.cell(2, 1);
+    EXPECT_EQ(reversed.reverse, !c.light.has_value());
+    if (!c.light) {
+      EXPECT_TRUE(reversed.defaultForeground && reversed.defaultBackground);
+    }
     for (int colour = 1; colour <= 7; ++colour) {
       SCOPED_TRACE(colour);
       const ViewCell v = term.cell(1, colour);
       EXPECT_TRUE(v.defaultBackground);
       const bool pale = colour == 2 || colour == 3 || colour == 6;
-      if (colour == 7 || (pale && light && c.mode == ColourMode::ansi8)) {
+      if (colour == 7 || !c.light || (pale && light && c.mode == ColourMode::ansi8)) {
         EXPECT_TRUE(v.defaultForeground);
       } else if (c.mode == ColourMode::ansi8) {
         EXPECT_TRUE(v.indexedForeground);

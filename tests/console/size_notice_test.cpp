@@ -56,7 +56,7 @@ TEST(WrapToWidth, BreaksBetweenWordsAndFullWidthCharactersButKeepsMarksAndSizes)
 // drops them.)
 TEST(SizeNotice, FitsEveryWidthAndNamesSizesRemedyAndWayOut) {
   for (int columns = 20; columns <= 100; ++columns) {
-    const std::vector<std::string> lines = sizeNoticeLines({80, 25, columns, 20, false, false});
+    const std::vector<std::string> lines = sizeNoticeLines({80, 24, columns, 20, false, false});
     std::string all;
     for (const std::string& l : lines) {
       EXPECT_LE(columnsOf(l), columns) << toUtf8(l);
@@ -66,7 +66,7 @@ TEST(SizeNotice, FitsEveryWidthAndNamesSizesRemedyAndWayOut) {
     SCOPED_TRACE(all);
     const std::string found = std::to_string(columns) + " x 20";
     for (const std::string& piece :
-         {std::string("80 x 25"), found, std::string("tmux set status off"), std::string("CTRL+C"),
+         {std::string("80 x 24"), found, std::string("tmux set status off"), std::string("CTRL+C"),
           std::string("必要です"), std::string("終わるには"), std::string("Vorna needs"), std::string("To quit")}) {
       std::string wanted = piece;
       std::erase(wanted, ' ');
@@ -88,6 +88,26 @@ TEST(SizeNotice, SaysWhatHoldsRow25WhenThatIsAllThatIsMissing) {
   EXPECT_NE(text(true, true).find("This terminal is 80 x 24; Vorna needs 80 x 25."), std::string::npos);
   // At 80 columns each statement takes one line in each language.
   EXPECT_EQ(sizeNoticeLines({80, 25, 80, 24, true, true}).size(), 8u) << text(true, true);
+}
+
+TEST(SizeNotice, InKittyNamesTheWayToOpenItAtTheSize) {
+  const std::string command =
+      "kitty -o remember_window_size=no -o initial_window_width=80c -o initial_window_height=25c";
+  for (int columns : {79, 71, 40}) {
+    SizeNoticeFacts facts{80, 24, columns, 20, false, false, true};
+    std::string all;    // the lines, each ended
+    std::string words;  // the lines joined by blanks
+    for (const std::string& l : sizeNoticeLines(facts)) {
+      EXPECT_LE(columnsOf(l), columns) << toUtf8(l);
+      all += toUtf8(l) + "\n";
+      words += toUtf8(l) + " ";
+    }
+    EXPECT_NE(all.find("kitty を 80 x 25 で開くには"), std::string::npos) << all;
+    EXPECT_NE(all.find("To open kitty at 80 x 25, start it as:"), std::string::npos) << all;
+    EXPECT_NE(words.find(command), std::string::npos) << "the command, broken only between its words\n" << all;
+    facts.kitty = false;
+    for (const std::string& l : sizeNoticeLines(facts)) EXPECT_EQ(toUtf8(l).find("kitty"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -150,6 +150,41 @@ TEST(JobControl, StopAndContinueShowTheWholeScreenAgainThroughAWholeQuiz) {
   EXPECT_NE(t.rowText(18).find(continuePrompt), std::string::npos) << "the results stay on the screen\n" << t.dump();
 }
 
+// Raw mode takes the signals off the keys: the program itself takes the
+// terminal's suspend character (CTRL+Z here) as the stop, wherever a line
+// is being typed, and the character never reaches the line.
+TEST(JobControl, CtrlZTypedAtALineStopsTheProgramAndNeverReachesTheLine) {
+  PtyTerminal::Options o;
+  o.jobControl = true;
+  PtyTerminal t(o);
+  ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
+  t.type("5");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(5) == questionCountPrompt + " 5"; })) << t.dump();
+  stopAndContinue(t, Stop::ctrlZ, "question-count prompt");
+  stopAndContinue(t, Stop::ctrlZ, "question-count prompt, once more");
+  t.type("\r");
+  ASSERT_TRUE(t.waitForText(6, noteCountPrompt)) << t.dump();
+  EXPECT_EQ(t.rowText(5), questionCountPrompt + " 5") << "the count as typed, no suspend character in it";
+  t.type("2\r");
+  for (int question = 1; question <= 5; ++question) {
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == answerPrompt; })) << "question " << question << "\n"
+                                                                          << t.dump();
+    t.type("C");
+    if (question == 1) {
+      stopAndContinue(t, Stop::ctrlZ, "answer prompt");
+      EXPECT_EQ(t.rowText(13), answerPrompt + " C") << t.dump();
+    }
+    t.type("\r");
+  }
+  ASSERT_TRUE(t.waitForText(18, continuePrompt)) << t.dump();
+  t.type("n");
+  auto exit = t.waitExit(10s);
+  ASSERT_TRUE(exit.has_value()) << t.dump();
+  EXPECT_TRUE(exit->exited);
+  EXPECT_EQ(exit->status, 0);
+  EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
+}
+
 TEST(JobControl, CtrlZAtTheTerminalStopsTheProgramWhenTheKeysAreRedirected) {
   SilentPipe pipe("job_control", "stdin.fifo");
   ASSERT_TRUE(pipe.ok());

@@ -287,6 +287,7 @@ TEST(Settings, BadValuesEndAtOnceAndLeaveTheTerminalAlone) {
       {{"VORNA_HISTORY="}, {}, "VORNA_HISTORY"},
       {{"VORNA_HISTORY=on", "HOME=", "XDG_STATE_HOME="}, {}, "VORNA_HISTORY"},
       {{"VORNA_COLOUR=16"}, {}, "VORNA_COLOUR"},
+      {{"VORNA_TIMBRE=violin"}, {}, "VORNA_TIMBRE"},
       {{}, {"sh", "-c", "exec \"$0\" --fast"}, "usage"},
   };
   for (const auto& c : cases) {

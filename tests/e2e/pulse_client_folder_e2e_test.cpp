@@ -77,8 +77,8 @@ TEST(PulseClientFolder, NoRuntimeDirLeavesHomeAndTheTemporaryDirectoryEmpty) {
       PtyTerminal::Options o;
       o.environment = {"VORNA_UNIT_US=1000"};
       if (c.serverNamed) o.environment.push_back("PULSE_SERVER=" + server.address());
-      o.wrapper = {"env", "-u", "XDG_RUNTIME_DIR", "-u", "VORNA_AUDIO", "HOME=" + home.path(),
-                   "TMPDIR=" + temporary.path()};
+      o.wrapper = {
+          "env", "-u", "XDG_RUNTIME_DIR", "-u", "VORNA_AUDIO", "HOME=" + home.path(), "TMPDIR=" + temporary.path()};
       PtyTerminal t(o);
       // Without a sound output the quiz stops at its first line, at the
       // closing prompt.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/e2e_steps.h"
 #include "support/pty_terminal.h"
@@ -109,14 +110,14 @@ TEST(TwentyFourRows, ABreakAtTheNoticeIsSeenAndStaysAfterTheEnd) {
 // the end the screen's text is left as lines.
 TEST(SmallTerminal, AnErrorReportAtTheNoticeIsSeenAndLeftAsText) {
   PtyTerminal t(sized(20, 60));
-  ASSERT_TRUE(waitForShowing(t, "This terminal is 60 x 20; Vorna needs 80 x 25.")) << t.dump();
+  ASSERT_TRUE(waitForShowing(t, "This terminal is 60 x 20; Vorna needs 80 x 24.")) << t.dump();
   ASSERT_TRUE(waitForShowing(t, questionCountPrompt)) << t.dump();
   t.type("1E39\r");
   ASSERT_TRUE(waitForClosingPrompt(t)) << t.dump();
   const int message = rowShowing(t, "計算結果がオーバーフローしました(ERR=6)");
   ASSERT_GT(message, 0) << t.dump();
   EXPECT_EQ(t.rowText(message + 1).rfind("line=85  module=VORNA", 0), 0u) << t.dump();
-  EXPECT_GT(rowShowing(t, "Vorna needs 80 x 25"), 0) << "still the notice\n" << t.dump();
+  EXPECT_GT(rowShowing(t, "Vorna needs 80 x 24"), 0) << "still the notice\n" << t.dump();
   const auto exit = pressKeysUntilExit(t);
   ASSERT_TRUE(exit && exit->exited) << t.dump();
   EXPECT_EQ(exit->status, 0);
@@ -131,6 +132,84 @@ TEST(SmallTerminal, AnErrorReportAtTheNoticeIsSeenAndLeftAsText) {
   EXPECT_EQ(t.cursorRow(), typed + 6);
   EXPECT_EQ(t.cursorColumn(), 1);
   EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
+}
+
+// Only a terminal too small for the quiz (80 x 24 runs it) is asked to
+// grow, never to shrink in either direction, and not inside tmux or screen,
+// which keep their windows' sizes. One that took the request is asked back
+// to its own size at the end; one that did not is left alone.
+TEST(SmallTerminal, ATerminalIsAskedToGrowOnlyWhenTooSmallAndAskedBackAtTheEnd) {
+  struct Case {
+    int rows, columns;
+    std::vector<std::string> environment;
+    std::string request;  // "" when none is due
+    bool honoured = false;
+  };
+  const std::vector<Case> cases = {
+      {20, 60, {}, "\x1b[8;25;80t", true},
+      {20, 60, {}, "\x1b[8;25;80t", false},
+      {20, 100, {}, "\x1b[8;25;100t", true},
+      {30, 79, {}, "\x1b[8;30;80t", true},
+      {24, 80, {}, ""},
+      {25, 80, {}, ""},
+      {20, 60, {"TMUX=/tmp/tmux-1000/default,1,0"}, ""},
+      {20, 60, {"TERM=screen-256color", "STY=1.pts-0.host"}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::to_string(c.columns) + " x " + std::to_string(c.rows) +
+                              (c.environment.empty() ? "" : " " + c.environment[0]) + (c.honoured ? ", taken" : "");
+    SCOPED_TRACE(label);
+    PtyTerminal::Options o;
+    o.rows = c.rows;
+    o.columns = c.columns;
+    o.environment = c.environment;
+    PtyTerminal t(o);
+    ASSERT_TRUE(waitForShowing(t, questionCountPrompt)) << t.dump();
+    const std::string& out = t.output();
+    if (c.request.empty()) {
+      EXPECT_EQ(out.find("\x1b[8;"), std::string::npos);
+    } else {
+      EXPECT_NE(out.find(c.request), std::string::npos);
+    }
+    if (c.honoured) {
+      const int rows = c.request == "\x1b[8;30;80t" ? 30 : 25;
+      t.resize(rows, c.columns < 80 ? 80 : c.columns);
+      ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
+    }
+    const std::size_t beforeEnd = t.output().size();
+    t.type("\x03");
+    const auto exit = pressKeysUntilExit(t);
+    ASSERT_TRUE(exit && exit->exited) << t.dump();
+    const std::string atTheEnd = t.output().substr(beforeEnd);
+    const std::string back = "\x1b[8;" + std::to_string(c.rows) + ";" + std::to_string(c.columns) + "t";
+    if (c.honoured) {
+      EXPECT_NE(atTheEnd.find(back), std::string::npos) << "asked back to its own size";
+    } else {
+      EXPECT_EQ(atTheEnd.find("\x1b[8;"), std::string::npos) << "no size asked at the end";
+    }
+  }
+}
+
+// kitty opens at 71 x 20 unless told otherwise: its notice says how to
+// start it at the size.
+TEST(SmallTerminal, TheNoticeInKittySaysHowToOpenItAtTheSize) {
+  for (const std::string kitty : {"TERM=xterm-kitty", "KITTY_WINDOW_ID=1"}) {
+    SCOPED_TRACE(kitty);
+    PtyTerminal::Options o;
+    o.rows = 20;
+    o.columns = 71;
+    o.environment = {kitty};
+    PtyTerminal t(o);
+    // The quiz goes on below the notice.
+    ASSERT_TRUE(waitForShowing(t, questionCountPrompt)) << t.dump();
+    EXPECT_GT(rowShowing(t, "To open kitty at 80 x 25, start it as:"), 0) << t.dump();
+    EXPECT_GT(rowShowing(t, "kitty -o remember_window_size=no -o initial_window_width=80c"), 0) << t.dump();
+    EXPECT_GT(rowShowing(t, "initial_window_height=25c"), 0) << t.dump();
+    EXPECT_GT(rowShowing(t, "To quit, press CTRL+C"), 0) << t.dump();
+  }
+  PtyTerminal other(sized(20, 71));
+  ASSERT_TRUE(waitForShowing(other, questionCountPrompt)) << other.dump();
+  EXPECT_EQ(rowShowing(other, "kitty"), 0) << other.dump();
 }
 
 }  // namespace

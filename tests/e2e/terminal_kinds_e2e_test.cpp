@@ -103,6 +103,43 @@ TEST(HandBack, TheTextLeftBehindReadsOnLightAndDarkBackgrounds) {
   }
 }
 
+// A terminal that does not answer the background question (libvterm here,
+// as tmux, screen and urxvt): COLORFGBG tells the background when it is
+// set; when nothing tells it, no colour of the program's own is left.
+TEST(HandBack, WithoutAnAnswerTheBackgroundIsTakenFromColorFgBgOrLeftToTheTerminal) {
+  enum class Left { paletteColours, ownForeground };
+  struct Case {
+    const char* colorFgBg;  // nullptr: unset
+    Left left;
+  };
+  for (const Case& c : {Case{"0;15", Left::ownForeground}, Case{"15;0", Left::paletteColours},
+                        Case{"15;default;0", Left::paletteColours}, Case{"0;default", Left::ownForeground},
+                        Case{nullptr, Left::ownForeground}}) {
+    SCOPED_TRACE(c.colorFgBg != nullptr ? c.colorFgBg : "COLORFGBG unset");
+    PtyTerminal::Options o;
+    if (c.colorFgBg != nullptr) o.environment.push_back(std::string("COLORFGBG=") + c.colorFgBg);
+    PtyTerminal t(o);
+    // While the quiz runs its screen is its own, whatever the background.
+    ASSERT_TRUE(t.waitForText(5, questionCountPrompt)) << t.dump();
+    EXPECT_EQ(t.cell(1, 7).foreground, t.paletteColour(2));
+    EXPECT_EQ(t.cell(1, 7).background, t.paletteColour(4));
+    breakAtTheFirstPrompt(t);
+    ASSERT_EQ(t.cell(1, 7).text, "＊");
+    ASSERT_EQ(t.cell(5, 1).text, "出");
+    std::vector<TerminalCell> cells;  // each character's, right halves left out
+    for (int row = 1; row <= 6; ++row)
+      for (int column = 1; column <= 80; ++column)
+        if (TerminalCell cell = t.cell(row, column); !cell.text.empty()) cells.push_back(cell);
+    for (const TerminalCell& cell : cells) EXPECT_TRUE(cell.defaultBackground) << cell.text;
+    if (c.left == Left::paletteColours) {
+      EXPECT_EQ(t.cell(1, 7).foreground, t.paletteColour(2));
+      EXPECT_EQ(t.cell(5, 1).foreground, t.paletteColour(3));
+    } else {
+      for (const TerminalCell& cell : cells) EXPECT_TRUE(cell.defaultForeground) << cell.text;
+    }
+  }
+}
+
 TEST(HandBack, TheCursorShapeTheTerminalToldIsPutBack) {
   // libvterm answers the question for the cursor shape with 1 (blinking
   // block); the line editor shows a steady block meanwhile.

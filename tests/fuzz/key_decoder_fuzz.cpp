@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -44,6 +45,7 @@ void checkKey(const DecodedKey& decoded) {
     FUZZ_REQUIRE(*breakKey <= BreakKey::printerEcho);
     return;
   }
+  if (std::holds_alternative<vorna::SuspendKey>(decoded)) return;
   const KeyEvent& key = std::get<KeyEvent>(decoded);
   switch (key.kind) {
     case KeyEvent::Kind::character:
@@ -97,12 +99,13 @@ const std::vector<vorna::KeyString> describedKeys = {
 // clang-format on
 
 void checkDecoder(const std::vector<Step>& steps, const std::vector<vorna::KeyString>& keyStrings,
-                  vorna::TerminalEncoding encoding = vorna::TerminalEncoding::utf8) {
+                  vorna::TerminalEncoding encoding = vorna::TerminalEncoding::utf8,
+                  std::optional<std::uint8_t> suspendByte = std::nullopt) {
   const KeyDecoder::TimePoint start{};
 
   // Chunks at moments apart.
   {
-    KeyDecoder decoder(keyStrings, encoding);
+    KeyDecoder decoder(keyStrings, encoding, suspendByte);
     std::vector<DecodedKey> keys;
     KeyDecoder::TimePoint now = start;
     for (const Step& step : steps) {
@@ -121,7 +124,7 @@ void checkDecoder(const std::vector<Step>& steps, const std::vector<vorna::KeySt
   }
 
   // The same chunks at one moment against all the bytes at once.
-  KeyDecoder chunked(keyStrings, encoding);
+  KeyDecoder chunked(keyStrings, encoding, suspendByte);
   std::vector<DecodedKey> fromChunks;
   std::string bytes;
   for (const Step& step : steps) {
@@ -130,7 +133,7 @@ void checkDecoder(const std::vector<Step>& steps, const std::vector<vorna::KeySt
   }
   take(fromChunks, chunked.timeout(start + 1s));
 
-  KeyDecoder whole(keyStrings, encoding);
+  KeyDecoder whole(keyStrings, encoding, suspendByte);
   std::vector<DecodedKey> fromWhole;
   take(fromWhole, whole.feed(bytes, start));
   take(fromWhole, whole.timeout(start + 1s));
@@ -142,7 +145,7 @@ void checkDecoder(const std::vector<Step>& steps, const std::vector<vorna::KeySt
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<Step> steps = readSteps(std::string_view(reinterpret_cast<const char*>(data), size));
   checkDecoder(steps, {});
-  checkDecoder(steps, describedKeys);
+  checkDecoder(steps, describedKeys, vorna::TerminalEncoding::utf8, std::uint8_t{0x1A});
   checkDecoder(steps, {}, vorna::TerminalEncoding::eucJp);
   checkDecoder(steps, {}, vorna::TerminalEncoding::shiftJis);
   return 0;

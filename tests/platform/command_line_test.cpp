@@ -28,6 +28,10 @@ TEST(CommandLine, HelpOrVersionOnlyAlone) {
   const std::vector<Case> cases = {
       {{"--help"}, Mode::help},
       {{"--version"}, Mode::version},
+      {{"--train"}, Mode::train},
+      {{"--train", "--progress"}, std::nullopt},
+      {{"--train", "--plain"}, std::nullopt},
+      {{"--train", "--train"}, std::nullopt},
       {{"--help", "--version"}, std::nullopt},
       {{"--version", "x"}, std::nullopt},
       {{"--progress", "--help"}, std::nullopt},

@@ -51,10 +51,11 @@ TEST(PulseClientFolder, IsPlannedOnlyWhereLibpulseWouldWriteIntoAFreshHome) {
       {"~/.pulse there", bare, {"/home/u/.pulse"}, none},
       {"~/.pulse-cookie there", bare, {"/home/u/.pulse-cookie"}, none},
       {"XDG_CONFIG_HOME/pulse there", with({{"XDG_CONFIG_HOME", "/cfg"}}), {"/cfg/pulse"}, none},
-      {"XDG_CONFIG_HOME set: ~/.config/pulse is not libpulse's", with({{"XDG_CONFIG_HOME", "/cfg"}}),
-       {"/home/u/.config/pulse"}, both},
-      {"XDG_CONFIG_HOME empty: ~/.config/pulse is", with({{"XDG_CONFIG_HOME", ""}}), {"/home/u/.config/pulse"},
-       none},
+      {"XDG_CONFIG_HOME set: ~/.config/pulse is not libpulse's",
+       with({{"XDG_CONFIG_HOME", "/cfg"}}),
+       {"/home/u/.config/pulse"},
+       both},
+      {"XDG_CONFIG_HOME empty: ~/.config/pulse is", with({{"XDG_CONFIG_HOME", ""}}), {"/home/u/.config/pulse"}, none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -62,6 +62,27 @@ TEST(ReadSettings, DefaultsWhenNothingIsSet) {
   EXPECT_EQ(result.settings->audio, (AudioSetting{AudioSetting::Kind::automatic, ""}));
 }
 
+TEST(ReadSettings, TimbreSettingNamesATimbreOrIsRefused) {
+  EXPECT_FALSE(readSettings(fakeEnvironment({})).settings->timbre.has_value());
+  for (const auto& [text, timbre] : std::vector<std::pair<std::string, Timbre>>{{"square", Timbre::square},
+                                                                                {"sine", Timbre::sine},
+                                                                                {"triangle", Timbre::triangle},
+                                                                                {"sawtooth", Timbre::sawtooth},
+                                                                                {"pluck", Timbre::pluck},
+                                                                                {"piano", Timbre::piano},
+                                                                                {"mix", Timbre::mix}}) {
+    SettingsResult result = readSettings(fakeEnvironment({{"VORNA_TIMBRE", text}}));
+    ASSERT_TRUE(result.settings.has_value()) << text << ": " << result.error;
+    EXPECT_EQ(result.settings->timbre, timbre) << text;
+  }
+  for (const std::string text : {"", "Sine", "saw", "gm:1", "square ", "mix,sine"}) {
+    SettingsResult result = readSettings(fakeEnvironment({{"VORNA_TIMBRE", text}}));
+    EXPECT_FALSE(result.settings.has_value()) << text;
+    EXPECT_NE(result.error.find("VORNA_TIMBRE=\"" + text + "\""), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("pluck"), std::string::npos) << result.error;
+  }
+}
+
 TEST(ReadSettings, ColourSettingForcesAMode) {
   EXPECT_FALSE(readSettings(fakeEnvironment({})).settings->colour.has_value());
   for (const auto& [text, mode] : std::vector<std::pair<std::string, ColourMode>>{
@@ -117,6 +138,56 @@ TEST(ReadSettings, AcceptedAndRefusedValues) {
   }
 }
 VORNA_GCC_FALSE_WARNING_END
+
+TEST(ReadSettings, TrainingBounds) {
+  const Settings defaults = *readSettings(fakeEnvironment({})).settings;
+  EXPECT_EQ(defaults.trainTrials, 40);
+  EXPECT_EQ(defaults.trainMinutes, 3.0);
+  EXPECT_EQ(defaults.trainMasteryPercent, 90.0);
+  EXPECT_EQ(defaults.trainMasterySeconds, 2.0);
+  struct Case {
+    const char* name;
+    const char* value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"VORNA_TRAIN_TRIALS", "1", true},
+      {"VORNA_TRAIN_TRIALS", "1000", true},
+      {"VORNA_TRAIN_TRIALS", "0", false},
+      {"VORNA_TRAIN_TRIALS", "1001", false},
+      {"VORNA_TRAIN_TRIALS", "2.5", false},
+      {"VORNA_TRAIN_TRIALS", "-3", false},
+      {"VORNA_TRAIN_TRIALS", "", false},
+      {"VORNA_TRAIN_MINUTES", "0.5", true},
+      {"VORNA_TRAIN_MINUTES", "600", true},
+      {"VORNA_TRAIN_MINUTES", "0", false},
+      {"VORNA_TRAIN_MINUTES", "601", false},
+      {"VORNA_TRAIN_MINUTES", "1e2", false},
+      {"VORNA_TRAIN_MASTERY_PERCENT", "50", true},
+      {"VORNA_TRAIN_MASTERY_PERCENT", "100", true},
+      {"VORNA_TRAIN_MASTERY_PERCENT", "49.9", false},
+      {"VORNA_TRAIN_MASTERY_PERCENT", "101", false},
+      {"VORNA_TRAIN_MASTERY_SECONDS", "1.3", true},
+      {"VORNA_TRAIN_MASTERY_SECONDS", "0", false},
+      {"VORNA_TRAIN_MASTERY_SECONDS", "61", false},
+  };
+  for (const Case& c : cases) {
+    const SettingsResult result = readSettings(fakeEnvironment({{c.name, c.value}}));
+    const std::string label = std::string(c.name) + "=" + c.value;
+    ASSERT_EQ(result.settings.has_value(), c.accepted) << label << ": " << result.error;
+    if (!c.accepted) {
+      EXPECT_NE(result.error.find(std::string(c.name) + "=\"" + c.value + "\""), std::string::npos) << result.error;
+      continue;
+    }
+    const Settings& s = *result.settings;
+    const double value = std::stod(c.value);
+    const double read = std::string(c.name) == "VORNA_TRAIN_TRIALS"            ? s.trainTrials
+                        : std::string(c.name) == "VORNA_TRAIN_MINUTES"         ? s.trainMinutes
+                        : std::string(c.name) == "VORNA_TRAIN_MASTERY_PERCENT" ? s.trainMasteryPercent
+                                                                               : s.trainMasterySeconds;
+    EXPECT_EQ(read, value) << label;
+  }
+}
 
 }  // namespace
 }  // namespace vorna

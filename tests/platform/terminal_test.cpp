@@ -33,6 +33,13 @@ class PtyPair : public ::testing::Test {
     if (slave >= 0) ::close(slave);
   }
 
+  void setSize(unsigned short columns, unsigned short rows) {
+    winsize ws{};
+    ws.ws_col = columns;
+    ws.ws_row = rows;
+    ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &ws), 0);
+  }
+
   // Everything the master side can read within the timeout, stopping as
   // soon as `size` bytes have come.
   std::string readMaster(std::size_t size, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
@@ -204,24 +211,87 @@ TEST_F(PtyPair, LargeWritesArriveWholeAndInOrder) {
 TEST_F(PtyPair, SizeAndTheResizeRequest) {
   struct Case {
     unsigned short columns, rows;
-    bool asks;
+    std::string request;  // "" when it does not ask
   };
-  const std::vector<Case> cases = {{80, 25, false}, {132, 50, false}, {79, 25, true},
-                                   {80, 24, true},  {40, 10, true},   {200, 24, true}};
+  // Too small means under 80 x 24; neither dimension is asked to shrink.
+  const std::vector<Case> cases = {
+      {80, 25, ""},
+      {132, 50, ""},
+      {79, 25, "\x1b[8;25;80t"},
+      {80, 24, ""},
+      {40, 10, "\x1b[8;25;80t"},
+      {200, 20, "\x1b[8;25;200t"},
+      {79, 30, "\x1b[8;30;80t"},
+      {80, 23, "\x1b[8;25;80t"},
+  };
   Terminal terminal(slave, false, slave);
   ASSERT_TRUE(terminal.enterRawMode());
   for (const auto& c : cases) {
-    winsize ws{};
-    ws.ws_col = c.columns;
-    ws.ws_row = c.rows;
-    ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &ws), 0);
+    setSize(c.columns, c.rows);
     auto size = terminal.size();
     ASSERT_TRUE(size.has_value());
     EXPECT_EQ(size->columns, c.columns);
     EXPECT_EQ(size->rows, c.rows);
-    EXPECT_EQ(terminal.requestMinimumSize(), c.asks) << c.columns << "x" << c.rows;
-    std::string sent = readMaster(c.asks ? 10 : 1, std::chrono::milliseconds(c.asks ? 5000 : 100));
-    EXPECT_EQ(sent, c.asks ? "\x1b[8;25;80t" : "") << c.columns << "x" << c.rows;
+    EXPECT_EQ(terminal.requestMinimumSize(), !c.request.empty()) << c.columns << "x" << c.rows;
+    const bool asks = !c.request.empty();
+    std::string sent = readMaster(asks ? c.request.size() : 1, std::chrono::milliseconds(asks ? 5000 : 100));
+    EXPECT_EQ(sent, c.request) << c.columns << "x" << c.rows;
+  }
+}
+
+// The suspend character comes from the mode saved at start, and only while
+// the keyboard is the terminal in raw mode.
+TEST_F(PtyPair, TheSuspendCharacterOfTheSavedMode) {
+  struct Case {
+    const char* what;
+    cc_t suspend;
+    bool signals;
+    bool keyboardHere;
+    std::optional<std::uint8_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {"CTRL+Z", 0x1A, true, true, 0x1A},
+      {"stty susp ^Y", 0x19, true, true, 0x19},
+      {"stty susp undef", _POSIX_VDISABLE, true, true, std::nullopt},
+      {"stty -isig", 0x1A, false, true, std::nullopt},
+      {"keyboard elsewhere", 0x1A, true, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    termios mode = original;
+    mode.c_cc[VSUSP] = c.suspend;
+    if (!c.signals) mode.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &mode), 0);
+    Terminal terminal(slave, false, c.keyboardHere ? slave : -1);
+    EXPECT_EQ(terminal.suspendCharacter(), std::nullopt) << c.what << ": before raw mode";
+    ASSERT_TRUE(terminal.enterRawMode());
+    EXPECT_EQ(terminal.suspendCharacter(), c.expected) << c.what;
+    terminal.restoreMode();
+  }
+}
+
+// At the end the terminal is asked back to its size only when it took the
+// request and has kept the size asked for since.
+TEST_F(PtyPair, TheSizeAskedForIsAskedBackAtTheEndOnlyWhileItHolds) {
+  struct Case {
+    const char* what;
+    unsigned short columnsAtEnd, rowsAtEnd;
+    bool asksBack;
+  };
+  for (const Case& c : {Case{"took it", 80, 25, true}, Case{"ignored it", 60, 20, false},
+                        Case{"resized by the user since", 100, 40, false}}) {
+    Terminal terminal(slave, false, slave);
+    ASSERT_TRUE(terminal.enterRawMode());
+    setSize(60, 20);
+    ASSERT_TRUE(terminal.requestMinimumSize());
+    const std::string asked = "\x1b[8;25;80t";
+    EXPECT_EQ(readMaster(asked.size(), std::chrono::seconds(5)), asked);
+    setSize(c.columnsAtEnd, c.rowsAtEnd);
+    terminal.restoreRequestedSize();
+    terminal.restoreRequestedSize();  // once only
+    const std::string back = "\x1b[8;20;60t";
+    EXPECT_EQ(readMaster(c.asksBack ? back.size() + 1 : 1, std::chrono::milliseconds(c.asksBack ? 1000 : 100)),
+              c.asksBack ? back : "")
+        << c.what;
   }
 }
 

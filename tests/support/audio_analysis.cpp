@@ -63,8 +63,73 @@ double fittedFrequency(const std::int16_t* samples, std::size_t count, double sa
 
 double centsBetween(double measured, double reference) { return 1200.0 * std::log2(measured / reference); }
 
+namespace {
+
+double blackmanHarris(std::size_t i, std::size_t n) {
+  const double a0 = 0.35875, a1 = 0.48829, a2 = 0.14128, a3 = 0.01168;
+  const double t = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
+  return a0 - a1 * std::cos(t) + a2 * std::cos(2 * t) - a3 * std::cos(3 * t);
+}
+
+AliasReport worstLine(const std::int16_t* samples, std::size_t count, double sampleRate, double fundamentalHz,
+                      double maxHz, double guardHz, const std::vector<double>* lines);
+
+}  // namespace
+
+double phaseSlopeFrequency(const std::int16_t* samples, std::size_t count, double sampleRate, double nominalHz) {
+  constexpr std::size_t window = 4096;
+  constexpr std::size_t hop = 512;
+  if (count < window + 2 * hop) return 0.0;
+  std::vector<double> weights(window);
+  for (std::size_t i = 0; i < window; ++i) weights[i] = blackmanHarris(i, window);
+  const double w = 2.0 * std::numbers::pi * nominalHz / sampleRate;
+  double previous = 0.0;
+  double unwrapped = 0.0;
+  bool first = true;
+  double sw = 0.0, st = 0.0, sp = 0.0, stt = 0.0, stp = 0.0;
+  for (std::size_t start = 0; start + window <= count; start += hop) {
+    std::complex<double> sum = 0.0;
+    for (std::size_t i = 0; i < window; ++i) {
+      const double angle = w * static_cast<double>(start + i);
+      sum += weights[i] * samples[start + i] * std::complex<double>(std::cos(angle), -std::sin(angle));
+    }
+    const double phase = std::arg(sum);
+    if (first) {
+      unwrapped = phase;
+      first = false;
+    } else {
+      double d = phase - previous;
+      while (d > std::numbers::pi) d -= 2.0 * std::numbers::pi;
+      while (d < -std::numbers::pi) d += 2.0 * std::numbers::pi;
+      unwrapped += d;
+    }
+    previous = phase;
+    const double weight = std::norm(sum);
+    const double t = static_cast<double>(start) / sampleRate;
+    sw += weight;
+    st += weight * t;
+    sp += weight * unwrapped;
+    stt += weight * t * t;
+    stp += weight * t * unwrapped;
+  }
+  const double slope = (sw * stp - st * sp) / (sw * stt - st * st);  // radians per second
+  return nominalHz + slope / (2.0 * std::numbers::pi);
+}
+
+AliasReport measureAliasesBesides(const std::int16_t* samples, std::size_t count, double sampleRate,
+                                  const std::vector<double>& linesHz, double maxHz, double guardHz) {
+  return worstLine(samples, count, sampleRate, linesHz.at(0), maxHz, guardHz, &linesHz);
+}
+
 AliasReport measureAliases(const std::int16_t* samples, std::size_t count, double sampleRate, double fundamentalHz,
                            double maxHz, double guardHz) {
+  return worstLine(samples, count, sampleRate, fundamentalHz, maxHz, guardHz, nullptr);
+}
+
+namespace {
+
+AliasReport worstLine(const std::int16_t* samples, std::size_t count, double sampleRate, double fundamentalHz,
+                      double maxHz, double guardHz, const std::vector<double>* lines) {
   std::size_t n = 1;
   while (n * 2 <= count) n *= 2;
   std::vector<std::complex<double>> a(n);
@@ -101,8 +166,13 @@ AliasReport measureAliases(const std::int16_t* samples, std::size_t count, doubl
   const auto lastBin = std::min(n / 2, static_cast<std::size_t>(maxHz / binHz));
   for (std::size_t i = 1; i < lastBin; ++i) {
     const double hz = static_cast<double>(i) * binHz;
-    const double harmonic = std::round(hz / fundamentalHz) * fundamentalHz;
-    if (std::abs(hz - harmonic) <= guardHz) continue;
+    if (lines) {
+      if (std::any_of(lines->begin(), lines->end(), [&](double line) { return std::abs(hz - line) <= guardHz; }))
+        continue;
+    } else {
+      const double harmonic = std::round(hz / fundamentalHz) * fundamentalHz;
+      if (std::abs(hz - harmonic) <= guardHz) continue;
+    }
     if (power[i] > worst) {
       worst = power[i];
       report.worstLineHz = hz;
@@ -111,6 +181,8 @@ AliasReport measureAliases(const std::int16_t* samples, std::size_t count, doubl
   report.worstLineDb = 10.0 * std::log10(std::max(worst, 1e-300) / peak);
   return report;
 }
+
+}  // namespace
 
 double firstCrossing(const std::int16_t* samples, std::size_t from, std::size_t to, double level) {
   for (std::size_t i = from + 1; i < to; ++i) {

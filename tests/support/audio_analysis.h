@@ -16,6 +16,12 @@ namespace vorna::test {
 // three crossings are found.
 double fittedFrequency(const std::int16_t* samples, std::size_t count, double sampleRate, double threshold = 1000.0);
 
+// The frequency of the component near nominalHz from the slope of its
+// phase: the phase at nominalHz in Blackman-Harris windows of 4096
+// samples every 512, unwrapped, fitted by a line weighted by each window's
+// power. Harmonics, other partials and a decay do not disturb it.
+double phaseSlopeFrequency(const std::int16_t* samples, std::size_t count, double sampleRate, double nominalHz);
+
 // Cents from reference to measured.
 double centsBetween(double measured, double reference);
 
@@ -30,6 +36,12 @@ struct AliasReport {
 // DC and guardHz around each multiple of the fundamental.
 AliasReport measureAliases(const std::int16_t* samples, std::size_t count, double sampleRate, double fundamentalHz,
                            double maxHz = 20000.0, double guardHz = 20.0);
+
+// As measureAliases, but the lines expected are the given frequencies
+// (guardHz around each) instead of the multiples of the fundamental, which
+// is the first of them.
+AliasReport measureAliasesBesides(const std::int16_t* samples, std::size_t count, double sampleRate,
+                                  const std::vector<double>& linesHz, double maxHz = 20000.0, double guardHz = 20.0);
 
 // The first fractional sample index in [from, to) at which the signal
 // passes through level (from either side), or -1 when it never does.

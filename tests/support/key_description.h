@@ -52,6 +52,8 @@ inline std::string describe(BreakKey key) {
   return "break ?";
 }
 
+inline std::string describe(SuspendKey) { return "suspend"; }
+
 inline std::string describe(const DecodedKey& item) {
   return std::visit([](const auto& k) { return describe(k); }, item);
 }

@@ -108,7 +108,8 @@ void PtyTerminal::Impl::start() {
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry(*e);
     const std::string name = nameOf(entry);
-    if (name == "COLORTERM" || name == "LC_ALL" || name == "LC_CTYPE" || name == "LANG") continue;
+    if (name == "COLORTERM" || name == "COLORFGBG" || name == "LC_ALL" || name == "LC_CTYPE" || name == "LANG")
+      continue;
     if (!isGiven(nameOf(entry))) env.push_back(entry);
   }
   env.insert(env.end(), given.begin(), given.end());
@@ -128,6 +129,7 @@ void PtyTerminal::Impl::start() {
 
   std::vector<std::string> args = options.wrapper;
   args.emplace_back(VORNA_BINARY);
+  args.insert(args.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

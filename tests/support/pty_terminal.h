@@ -41,10 +41,13 @@ class PtyTerminal {
     // Added to the environment (NAME=value). VORNA_UNIT_US=0,
     // VORNA_AUDIO=null and TERM=xterm-256color are set unless given here;
     // COLORTERM is removed unless given, so colours are the 8 ANSI ones,
+    // COLORFGBG too, so nothing tells the background unless a test does,
     // and so are LC_ALL, LC_CTYPE and LANG, so the terminal speaks UTF-8.
     std::vector<std::string> environment;
     // Words put before the program, e.g. {"faketime", "-f", "@2026-01-01 12:00:30"}.
     std::vector<std::string> wrapper;
+    // The program's arguments, e.g. {"--train"}.
+    std::vector<std::string> arguments;
     // When set, standard input is this file instead of the terminal.
     std::optional<std::string> stdinFile;
     // When set, standard output goes to this file instead of the terminal.

@@ -139,7 +139,10 @@ const char* serverName(SoundServerKind kind) { return kind == SoundServerKind::p
 void PrintTo(SoundServerKind kind, std::ostream* out) { *out << serverName(kind); }
 
 std::optional<PipeWireProgram> findPipeWire() {
+  // WirePlumber 0.4's scripts are set up here (Debian 12's); 0.5 and later
+  // read another configuration, and are not used.
   if (onPath("pipewire") && onPath("wireplumber") && onPath("pipewire-pulse")) {
+    if (!std::filesystem::is_directory("/usr/share/wireplumber/main.lua.d")) return std::nullopt;
     return PipeWireProgram{{}, "/usr/share/pipewire", "/usr/share/wireplumber", {}};
   }
   const std::filesystem::path root = VORNA_PRIVATE_PIPEWIRE;
@@ -302,8 +305,8 @@ bool PulseServer::startPipeWire(std::string& why) {
   const std::optional<PipeWireProgram> program = findPipeWire();
   if (!program) {
     why =
-        "no PipeWire here (pipewire, wireplumber and pipewire-pulse installed, or unpacked by "
-        "scripts/install-deps.sh test)";
+        "no PipeWire with WirePlumber 0.4 here (pipewire, wireplumber and pipewire-pulse installed, or "
+        "unpacked by scripts/install-deps.sh test)";
     return false;
   }
   std::error_code failed;

@@ -2,8 +2,38 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace vorna::test {
+
+// libvterm 0.2 and later hand an OSC sequence to the fallbacks as its
+// number and its text in fragments (VTermStateFallbacks); 0.1 hands it
+// whole, number and text in one string (VTermParserCallbacks). CMake tells
+// which this libvterm is (VORNA_VTERM_STRING_FRAGMENTS).
+#if VORNA_VTERM_STRING_FRAGMENTS
+struct VTermView::Fallbacks {
+  VTermStateFallbacks callbacks{};
+  std::string osc;  // the text of the OSC sequence so far
+};
+#else
+struct VTermView::Fallbacks {
+  VTermParserCallbacks callbacks{};
+};
+#endif
+
+namespace {
+
+// Answers "11;?" with the view's background colour; false for any other.
+bool answerOsc(std::string_view command, Rgb colour, const std::function<void(std::string_view)>& reply) {
+  if (command != "11;?" || !reply) return false;
+  char answer[64];
+  const int n = std::snprintf(answer, sizeof answer, "\x1b]11;rgb:%02x%02x/%02x%02x/%02x%02x\x1b\\", colour.r, colour.r,
+                              colour.g, colour.g, colour.b, colour.b);
+  reply(std::string_view(answer, static_cast<std::size_t>(n)));
+  return true;
+}
+
+}  // namespace
 
 VTermView::VTermView(int rows, int columns) : rows_(rows), columns_(columns) {
   vt_ = vterm_new(rows, columns);
@@ -36,18 +66,23 @@ VTermView::~VTermView() { vterm_free(vt_); }
 
 void VTermView::answerBackground(Rgb colour) {
   background_ = colour;
-  fallbacks_ = VTermParserCallbacks{};
-  fallbacks_.osc = [](const char* command, std::size_t length, void* user) {
+  fallbacks_ = std::make_unique<Fallbacks>();
+#if VORNA_VTERM_STRING_FRAGMENTS
+  fallbacks_->callbacks.osc = [](int command, VTermStringFragment fragment, void* user) {
     auto* self = static_cast<VTermView*>(user);
-    if (std::string_view(command, length) != "11;?" || !self->reply_) return 0;
-    const Rgb c = self->background_;
-    char answer[64];
-    const int n = std::snprintf(answer, sizeof answer, "\x1b]11;rgb:%02x%02x/%02x%02x/%02x%02x\x1b\\", c.r, c.r, c.g,
-                                c.g, c.b, c.b);
-    self->reply_(std::string_view(answer, static_cast<std::size_t>(n)));
-    return 1;
+    std::string& text = self->fallbacks_->osc;
+    if (fragment.initial) text = std::to_string(command) + ";";
+    text.append(fragment.str, fragment.len);
+    if (!fragment.final) return 1;
+    return answerOsc(text, self->background_, self->reply_) ? 1 : 0;
   };
-  vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks_, this);
+#else
+  fallbacks_->callbacks.osc = [](const char* command, std::size_t length, void* user) {
+    auto* self = static_cast<VTermView*>(user);
+    return answerOsc(std::string_view(command, length), self->background_, self->reply_) ? 1 : 0;
+  };
+#endif
+  vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks_->callbacks, this);
 }
 
 void VTermView::feed(std::string_view bytes) {

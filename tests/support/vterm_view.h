@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -82,7 +83,10 @@ class VTermView {
   VTermState* state_ = nullptr;
   VTermScreenCallbacks callbacks_{};
   std::function<void(std::string_view)> reply_;
-  VTermParserCallbacks fallbacks_{};
+  // libvterm's callbacks for what it leaves unanswered, whose type differs
+  // between its releases (vterm_view.cpp).
+  struct Fallbacks;
+  std::unique_ptr<Fallbacks> fallbacks_;
   Rgb background_;
   bool cursorVisible_ = true;
   int cursorShape_ = 0;

@@ -370,7 +370,12 @@ TEST(ToneQueueHold, TheTickThatWouldRunDryWaitsForTheReleasedCaller) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TwoNotes rig;
-    auto& [clock, generator, ticks, queue] = rig;
+    // References, not a structured binding: clang before 16 cannot capture
+    // a structured binding in a lambda.
+    auto& clock = rig.clock;
+    auto& generator = rig.generator;
+    auto& ticks = rig.ticks;
+    auto& queue = rig.queue;
     std::thread caller([&] { queue.waitWhileBusy([] {}); });
     while (!queue.waitingForTick()) std::this_thread::yield();
     // The release comes in tick 3, the first note's last; 660 then sounds
@@ -409,7 +414,9 @@ TEST(ToneQueueHold, TheTickThatWouldRunDryWaitsForTheReleasedCaller) {
 // run on waking before the queue is looked at, stands in for the delay.
 TEST(ToneQueueHold, AReleasedCallerThatRunsLateStillReturns) {
   TwoNotes rig;
-  auto& [clock, generator, ticks, queue] = rig;
+  auto& clock = rig.clock;  // references, as above: clang 14 cannot capture a structured binding
+  auto& ticks = rig.ticks;
+  auto& queue = rig.queue;
   std::atomic<int> checks{0};
   std::atomic<bool> mayRun{false};
   std::atomic<bool> returned{false};

@@ -1,0 +1,109 @@
+#include "tone/timbre_synth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorna {
+
+TimbreSynth::TimbreSynth(double sampleRate, Timbre timbre, std::uint64_t mixSeed)
+    : sampleRate_(sampleRate), timbre_(timbre), square_(sampleRate), mixRandom_(mixSeed | 1u) {
+  voices_.reserve(voiceCount);
+  for (std::size_t i = 0; i < voiceCount; ++i) voices_.emplace_back(sampleRate);
+}
+
+void TimbreSynth::setTimbre(Timbre timbre, std::uint64_t mixSeed) {
+  timbre_ = timbre;
+  mixRandom_ = mixSeed | 1u;
+}
+
+void TimbreSynth::setDither(bool on) {
+  dither_ = on;
+  square_.setDither(on);
+}
+
+bool TimbreSynth::quiet() const {
+  if (!square_.quiet()) return false;
+  return std::none_of(voices_.begin(), voices_.end(), [](const TimbreVoice& v) { return v.active(); });
+}
+
+Timbre TimbreSynth::drawMixTimbre() {
+  // xorshift64*; a timbre other than the last note's, all others alike.
+  mixRandom_ ^= mixRandom_ >> 12;
+  mixRandom_ ^= mixRandom_ << 25;
+  mixRandom_ ^= mixRandom_ >> 27;
+  const std::uint64_t r = (mixRandom_ * 0x2545F4914F6CDD1Du) >> 32;
+  std::array<Timbre, soundingTimbres.size()> others{};
+  std::size_t count = 0;
+  for (const Timbre t : soundingTimbres) {
+    if (t != noteTimbre_) others[count++] = t;
+  }
+  return others[r % count];
+}
+
+void TimbreSynth::setFrequency(double frequencyHz) {
+  if (frequencyHz < 0.0 || !std::isfinite(frequencyHz) || frequencyHz >= sampleRate_ / 2.0) frequencyHz = 0.0;
+  if (timbre_ == Timbre::square) {
+    square_.setFrequency(frequencyHz);
+    frequency_ = square_.frequency();
+    noteTimbre_ = Timbre::square;
+    return;
+  }
+  if (square_.frequency() != 0.0) square_.setFrequency(0.0);
+  for (TimbreVoice& voice : voices_) voice.release();
+  frequency_ = frequencyHz;
+  if (frequencyHz == 0.0) return;
+  noteTimbre_ = timbre_ == Timbre::mix ? drawMixTimbre() : timbre_;
+  // A free voice, else the one that has been fading longest (still
+  // fading while three newer notes have started: at most a few ms left).
+  TimbreVoice* chosen = nullptr;
+  for (TimbreVoice& voice : voices_) {
+    if (!voice.active()) {
+      chosen = &voice;
+      break;
+    }
+  }
+  if (!chosen) {
+    chosen = &voices_[steal_];
+    steal_ = (steal_ + 1) % voices_.size();
+  }
+  chosen->start(noteTimbre_, frequencyHz);
+}
+
+double TimbreSynth::nextDither() {
+  // As the square's: xorshift64*, two 16-bit halves summed, (-1, 1).
+  ditherRandom_ ^= ditherRandom_ >> 12;
+  ditherRandom_ ^= ditherRandom_ << 25;
+  ditherRandom_ ^= ditherRandom_ >> 27;
+  const std::uint64_t r = ditherRandom_ * 0x2545F4914F6CDD1Du;
+  const auto sum = static_cast<std::int32_t>((r >> 48) + ((r >> 32) & 0xFFFFu)) - 65535;
+  return static_cast<double>(sum) * (1.0 / 65536.0);
+}
+
+void TimbreSynth::render(std::int16_t* out, std::size_t frames) {
+  if (timbre_ == Timbre::square &&
+      std::none_of(voices_.begin(), voices_.end(), [](const TimbreVoice& v) { return v.active(); })) {
+    square_.render(out, frames);
+    return;
+  }
+  // Another timbre, or the square again while the last notes of another
+  // still fade: the square's own samples and the voices' summed.
+  while (frames > 0) {
+    const std::size_t n = std::min(frames, block);
+    std::fill(sum_.begin(), sum_.begin() + static_cast<std::ptrdiff_t>(n), 0.0);
+    for (TimbreVoice& voice : voices_) {
+      if (voice.active()) voice.addTo(sum_.data(), n);
+    }
+    square_.render(out, n);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (sum_[i] == 0.0) continue;
+      const double value = static_cast<double>(out[i]) + level * sum_[i];
+      const double shifted = value + (dither_ ? nextDither() : 0.0) + 32768.5;
+      const double clamped = shifted < 0.0 ? 0.0 : shifted > 65535.0 ? 65535.0 : shifted;
+      out[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(clamped) - 32768);
+    }
+    out += n;
+    frames -= n;
+  }
+}
+
+}  // namespace vorna

@@ -1,0 +1,68 @@
+#pragma once
+// The tone generator's synthesiser in any timbre. In the square, the
+// quiz's own, it is SquareSynth itself, sample for sample. In the others
+// each note is a TimbreVoice at the square's RMS level; a note changed
+// straight to another pitch fades out over the new one's attack. In mix,
+// every note takes a timbre other than the last note's, drawn from its own
+// random source (nothing else draws from it). The output is 16-bit with
+// triangular dither; silence is exactly 0. Pure: no threads, no clock, no
+// device, nothing allocated after construction.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tone/square_synth.h"
+#include "tone/timbre.h"
+#include "tone/timbre_voice.h"
+
+namespace vorna {
+
+class TimbreSynth {
+ public:
+  static constexpr int latencySamples = SquareSynth::latencySamples;
+  static_assert(TimbreVoice::latencySamples == latencySamples);
+  // The level every timbre is matched to: the square's RMS.
+  static constexpr double level = SquareSynth::defaultLevel;
+
+  explicit TimbreSynth(double sampleRate, Timbre timbre = Timbre::square, std::uint64_t mixSeed = 1);
+
+  // Changes the timbre from the next note on; for mix, seed is where its
+  // draws start. Call between notes (in silence).
+  void setTimbre(Timbre timbre, std::uint64_t mixSeed = 1);
+  Timbre timbre() const { return timbre_; }
+  // The timbre the last note started in (in mix, the one drawn).
+  Timbre noteTimbre() const { return noteTimbre_; }
+
+  // As SquareSynth::setFrequency: frequencyHz from the next sample to be
+  // rendered, 0 for silence.
+  void setFrequency(double frequencyHz);
+  double frequency() const { return frequency_; }
+
+  void render(std::int16_t* out, std::size_t frames);
+  // True when every further sample is 0 until the next note.
+  bool quiet() const;
+  void setDither(bool on);
+
+ private:
+  static constexpr std::size_t voiceCount = 4;
+  static constexpr std::size_t block = 256;
+
+  Timbre drawMixTimbre();
+  double nextDither();
+
+  double sampleRate_;
+  Timbre timbre_;
+  Timbre noteTimbre_ = Timbre::square;
+  double frequency_ = 0.0;
+  SquareSynth square_;
+  std::vector<TimbreVoice> voices_;
+  std::array<double, block> sum_{};
+  std::uint64_t mixRandom_;
+  std::uint64_t ditherRandom_ = 0x9E3779B97F4A7C15u;
+  bool dither_ = true;
+  std::size_t steal_ = 0;  // the voice taken when none is free
+};
+
+}  // namespace vorna

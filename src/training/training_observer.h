@@ -1,0 +1,35 @@
+#pragma once
+// What an onlooker of a training session is told: each judged trial and
+// the session's end. The session runs the same with or without one; an
+// observer only reads and must not throw.
+
+#include <cstdint>
+#include <string>
+
+#include "training/mastery.h"
+
+namespace vorna {
+
+struct TrainingTrial {
+  int number = 0;      // 1, 2, ... in the session
+  int pitchClass = 0;  // the note played
+  int octave = 0;      // 1..5
+  std::string typed;   // the answer as typed (Shift-JIS)
+  int answeredPitchClass = 0;
+  bool right = false;
+  int semitones = 0;  // typed minus right, the shorter way; 0 when right
+  std::int64_t responseMs = 0;
+  int replays = 0;      // times the note was played again before the answer
+  int notesInPlay = 0;  // when the note was drawn
+};
+
+class TrainingObserver {
+ public:
+  virtual ~TrainingObserver() = default;
+  // Right after the verdict, before its feedback sounds.
+  virtual void trialJudged(const TrainingTrial& trial) = 0;
+  // The end screen begins (not after a break): every trial of the session.
+  virtual void sessionEnded(const TrialLog& log) = 0;
+};
+
+}  // namespace vorna

@@ -1,0 +1,349 @@
+#include "training/training_session.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/poll_key.h"
+#include "quiz/note_table.h"
+#include "quiz/pace.h"
+#include "quiz/texts.h"
+#include "runtime/program_control.h"
+#include "runtime/run_time_error.h"
+#include "runtime/shift_jis.h"
+#include "training/draw_weights.h"
+#include "training/note_names.h"
+#include "training/semitone_distance.h"
+#include "training/training_texts.h"
+
+namespace vorna {
+
+namespace {
+
+// The screen's rows.
+constexpr int titleRow = 1;
+constexpr int notesRow = 3;
+constexpr int messageRow = 5;
+constexpr int promptRow = 13;
+constexpr int verdictRow = 15;
+constexpr int compareRow = 16;
+constexpr int joinRow = 18;
+constexpr int nextKeyRow = 20;
+constexpr int keyHelpRow = 24;
+constexpr int resultsFirstRow = 5;
+
+constexpr int octaveCount = 5;
+constexpr int interferenceCount = 4;
+
+// The colours: the quiz's green title, yellow settings row, white text.
+constexpr int titleColour = 2;
+constexpr int notesColour = 6;
+constexpr int textColour = 7;
+constexpr int messageColour = 6;
+constexpr int rightColour = 3;
+constexpr int keyHelpColour = 5;
+
+std::string octaveText(int octave) { return octaveTextFor(Single(octave)); }
+
+// A quarter note in the foreground, as the quiz plays its notes.
+std::string noteTones(int octave, int pitchClass) {
+  return "mfL4" + octaveText(octave) + std::string(pitchClassName(pitchClass));
+}
+
+std::string signedText(int value) { return (value > 0 ? "+" : "") + std::to_string(value); }
+
+// "Q" or "q", one-byte or full-width, with blanks around: the learner ends
+// the session.
+bool endsSession(std::string_view typed) {
+  std::string bare;
+  for (char c : typed)
+    if (c != ' ') bare += c;
+  static const std::string wideUpper = sjis("Ｑ"), wideLower = sjis("ｑ");
+  return bare == "Q" || bare == "q" || bare == wideUpper || bare == wideLower;
+}
+
+std::string padLeft(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+std::string padRight(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+class Session {
+ public:
+  Session(TrainingServices& services, const TrainingOptions& options)
+      : s_(services), o_(options), random_(options.seed) {}
+
+  [[noreturn]] void run() {
+    setUpScreen();
+    startMs_ = s_.time.nowMs();
+    showHeader(1);
+    printAt(messageRow, trainingText::fromTheStart(), textColour);
+    for (;;) {
+      s_.program.lineCheck();
+      if (sessionOver(o_.session, trialsDone_, s_.time.nowMs() - startMs_)) break;
+      if (!trial()) break;
+    }
+    endScreen();
+  }
+
+ private:
+  void setUpScreen() {
+    TextScreen& screen = s_.screen;
+    screen.clearScreen();
+    screen.selectScreenMode(88);
+    screen.setGraphicsPoint(0, 0);
+    screen.fillArea(1, std::nullopt);
+    printAt(keyHelpRow, trainingText::keyHelp(), keyHelpColour);
+  }
+
+  // The row blanked and the text printed at its start, shown at once.
+  void printAt(int row, std::string_view text, int colour) {
+    ScreenBatch batch(s_.screen);
+    blankRow(row);
+    s_.screen.positionCursor(row, 1);
+    s_.screen.setColour(colour);
+    s_.screen.printText(text, false);
+  }
+
+  void blankRow(int row) {
+    s_.screen.positionCursor(row, 1);
+    s_.screen.printText(std::string(79, ' '), false);
+  }
+
+  std::vector<int> inPlay() const {
+    const auto& order = teachingOrder();
+    return std::vector<int>(order.begin(), order.begin() + notesInPlay_);
+  }
+
+  // The title with the number of the trial under way, and the notes in
+  // play.
+  void showHeader(int trialNumber) {
+    std::string title = trainingText::title();
+    title = padRight(title, 60) + trainingText::trialLabel() + std::to_string(trialNumber) + "/" +
+            std::to_string(o_.session.trials);
+    printAt(titleRow, title, titleColour);
+    std::string notes = trainingText::notesLabel();
+    for (int pc : inPlay()) {
+      notes += ' ';
+      notes += pitchClassName(pc);
+    }
+    printAt(notesRow, notes, notesColour);
+  }
+
+  // The quiz's four interference notes, over all twelve names at random
+  // octaves, drawn from the trainer's own generator.
+  void playInterference() {
+    for (int n = 0; n < interferenceCount; ++n) {
+      const int name = random_.below(pitchClassCount);
+      const int octave = random_.below(octaveCount) + 1;
+      s_.tones.playTones(noteTones(octave, name));
+    }
+  }
+
+  void waitForKey() {
+    for (;;) {
+      s_.program.lineCheck();
+      if (!pollKey(s_.keys, [this] { s_.program.lineCheck(); }).empty()) return;
+      if (s_.keys.inputEnded()) s_.program.endProgram();
+      s_.keys.waitForKey();
+    }
+  }
+
+  // One trial; false when the learner ends the session at the prompt.
+  bool trial() {
+    const std::vector<int> notes = inPlay();
+    const DrawHistory history = drawHistoryOf(log_, notes, o_.mastery);
+    const std::vector<double> weights = drawWeights(history.tallies, history.confusions);
+    const int pitchClass = notes[pickByWeight(weights, random_.next())];
+    const int octave = random_.below(octaveCount) + 1;
+    {
+      ScreenBatch batch(s_.screen);
+      showHeader(trialsDone_ + 1);
+      for (int row = promptRow; row <= nextKeyRow; ++row) blankRow(row);
+    }
+
+    playInterference();
+    waitUnits(s_.waits, scaledLimit(afterAnswerUnits, defaultPace));
+    const std::string tones = noteTones(octave, pitchClass);
+    s_.tones.playTones(tones);
+    const std::int64_t queuedMs = s_.time.nowMs();
+
+    int replays = 0;
+    std::string typed;
+    std::optional<int> answered;
+    std::int64_t answeredMs = queuedMs;
+    for (;;) {
+      s_.screen.setColour(textColour);
+      s_.screen.positionCursor(promptRow, 2);
+      s_.lineInput.inputText(quizText::answerPrompt(), typed);
+      answeredMs = s_.time.nowMs();
+      blankRow(promptRow);
+      if (typed.empty()) {
+        ++replays;
+        s_.tones.playTones(tones);
+        continue;
+      }
+      if (endsSession(typed)) return false;
+      answered = parsePitchClass(typed);
+      if (answered) break;
+      printAt(verdictRow, trainingText::notANote(), messageColour);
+    }
+    s_.screen.positionCursor(promptRow, 2);
+    s_.screen.setColour(textColour);
+    s_.screen.printText(quizText::answerPrompt() + "? " + typed, false);
+
+    TrainingTrial trial;
+    trial.number = ++trialsDone_;
+    trial.pitchClass = pitchClass;
+    trial.octave = octave;
+    trial.typed = typed;
+    trial.answeredPitchClass = *answered;
+    trial.right = *answered == pitchClass;
+    trial.semitones = semitoneDistance(*answered, pitchClass);
+    trial.responseMs = std::max<std::int64_t>(answeredMs - queuedMs, 0);
+    trial.replays = replays;
+    trial.notesInPlay = notesInPlay_;
+    log_.add({pitchClass, *answered, trial.right, static_cast<double>(trial.responseMs)});
+    if (s_.observer != nullptr) s_.observer->trialJudged(trial);
+    feedback(trial);
+
+    const int now = notesInPlayFor(log_, o_.mastery, notesInPlay_);
+    if (now > notesInPlay_) {
+      notesInPlay_ = now;
+      joined_ = teachingOrder()[static_cast<std::size_t>(now - 1)];
+      showHeader(trial.number);
+      printAt(joinRow, trainingText::allMastered() + std::string(pitchClassName(joined_)) + trainingText::joins(),
+              messageColour);
+    }
+    printAt(nextKeyRow, trainingText::nextKey(), textColour);
+    waitForKey();
+    return true;
+  }
+
+  void feedback(const TrainingTrial& trial) {
+    std::string replayText;
+    if (trial.replays > 0) replayText = "  " + trainingText::replays() + std::to_string(trial.replays);
+    if (trial.right) {
+      printAt(
+          verdictRow,
+          trainingText::rightVerdict() + std::to_string(trial.responseMs) + trainingText::milliseconds() + replayText,
+          rightColour);
+      return;
+    }
+    const std::string right(pitchClassName(trial.pitchClass));
+    const std::string typed(pitchClassName(trial.answeredPitchClass));
+    printAt(verdictRow,
+            trainingText::wrongVerdict() + right + "  " + signedText(trial.semitones) + trainingText::semitones() +
+                replayText,
+            textColour);
+    printAt(compareRow,
+            trainingText::compareLabel() + right + trainingText::arrow() + typed + trainingText::arrow() + right,
+            textColour);
+    // The right note, the typed one at the same octave, the right one again,
+    // an eighth's rest between them.
+    s_.tones.playTones("mfL4" + octaveText(trial.octave) + right + "P8" + typed + "P8" + right);
+  }
+
+  std::string nextStep() const {
+    const MasteryBounds& bounds = o_.mastery;
+    if (notesInPlay_ == pitchClassCount) {
+      bool all = true;
+      for (int pc : inPlay()) all = all && log_.standing(pc, bounds).mastered;
+      if (all) return trainingText::stepAllDone();
+    }
+    if (joined_ >= 0) return std::string(pitchClassName(joined_)) + trainingText::stepNewNote();
+    std::optional<int> weakest, slowest;
+    double lowestRate = 2.0, slowestMs = 0.0;
+    for (int pc : inPlay()) {
+      const NoteStanding standing = log_.standing(pc, bounds);
+      if (standing.trials == 0) continue;
+      if (standing.rate < bounds.minimumRate && standing.rate < lowestRate) {
+        lowestRate = standing.rate;
+        weakest = pc;
+      }
+      if (standing.medianMs && *standing.medianMs > bounds.maximumMedianMs && *standing.medianMs > slowestMs) {
+        slowestMs = *standing.medianMs;
+        slowest = pc;
+      }
+    }
+    if (weakest) return std::string(pitchClassName(*weakest)) + trainingText::stepPractiseNote();
+    if (slowest) return std::string(pitchClassName(*slowest)) + trainingText::stepFaster();
+    return trainingText::stepMoreTrials() + std::to_string(bounds.window) + trainingText::stepMoreTrialsEnd();
+  }
+
+  [[noreturn]] void endScreen() {
+    if (s_.observer != nullptr) s_.observer->sessionEnded(log_);
+    TextScreen& screen = s_.screen;
+    screen.clearScreen();
+    printAt(titleRow, trainingText::resultsTitle(), titleColour);
+    int row = resultsFirstRow;
+    if (log_.all().empty()) {
+      printAt(notesRow, trainingText::noTrials(), textColour);
+    } else {
+      printAt(notesRow, trainingText::resultsHeader(), notesColour);
+      for (int pc : inPlay()) {
+        const std::vector<TrialOutcome>& trials = log_.of(pc);
+        int right = 0;
+        std::vector<double> times;
+        for (const TrialOutcome& t : trials) {
+          if (!t.right) continue;
+          ++right;
+          times.push_back(t.responseMs);
+        }
+        const std::optional<double> median = medianOf(times);
+        std::string line = "  " + padRight(std::string(pitchClassName(pc)), 4);
+        line += padLeft(std::to_string(trials.size()), 6);
+        line += padLeft(trials.empty() ? "--" : std::to_string(right * 100 / static_cast<int>(trials.size())) + "%", 8);
+        line += padLeft(median ? std::to_string(static_cast<long long>(*median + 0.5)) : "--", 12);
+        line += "  ";
+        line += log_.standing(pc, o_.mastery).mastered ? trainingText::mastered() : trainingText::notYet();
+        printAt(row++, line, textColour);
+      }
+    }
+    printAt(row + 1, trainingText::nextStepLabel() + nextStep(), messageColour);
+    printAt(row + 3, trainingText::endKey(), textColour);
+    blankRow(keyHelpRow);
+    waitForKey();
+    s_.program.endProgram();
+  }
+
+  TrainingServices& s_;
+  const TrainingOptions& o_;
+  TrainingRandom random_;
+  TrialLog log_;
+  int notesInPlay_ = firstNotesInPlay;
+  int trialsDone_ = 0;
+  int joined_ = -1;  // the note that joined last in this session
+  std::int64_t startMs_ = 0;
+};
+
+}  // namespace
+
+void runTrainingSession(TrainingServices& services, const TrainingOptions& options) {
+  Session session(services, options);
+  session.run();
+}
+
+QuizEnd runTraining(QuizMachine& machine, TrainingTime& time, const TrainingOptions& options,
+                    TrainingObserver* observer, bool resetTonesFirst) {
+  TrainingServices services{machine.screen,         machine.keys, machine.lineInput, machine.tones, machine.program,
+                            machine.services.waits, time,         observer};
+  try {
+    if (resetTonesFirst) machine.tones.resetTonePlayer();
+    runTrainingSession(services, options);
+  } catch (const ProgramEnd&) {
+    return {ProgramEnding::normal, 0, machine.program.failurePosition()};
+  } catch (const ProgramBreak&) {
+    return {ProgramEnding::breakKey, 0, machine.program.failurePosition()};
+  } catch (const RuntimeError& error) {
+    return {ProgramEnding::errorReport, error.errorCode(), machine.program.failurePosition()};
+  }
+}
+
+}  // namespace vorna

@@ -1,0 +1,147 @@
+// A short training session through the real program in a pseudo-terminal,
+// the tones written to a WAV file: the screen of a trial, a replay, the
+// refusal of a text that names no note, the
+// feedback of a miss on the screen and in the sound (the right note, the
+// typed one at its octave, the right one again), the end screen and the
+// end.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/audio_analysis.h"
+#include "support/e2e_steps.h"
+#include "support/pty_terminal.h"
+#include "support/wav_file.h"
+
+namespace vorna::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double sampleRate = 48000.0;
+
+// The WAV is written in real time: waits until it holds `count` sounds and
+// the last one has been followed by some silence.
+bool waitForSounds(const std::string& wav, std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::vector<std::int16_t> samples = wavFileSamples(wav);
+    const std::vector<SoundStretch> found = soundStretches(samples);
+    if (found.size() >= count && samples.size() > found.back().start + found.back().length + 1000) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+double frequencyOf(const std::vector<std::int16_t>& samples, const SoundStretch& s) {
+  const std::size_t margin = 200;
+  if (s.length <= 3 * margin) return 0.0;
+  return fittedFrequency(samples.data() + s.start + margin, s.length - 2 * margin, sampleRate);
+}
+
+class TrainingWav {
+ public:
+  TrainingWav() : path_(tempPath("training_e2e", "session.wav")) {}
+  ~TrainingWav() { std::filesystem::remove(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(TrainingEndToEnd, AMissIsNamedMeasuredAndPlayedBackAgainstTheRightNote) {
+  TrainingWav wav;
+  PtyTerminal::Options o;
+  o.arguments = {"--train"};
+  o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav.path(), "VORNA_TRAIN_TRIALS=2"};
+  PtyTerminal t(o);
+
+  // The first trial: four interference notes, then the note, the prompt.
+  ASSERT_TRUE(t.waitForText(13, "音階は ?")) << screenText(t);
+  EXPECT_EQ(t.rowText(1).substr(0, std::string("　絶対音感トレーニング").size()), "　絶対音感トレーニング");
+  EXPECT_EQ(t.rowText(3), "　出音 C A");
+  EXPECT_NE(t.rowText(5).find("C と A の 2 音から始めます"), std::string::npos) << t.rowText(5);
+  EXPECT_NE(t.rowText(24).find("Enterだけ:もう一度聞く"), std::string::npos) << t.rowText(24);
+  ASSERT_TRUE(waitForSounds(wav.path(), 5));
+
+  // A text that names no note is asked again, with the names it could be.
+  t.type("h\r");
+  EXPECT_TRUE(t.waitForText(15, "音名ではありません（C  F#  Db  ド  レb など）")) << "[" << t.rowText(15) << "]";
+  EXPECT_TRUE(t.waitFor([&] { return t.rowText(13) == " 音階は ?"; })) << "[" << t.rowText(13) << "]";
+  t.type("\r");  // Enter alone: the note again
+  ASSERT_TRUE(waitForSounds(wav.path(), 6));
+  // D is not in play: a miss whichever note it was.
+  t.type("d\r");
+  ASSERT_TRUE(t.waitForText(15, "まちがい")) << screenText(t);
+  ASSERT_TRUE(waitForSounds(wav.path(), 9));
+  const std::string verdict = t.rowText(15);
+  const bool wasC = verdict.find("正しくは C  +2 半音") != std::string::npos;
+  const bool wasA = verdict.find("正しくは A  +5 半音") != std::string::npos;
+  ASSERT_TRUE(wasC || wasA) << verdict;
+  const std::string right = wasC ? "C" : "A";
+  EXPECT_TRUE(t.waitForText(16, "聞きくらべ: " + right + "、D、" + right)) << "[" << t.rowText(16) << "]";
+  EXPECT_TRUE(t.waitForText(20, "何かキーを押すと次へ"));
+
+  const std::vector<std::int16_t> samples = wavFileSamples(wav.path());
+  const std::vector<SoundStretch> found = soundStretches(samples);
+  ASSERT_EQ(found.size(), 9u);
+  const double note = frequencyOf(samples, found[4]);
+  ASSERT_GT(note, 0.0);
+  // D in the note's octave: two semitones above C, seven below A.
+  const double typed = note * std::pow(2.0, (wasC ? 2.0 : -7.0) / 12.0);
+  const double expected[] = {note, note, typed, note};  // the replay, then right, typed, right
+  for (std::size_t k = 0; k < 4; ++k) {
+    const double hz = frequencyOf(samples, found[5 + k]);
+    EXPECT_LT(std::abs(centsBetween(hz, expected[k])), 10.0) << "sound " << 5 + k << ": " << hz << " Hz";
+  }
+
+  // The second trial, another miss, then the end screen.
+  t.type("x");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(15).empty() && t.rowText(13).find("音階は ?") != std::string::npos; }))
+      << screenText(t);
+  t.type("d\r");
+  ASSERT_TRUE(t.waitForText(20, "何かキーを押すと次へ")) << screenText(t);
+  t.type("x");
+  ASSERT_TRUE(t.waitForText(1, "トレーニング結果")) << screenText(t);
+  ASSERT_TRUE(t.waitForText(10, "何かキーを押すと終わります")) << screenText(t);
+  EXPECT_EQ(t.rowText(3), "　音　　回数　正解率　中央値(ms)　習得");
+  int trials = 0;
+  for (int row = 5; row <= 6; ++row) {
+    const std::string line = t.rowText(row);
+    // Two misses: 0 % for a note asked, -- for one never asked.
+    EXPECT_TRUE(line.find("0%") != std::string::npos || line.find("--") != std::string::npos) << line;
+    EXPECT_NE(line.find("まだ"), std::string::npos) << line;
+    trials += std::stoi(line.substr(6, 6));
+  }
+  EXPECT_EQ(trials, 2);
+  EXPECT_NE(t.rowText(8).find("次の一歩: "), std::string::npos) << screenText(t);
+  t.type("x");
+  const std::optional<ExitResult> end = t.waitExit(10s);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 0);
+}
+
+TEST(TrainingEndToEnd, CtrlCBreaksAsInTheQuiz) {
+  PtyTerminal::Options o;
+  o.arguments = {"--train"};
+  PtyTerminal t(o);
+  ASSERT_TRUE(t.waitForText(13, "音階は ?")) << screenText(t);
+  t.type("\x03");
+  ASSERT_TRUE(t.waitFor([&] { return screenText(t).find("*Break*") != std::string::npos; })) << screenText(t);
+  const std::optional<ExitResult> end = pressKeysUntilExit(t);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 0);
+}
+
+}  // namespace
+}  // namespace vorna::test
