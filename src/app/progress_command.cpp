@@ -13,6 +13,8 @@
 #include "history/progress_text.h"
 #include "history/visible_text.h"
 #include "platform/fd_io.h"
+#include "platform/locale_encoding.h"
+#include "runtime/terminal_encoding.h"
 
 namespace vorna {
 
@@ -23,38 +25,49 @@ int todayDayNumber() {
   return dayNumberOf({now.year, now.month, now.day});
 }
 
+// A message on standard error: "vorna: ", `raw` as it is (a path keeps its
+// own bytes) and the UTF-8 text in the locale's encoding.
+void tell(const std::string& raw, const std::string& utf8, TerminalEncoding encoding) {
+  const std::string line = "vorna: " + raw + utf8ToTerminalText(utf8, encoding) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
 }  // namespace
 
 int runProgressReport(const CommandLine& line, const Settings& settings, const EnvironmentLookup& environment) {
   const std::optional<std::string> path = settings.historyPath
                                               ? settings.historyPath
                                               : defaultHistoryPath(environment("XDG_STATE_HOME"), environment("HOME"));
+  // The locale's character set, as the quiz's screen speaks it: the
+  // report and the messages are in it.
+  const TerminalEncoding encoding = localeEncoding();
   // Without HOME there is no default place, and so no history to read.
   const FileText file = path ? readWholeFile(*path) : FileText{};
   if (file.error) {
-    std::fprintf(stderr, "vorna: the history %s cannot be read: %s\n", path->c_str(), file.error->c_str());
+    tell("the history " + *path + " cannot be read: ", *file.error, encoding);
     return 1;
   }
   const HistoryReading reading = readHistory(file.text);
   if (reading.headerFault) {
-    std::fprintf(stderr, "vorna: the history %s cannot be read: %s\n", path->c_str(),
-                 visibleText(*reading.headerFault).c_str());
+    tell("the history " + *path + " cannot be read: ", visibleText(*reading.headerFault), encoding);
     return 1;
   }
   // A warning may quote the file: nothing of it may reach the terminal raw.
-  for (const std::string& warning : reading.warnings)
-    std::fprintf(stderr, "vorna: %s: %s\n", path->c_str(), visibleText(warning).c_str());
+  for (const std::string& warning : reading.warnings) tell(*path + ": ", visibleText(warning), encoding);
 
   std::string out;
   if (reading.records.empty()) {
-    out = noHistoryText(path, settings.historyPath.has_value());
+    out = noHistoryText(path, settings.historyPath.has_value(), encoding);
   } else {
     const ProgressReport report = buildProgressReport(reading.records, todayDayNumber());
-    const bool blocks = !line.plain && ::isatty(STDOUT_FILENO) == 1;
-    out = line.tsv ? progressTsv(report) : progressText(report, blocks ? TrendStyle::blocks : TrendStyle::digits);
+    // The blocks have no form in Shift_JIS or EUC-JP.
+    const bool blocks = !line.plain && ::isatty(STDOUT_FILENO) == 1 && encoding == TerminalEncoding::utf8;
+    out = line.tsv
+              ? progressTsv(report)
+              : utf8ToTerminalText(progressText(report, blocks ? TrendStyle::blocks : TrendStyle::digits), encoding);
   }
   if (!writeAll(STDOUT_FILENO, out)) {
-    std::fprintf(stderr, "vorna: the report could not be written to standard output: %s\n", std::strerror(errno));
+    tell({}, std::string("the report could not be written to standard output: ") + std::strerror(errno), encoding);
     return 1;
   }
   return 0;

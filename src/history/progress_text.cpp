@@ -127,12 +127,14 @@ std::string progressTsv(const ProgressReport& report) {
   return out;
 }
 
-std::string noHistoryText(const std::optional<std::string>& path, bool settingGiven) {
+std::string noHistoryText(const std::optional<std::string>& path, bool settingGiven, TerminalEncoding encoding) {
+  const auto text = [encoding](std::string_view utf8) { return utf8ToTerminalText(utf8, encoding); };
   if (settingGiven) {
-    return "練習の記録はまだありません。クイズを結果の画面まで終えると、" + path.value_or("") + " に記録されます。\n";
+    return text("練習の記録はまだありません。クイズを結果の画面まで終えると、") + path.value_or("") +
+           text(" に記録されます。\n");
   }
-  return "練習の記録はまだありません。VORNA_HISTORY=on として vorna を起動すると、クイズごとの結果が " +
-         path.value_or("$XDG_STATE_HOME/vorna/history.tsv") + " に記録されます。\n";
+  return text("練習の記録はまだありません。VORNA_HISTORY=on として vorna を起動すると、クイズごとの結果が ") +
+         (path ? *path : std::string("$XDG_STATE_HOME/vorna/history.tsv")) + text(" に記録されます。\n");
 }
 
 }  // namespace vorna

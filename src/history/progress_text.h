@@ -6,6 +6,7 @@
 #include <string>
 
 #include "history/progress_report.h"
+#include "runtime/terminal_encoding.h"
 
 namespace vorna {
 
@@ -22,9 +23,10 @@ std::string progressText(const ProgressReport& report, TrendStyle trend);
 // days and in all; one line per note; a rate is empty when nothing was asked.
 std::string progressTsv(const ProgressReport& report);
 
-// The one line printed when there is no history yet. `path` is the file
-// looked for (nullopt when no folder for it is known); `settingGiven` tells
-// whether VORNA_HISTORY is set.
-std::string noHistoryText(const std::optional<std::string>& path, bool settingGiven);
+// The one line printed when there is no history yet, in the terminal's
+// encoding. `path` is the file looked for (nullopt when no folder for it
+// is known), shown with its own bytes; `settingGiven` tells whether
+// VORNA_HISTORY is set.
+std::string noHistoryText(const std::optional<std::string>& path, bool settingGiven, TerminalEncoding encoding);
 
 }  // namespace vorna

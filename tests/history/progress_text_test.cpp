@@ -12,6 +12,7 @@
 
 #include "history/civil_date.h"
 #include "history/history_record.h"
+#include "runtime/shift_jis.h"
 
 namespace vorna {
 namespace {
@@ -117,15 +118,21 @@ TEST(ProgressText, TheAdviceInEachCase) {
 }
 
 TEST(ProgressText, NoHistoryIsOneLineThatTellsHowToStart) {
-  const std::string unset = noHistoryText("/home/u/.local/state/vorna/history.tsv", false);
+  const std::string unset = noHistoryText("/home/u/.local/state/vorna/history.tsv", false, TerminalEncoding::utf8);
   EXPECT_NE(unset.find("VORNA_HISTORY=on"), std::string::npos);
   EXPECT_NE(unset.find("/home/u/.local/state/vorna/history.tsv"), std::string::npos);
-  const std::string set = noHistoryText("/tmp/h.tsv", true);
+  const std::string set = noHistoryText("/tmp/h.tsv", true, TerminalEncoding::utf8);
   EXPECT_NE(set.find("/tmp/h.tsv"), std::string::npos);
   EXPECT_EQ(set.find("VORNA_HISTORY=on"), std::string::npos);
-  for (const std::string& line : {unset, set, noHistoryText(std::nullopt, false)}) {
+  for (const std::string& line : {unset, set, noHistoryText(std::nullopt, false, TerminalEncoding::utf8)}) {
     EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
   }
+  // In Shift_JIS the text is converted and the path keeps its bytes (a
+  // path in the locale's own encoding stays the file's name).
+  const std::string path = "/tmp/\x8c\xf6.tsv";
+  const std::string inShiftJis = noHistoryText(path, true, TerminalEncoding::shiftJis);
+  EXPECT_EQ(inShiftJis.rfind(sjis("練習の記録はまだありません。"), 0), 0u);
+  EXPECT_NE(inShiftJis.find(path + sjis(" に記録されます。")), std::string::npos);
 }
 
 }  // namespace
