@@ -62,9 +62,10 @@ int runProgressReport(const CommandLine& line, const Settings& settings, const E
     const ProgressReport report = buildProgressReport(reading.records, todayDayNumber());
     // The blocks have no form in Shift_JIS or EUC-JP.
     const bool blocks = !line.plain && ::isatty(STDOUT_FILENO) == 1 && encoding == TerminalEncoding::utf8;
-    out = line.tsv
-              ? progressTsv(report)
-              : utf8ToTerminalText(progressText(report, blocks ? TrendStyle::blocks : TrendStyle::digits), encoding);
+    out = line.tsv ? progressTsv(report)
+                   : utf8ToTerminalText(progressText(report, blocks ? TrendStyle::blocks : TrendStyle::digits,
+                                                     line.details ? ReportPart::details : ReportPart::summary),
+                                        encoding);
   }
   if (!writeAll(STDOUT_FILENO, out)) {
     tell({}, std::string("the report could not be written to standard output: ") + std::strerror(errno), encoding);

@@ -19,7 +19,8 @@ struct HelpRow {
 constexpr std::array usages{
     HelpRow{"vorna", "start the quiz (in a terminal of at least 80 x 24)"},
     HelpRow{"vorna --progress", "report on the practice history (VORNA_HISTORY); with"},
-    HelpRow{"", "--plain digits in the trends, with --tsv the table as TSV"},
+    HelpRow{"", "--plain digits in the trends, with --tsv the table as TSV, with"},
+    HelpRow{"", "--details the confusions and octaves too"},
     HelpRow{"vorna --help", "show this help"},
     HelpRow{"vorna --version", "show the name and version"},
 };
@@ -63,10 +64,12 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
       line.plain = true;
     else if (a == "--tsv")
       line.tsv = true;
+    else if (a == "--details")
+      line.details = true;
     else
       return std::nullopt;
   }
-  if ((line.plain || line.tsv) && line.mode != CommandLine::Mode::progress) return std::nullopt;
+  if ((line.plain || line.tsv || line.details) && line.mode != CommandLine::Mode::progress) return std::nullopt;
   return line;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The program's arguments: none for the quiz; `--progress` for the
 // progress report, with `--plain` (digits instead of block characters in
-// the trend lines) and `--tsv` (the per-note table as TSV), in any order;
+// the trend lines), `--tsv` (the per-note table as TSV) and `--details`
+// (all of the report, not only what fits 80 x 24), in any order;
 // `--help` or `--version` alone for the help or the name and version on
 // standard output. The help's usage lines are the table `usages` in
 // command_line.cpp.
@@ -17,6 +18,7 @@ struct CommandLine {
   Mode mode = Mode::quiz;
   bool plain = false;
   bool tsv = false;
+  bool details = false;  // --details: the report's confusions and rates per octave too
 };
 
 // nullopt for arguments the program does not take.

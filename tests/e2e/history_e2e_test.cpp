@@ -452,7 +452,7 @@ TEST(HistoryEndToEnd, NoControlCharacterOfTheHistoryReachesTheTerminal) {
     PtyTerminal::Options o;
     o.environment = home.environment();
     o.environment.push_back("VORNA_HISTORY=" + history.string());
-    o.wrapper = {"sh", "-c", "exec \"$0\" --progress " + c.options + " 2>" + err.string()};
+    o.wrapper = {"sh", "-c", "exec \"$0\" --progress --details " + c.options + " 2>" + err.string()};
     o.stdoutFile = out.string();
     PtyTerminal t(o);
     const auto exit = t.waitExit();

@@ -158,7 +158,7 @@ TEST_F(LocaleEncoding, TheProgressReportAndItsMessagesSpeakTheLocalesCharacterSe
       EXPECT_TRUE(exit && exit->exited && exit->status == 0);
       return toFile ? readFile(out) : shown(t.output());
     };
-    const std::string toFile = run("--progress", true);
+    const std::string toFile = run("--progress --details", true);
     EXPECT_EQ(toFile.rfind(e.encode("練習の記録: 1 回 2 問（2026-01-01 から 2026-01-01 まで）\n"), 0), 0u) << toFile;
     EXPECT_NE(toFile.find(e.encode("  C を ど と答えた: 1 回\n")), std::string::npos) << toFile;
     const std::string warning = readFile(err);

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(counted == static_cast<int>(reading.records.size()));
   // Nothing read from the file reaches the terminal as a control
   // character: the report's own line ends and the TSV's tabs only.
-  for (const std::string& out : {vorna::progressText(report, vorna::TrendStyle::blocks), vorna::progressTsv(report)}) {
+  for (const std::string& out : {vorna::progressText(report, vorna::TrendStyle::blocks, vorna::ReportPart::details),
+                                 vorna::progressTsv(report)}) {
     for (std::string_view rest = out; !rest.empty();) {
       const vorna::TextUnit unit = vorna::firstUnit(rest);
       FUZZ_REQUIRE(!unit.control || rest[0] == '\n' || rest[0] == '\t');

@@ -8,10 +8,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "history/civil_date.h"
 #include "history/history_record.h"
+#include "history/text_wrap.h"
 #include "runtime/shift_jis.h"
 
 namespace vorna {
@@ -26,7 +28,7 @@ ProgressReport monthReport() {
 }
 
 TEST(ProgressText, TheMonthFixture) {
-  EXPECT_EQ(progressText(monthReport(), TrendStyle::digits),
+  EXPECT_EQ(progressText(monthReport(), TrendStyle::digits, ReportPart::details),
             "練習の記録: 5 回 52 問（2026-03-02 から 2026-03-30 まで）\n"
             "\n"
             "音階       直近7日     直近30日         全体  最近 5 回の推移\n"
@@ -48,15 +50,58 @@ TEST(ProgressText, TheMonthFixture) {
             "  O4    10問  90%\n"
             "  O5    10問  70%\n"
             "\n"
-            "おすすめ\n"
-            "  出音数 3 の最近 3 回の正解率は 93% です。出音数を 4 にして、次の音 B を加えましょう。\n");
+            "おすすめ: 出音数 3 の最近 3 回の正解率は 93% です。出音数を 4 にして、次の音\n"
+            "  B を加えましょう。\n");
+  EXPECT_EQ(progressText(monthReport(), TrendStyle::digits, ReportPart::summary),
+            "練習の記録: 5 回 52 問（2026-03-02 から 2026-03-30 まで）\n"
+            "\n"
+            "音階       直近7日     直近30日         全体  最近 5 回の推移\n"
+            "C        10問 100%    19問  95%    19問  95%  89999\n"
+            "A         9問  89%    18問  83%    18問  83%  87996\n"
+            "F        11問  91%    15問  80%    15問  80%  -5799\n"
+            "\n"
+            "おすすめ: 出音数 3 の最近 3 回の正解率は 93% です。出音数を 4 にして、次の音\n"
+            "  B を加えましょう。\n"
+            "取り違え、オクターブ別の正解率: vorna --progress --details\n");
+}
+
+// Twelve notes, quizzes in the future, every note below guessing: the
+// longest summary there is, within 23 lines (the shell's prompt below it
+// keeps the title on an 80 x 24 screen) and 80 columns.
+TEST(ProgressText, TheSummaryFitsEightyByTwentyFour) {
+  ProgressReport report;
+  report.quizzes = 99999;
+  report.questions = 9999999;
+  report.firstDate = "2019-01-01";
+  report.lastDate = "2026-12-31";
+  report.futureQuizzes = 99999;
+  report.futureQuestions = 9999999;
+  Advice advice{"11.5", 3, {99999, 9}, 0, 0, "", 8, {}};
+  for (int place = 1; place <= 12; ++place) {
+    const std::string& name = noteAtTeachingPlace(place);
+    report.notes.push_back({name, {99999, 99}, {99999, 99}, {9999999, 999}, std::vector<std::optional<int>>(10, 55)});
+    advice.belowChance.emplace_back(name, 7);
+  }
+  report.advice = advice;
+  for (TrendStyle style : {TrendStyle::blocks, TrendStyle::digits}) {
+    const std::string text = progressText(report, style, ReportPart::summary);
+    std::istringstream lines(text);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ++count;
+      EXPECT_LE(displayWidth(line), 80u) << line;
+    }
+    EXPECT_LE(count, 23) << text;
+    EXPECT_NE(text.find("\nD#  "), std::string::npos) << "every note's row";
+    EXPECT_NE(text.find("D#（7%）"), std::string::npos) << text;
+  }
 }
 
 TEST(ProgressText, QuizzesDatedAfterTodayAreToldUnderTheFirstLine) {
   ProgressReport report = monthReport();
   report.futureQuizzes = 2;
   report.futureQuestions = 17;
-  const std::string text = progressText(report, TrendStyle::digits);
+  const std::string text = progressText(report, TrendStyle::digits, ReportPart::summary);
   EXPECT_EQ(text.rfind("練習の記録: 5 回 52 問（2026-03-02 から 2026-03-30 まで）\n"
                        "今日より先の日付の記録 2 回 17 問は、直近7日と直近30日には数えていません。\n\n音階",
                        0),
@@ -69,13 +114,13 @@ TEST(ProgressText, TrendLines) {
   report.notes.push_back({"C", {}, {}, {1, 1}, {0, 12, 13, 49, 50, 89, 90, 99, 100, std::nullopt}});
   // The trend ends the note's row, after two blanks.
   const auto trendOf = [&](TrendStyle style) {
-    const std::string text = progressText(report, style);
+    const std::string text = progressText(report, style, ReportPart::summary);
     const std::size_t start = text.find("\nC ") + 1;
     const std::string row = text.substr(start, text.find('\n', start) - start);
     return row.substr(row.rfind("  ") + 2);
   };
   EXPECT_EQ(trendOf(TrendStyle::digits), "011458999-");
-  EXPECT_EQ(trendOf(TrendStyle::blocks), "▁▁▁▄▄▇▇▇█·");
+  EXPECT_EQ(trendOf(TrendStyle::blocks), "▁▂▂▄▄▆▆▇▇·");
 }
 
 TEST(ProgressText, TheTableAsTsv) {
@@ -99,21 +144,25 @@ TEST(ProgressText, TheAdviceInEachCase) {
   // clang-format off
   const std::vector<Case> cases = {
       {"too few quizzes", {"4", 2, {40, 38}, 95, 0, "", 25, {}},
-       "  出音数 4 の記録はまだ 2 回（正解率 95%）です。3 回たまると、次に加える音をおすすめします。\n"},
+       "おすすめ: 出音数 4 の記録はまだ 2 回（正解率 95%）です。3 回たまると、次に加える\n"
+       "  音をおすすめします。\n"},
       {"below the mark", {"4", 3, {60, 50}, 83, 0, "", 25, {}},
-       "  出音数 4 の最近 3 回の正解率は 83% です。90% に届くまで、出音数 4 で続けましょう。\n"},
+       "おすすめ: 出音数 4 の最近 3 回の正解率は 83% です。90% に届くまで、出音数 4 で\n"
+       "  続けましょう。\n"},
       {"all twelve", {"12", 3, {60, 58}, 96, 0, "", 8, {}},
-       "  出音数 12 の最近 3 回の正解率は 96% です。すべての音がそろっています。このまま続けましょう。\n"},
+       "おすすめ: 出音数 12 の最近 3 回の正解率は 96% です。すべての\n"
+       "  音がそろっています。このまま続けましょう。\n"},
       {"notes below guessing", {"5", 3, {60, 30}, 50, 0, "", 20, {{"B", 8}, {"E", 16}}},
-       "  出音数 5 の最近 3 回の正解率は 50% です。90% に届くまで、出音数 5 で続けましょう。\n"
+       "おすすめ: 出音数 5 の最近 3 回の正解率は 50% です。90% に届くまで、出音数 5 で\n"
+       "  続けましょう。\n"
        "  偶然に当たる率（20%）に届かない音: B（8%） E（16%）\n"},
   };
   // clang-format on
   for (const Case& c : cases) {
     ProgressReport report;
     report.advice = c.advice;
-    const std::string text = progressText(report, TrendStyle::digits);
-    EXPECT_EQ(text.substr(text.find("おすすめ\n") + std::string("おすすめ\n").size()), c.text) << c.what;
+    const std::string text = progressText(report, TrendStyle::digits, ReportPart::details);
+    EXPECT_EQ(text.substr(text.find("おすすめ")), c.text) << c.what;
   }
 }
 

@@ -94,6 +94,12 @@ TEST(CommandLine, TheQuizOrTheProgressReport) {
     EXPECT_EQ(line->plain, c.plain) << label;
     EXPECT_EQ(line->tsv, c.tsv) << label;
   }
+  const std::optional<CommandLine> details = parseCommandLine({"--details", "--progress", "--plain"});
+  ASSERT_TRUE(details.has_value());
+  EXPECT_TRUE(details->details);
+  EXPECT_TRUE(details->plain);
+  EXPECT_FALSE(parseCommandLine({"--progress"})->details);
+  EXPECT_FALSE(parseCommandLine({"--details"}).has_value()) << "only with --progress";
 }
 
 }  // namespace
