@@ -82,7 +82,8 @@ void BM_ProgressReport(benchmark::State& state) {
   const std::string& text = history100k();
   for (auto _ : state) {
     const HistoryReading reading = readHistory(text);
-    benchmark::DoNotOptimize(progressText(buildProgressReport(reading.records, today()), TrendStyle::blocks));
+    benchmark::DoNotOptimize(
+        progressText(buildProgressReport(reading.records, today()), TrendStyle::blocks, ReportPart::summary));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
@@ -93,7 +94,8 @@ void BM_ProgressReportFromFile(benchmark::State& state) {
   for (auto _ : state) {
     const FileText file = readWholeFile(path);
     const HistoryReading reading = readHistory(file.text);
-    benchmark::DoNotOptimize(progressText(buildProgressReport(reading.records, today()), TrendStyle::blocks));
+    benchmark::DoNotOptimize(
+        progressText(buildProgressReport(reading.records, today()), TrendStyle::blocks, ReportPart::summary));
   }
 }
 BENCHMARK(BM_ProgressReportFromFile)->Name("BM_ProgressReportFromFile/100000")->Unit(benchmark::kMillisecond);
