@@ -19,8 +19,8 @@ struct HelpRow {
 constexpr std::array usages{
     HelpRow{"vorna", "start the quiz (in a terminal of at least 80 x 24)"},
     HelpRow{"vorna --progress", "report on the practice history (VORNA_HISTORY); with"},
-    HelpRow{"", "--plain digits in the trends, with --tsv the table as TSV, with"},
-    HelpRow{"", "--details the confusions and octaves too"},
+    HelpRow{"", "--plain digits in the trends, with --tsv the table as"},
+    HelpRow{"", "TSV, with --details the confusions and octaves too"},
     HelpRow{"vorna --help", "show this help"},
     HelpRow{"vorna --version", "show the name and version"},
 };
