@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/chunked_file.h"
 #include "app/history_file.h"
 #include "history/civil_date.h"
 #include "history/progress_report.h"
@@ -41,25 +42,29 @@ int runProgressReport(const CommandLine& line, const Settings& settings, const E
   // The locale's character set, as the quiz's screen speaks it: the
   // report and the messages are in it.
   const TerminalEncoding encoding = localeEncoding();
+  // Read once, in chunks, into the figures: the file is never held whole.
   // Without HOME there is no default place, and so no history to read.
-  const FileText file = path ? readWholeFile(*path) : FileText{};
+  ProgressTally tally(todayDayNumber());
+  HistoryReader reader([&tally](const HistoryRecord& r) { tally.add(r); });
+  const ChunkedRead file =
+      path ? readInChunks(*path, [&reader](std::string_view chunk) { reader.feed(chunk); }) : ChunkedRead{};
   if (file.error) {
     tell("the history " + *path + " cannot be read: ", *file.error, encoding);
     return 1;
   }
-  const HistoryReading reading = readHistory(file.text);
-  if (reading.headerFault) {
-    tell("the history " + *path + " cannot be read: ", visibleText(*reading.headerFault), encoding);
+  reader.finish();
+  if (reader.headerFault()) {
+    tell("the history " + *path + " cannot be read: ", visibleText(*reader.headerFault()), encoding);
     return 1;
   }
   // A warning may quote the file: nothing of it may reach the terminal raw.
-  for (const std::string& warning : reading.warnings) tell(*path + ": ", visibleText(warning), encoding);
+  for (const std::string& warning : reader.warnings()) tell(*path + ": ", visibleText(warning), encoding);
+  const ProgressReport report = tally.report();
 
   std::string out;
-  if (reading.records.empty()) {
+  if (report.quizzes == 0) {
     out = noHistoryText(path, settings.historyPath.has_value(), encoding);
   } else {
-    const ProgressReport report = buildProgressReport(reading.records, todayDayNumber());
     // The blocks have no form in Shift_JIS or EUC-JP.
     const bool blocks = !line.plain && ::isatty(STDOUT_FILENO) == 1 && encoding == TerminalEncoding::utf8;
     out = line.tsv ? progressTsv(report)

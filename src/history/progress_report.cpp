@@ -18,29 +18,6 @@ namespace vorna {
 
 namespace {
 
-// One quiz of the history: its records' range and what they share.
-struct QuizSpan {
-  std::size_t begin = 0, end = 0;
-  int day = 0;
-};
-
-bool startsQuiz(const HistoryRecord& r, const HistoryRecord& previous) {
-  if (r.question != 0 && r.question <= previous.question) return true;
-  return r.date != previous.date || r.time != previous.time || r.pace != previous.pace || r.notes != previous.notes;
-}
-
-std::vector<QuizSpan> quizzesOf(const std::vector<HistoryRecord>& records) {
-  std::vector<QuizSpan> quizzes;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (i == 0 || startsQuiz(records[i], records[i - 1])) {
-      if (!quizzes.empty()) quizzes.back().end = i;
-      quizzes.push_back({i, i, dayNumberOf(*parseIsoDate(records[i].date))});
-    }
-  }
-  if (!quizzes.empty()) quizzes.back().end = records.size();
-  return quizzes;
-}
-
 void count(Tally& tally, bool right) {
   tally.asked += 1;
   tally.right += right ? 1 : 0;
@@ -58,33 +35,9 @@ std::string answerAsJudged(const std::string& typed) {
   return teachingPlaceOf(folded) != 0 ? folded : typed;
 }
 
-std::vector<Confusion> confusionsOf(const std::vector<HistoryRecord>& records) {
-  std::map<std::pair<int, std::string>, int> counts;  // (place heard, typed) -> times
-  for (const HistoryRecord& r : records)
-    if (!r.right) ++counts[{teachingPlaceOf(r.note), answerAsJudged(r.typed)}];
-  std::vector<std::pair<std::pair<int, std::string>, int>> sorted(counts.begin(), counts.end());
-  // Most frequent first; the map's order (teaching order, then the text) among equals.
-  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  std::vector<Confusion> out;
-  for (const auto& [key, times] : sorted) {
-    if (out.size() == confusionsShown) break;
-    out.push_back({noteAtTeachingPlace(key.first), key.second, times});
-  }
-  return out;
-}
-
-Advice adviceFrom(const std::vector<HistoryRecord>& records, const std::vector<QuizSpan>& quizzes) {
-  Advice advice;
-  advice.notes = records[quizzes.back().begin].notes;
-  std::array<Tally, noteNamesFilled + 1> byNote{};
-  for (auto q = quizzes.rbegin(); q != quizzes.rend() && advice.quizzes < adviceQuizzes; ++q) {
-    if (records[q->begin].notes != advice.notes) continue;
-    ++advice.quizzes;
-    for (std::size_t i = q->begin; i < q->end; ++i) {
-      count(advice.tally, records[i].right);
-      count(byNote[static_cast<std::size_t>(teachingPlaceOf(records[i].note))], records[i].right);
-    }
-  }
+// The advice from the tallies of the latest quizzes with the latest notes
+// in play, together and per note.
+Advice adviceFrom(Advice advice, const std::array<Tally, noteNamesFilled + 1>& byNote) {
   advice.rate = flooredRate(advice.tally);
   const Single notesInPlay = Single::from(std::strtod(advice.notes.c_str(), nullptr));
   const Single unit = rateUnitOf(notesInPlay);
@@ -114,56 +67,125 @@ std::optional<int> Tally::rate() const {
   return static_cast<int>(std::round(r.value()));
 }
 
-ProgressReport buildProgressReport(const std::vector<HistoryRecord>& records, int today) {
-  ProgressReport report;
-  if (records.empty()) return report;
-  const std::vector<QuizSpan> quizzes = quizzesOf(records);
-  report.quizzes = static_cast<int>(quizzes.size());
-  report.questions = static_cast<int>(records.size());
-  report.firstDate = records.front().date;
-  report.lastDate = records.front().date;
-
-  std::array<NoteProgress, noteNamesFilled + 1> notes{};
-  std::array<OctaveProgress, 6> octaves{};
-  const std::size_t trendFrom = quizzes.size() > trendQuizzes ? quizzes.size() - trendQuizzes : 0;
-  for (std::size_t q = 0; q < quizzes.size(); ++q) {
-    const QuizSpan& quiz = quizzes[q];
-    std::array<Tally, noteNamesFilled + 1> inQuiz{};
-    for (std::size_t i = quiz.begin; i < quiz.end; ++i) {
-      const HistoryRecord& r = records[i];
-      const auto place = static_cast<std::size_t>(teachingPlaceOf(r.note));
-      NoteProgress& n = notes[place];
-      count(n.all, r.right);
-      if (quiz.day <= today && quiz.day >= today - 29) count(n.last30Days, r.right);
-      if (quiz.day <= today && quiz.day >= today - 6) count(n.last7Days, r.right);
-      count(inQuiz[place], r.right);
-      count(octaves[static_cast<std::size_t>(r.octave)].all, r.right);
-    }
-    if (quiz.day > today) {
-      report.futureQuizzes += 1;
-      report.futureQuestions += static_cast<int>(quiz.end - quiz.begin);
-    }
-    const std::string& date = records[quiz.begin].date;
-    if (date < report.firstDate) report.firstDate = date;
-    if (date > report.lastDate) report.lastDate = date;
-    if (q < trendFrom) continue;
-    for (int place = 1; place <= noteNamesFilled; ++place)
-      notes[static_cast<std::size_t>(place)].trend.push_back(inQuiz[static_cast<std::size_t>(place)].rate());
+void ProgressTally::add(const HistoryRecord& r) {
+  const bool starts = !inQuiz_ || (r.question != 0 && r.question <= question_) || r.date != date_ || r.time != time_ ||
+                      r.pace != pace_ || r.notes != quizNotes_;
+  if (starts) {
+    if (inQuiz_) endQuiz();
+    inQuiz_ = true;
+    date_ = r.date;
+    time_ = r.time;
+    pace_ = r.pace;
+    quizNotes_ = r.notes;
+    day_ = dayNumberOf(*parseIsoDate(r.date));
+    quizQuestions_ = 0;
+    quiz_ = {};
+    if (report_.firstDate.empty() || r.date < report_.firstDate) report_.firstDate = r.date;
+    if (r.date > report_.lastDate) report_.lastDate = r.date;
   }
+  question_ = r.question;
+  ++quizQuestions_;
+  const auto place = static_cast<std::size_t>(teachingPlaceOf(r.note));
+  NoteProgress& n = notes_[place];
+  count(n.all, r.right);
+  if (day_ <= today_ && day_ >= today_ - 29) count(n.last30Days, r.right);
+  if (day_ <= today_ && day_ >= today_ - 6) count(n.last7Days, r.right);
+  count(quiz_[place], r.right);
+  count(octaves_[static_cast<std::size_t>(r.octave)], r.right);
+  if (!r.right) {
+    const std::string judged = answerAsJudged(r.typed);
+    if (const int answered = teachingPlaceOf(judged); answered != 0) {
+      ++noteConfusions_[place][static_cast<std::size_t>(answered)];
+    } else {
+      std::pair<int, std::string> key{static_cast<int>(place), judged.substr(0, 64)};
+      const auto found = otherConfusions_.find(key);
+      if (found != otherConfusions_.end())
+        ++found->second;
+      else if (otherConfusions_.size() < maxOtherAnswers)
+        otherConfusions_.emplace(std::move(key), 1);
+    }
+  }
+}
+
+void ProgressTally::endQuiz() {
+  report_.quizzes += 1;
+  report_.questions += quizQuestions_;
+  if (day_ > today_) {
+    report_.futureQuizzes += 1;
+    report_.futureQuestions += quizQuestions_;
+  }
+  trend_.push_back(quiz_);
+  if (trend_.size() > trendQuizzes) trend_.pop_front();
+  std::deque<NoteTallies>& last = byNoteCount_[quizNotes_];
+  last.push_back(quiz_);
+  if (last.size() > adviceQuizzes) last.pop_front();
+  // The latest count used goes last; the least recent beyond the bound is
+  // forgotten.
+  if (noteCountOrder_.empty() || noteCountOrder_.back() != quizNotes_) {
+    const auto used = std::find(noteCountOrder_.begin(), noteCountOrder_.end(), quizNotes_);
+    if (used != noteCountOrder_.end()) noteCountOrder_.erase(used);
+    noteCountOrder_.push_back(quizNotes_);
+  }
+  if (noteCountOrder_.size() > maxNoteCounts) {
+    byNoteCount_.erase(noteCountOrder_.front());
+    noteCountOrder_.pop_front();
+  }
+}
+
+ProgressReport ProgressTally::report() {
+  if (!inQuiz_) return {};
+  endQuiz();
+  inQuiz_ = false;
+  ProgressReport report = report_;
   for (int place = 1; place <= noteNamesFilled; ++place) {
-    NoteProgress& n = notes[static_cast<std::size_t>(place)];
+    NoteProgress n = notes_[static_cast<std::size_t>(place)];
     if (n.all.asked == 0) continue;
     n.name = noteAtTeachingPlace(place);
+    for (const NoteTallies& quiz : trend_) n.trend.push_back(quiz[static_cast<std::size_t>(place)].rate());
     report.notes.push_back(std::move(n));
   }
   for (int octave = 1; octave <= 5; ++octave) {
-    if (octaves[static_cast<std::size_t>(octave)].all.asked == 0) continue;
-    octaves[static_cast<std::size_t>(octave)].octave = octave;
-    report.octaves.push_back(octaves[static_cast<std::size_t>(octave)]);
+    const Tally& t = octaves_[static_cast<std::size_t>(octave)];
+    if (t.asked != 0) report.octaves.push_back({octave, t});
   }
-  report.confusions = confusionsOf(records);
-  report.advice = adviceFrom(records, quizzes);
+
+  // Most frequent first; among equals in teaching order, then by the text.
+  std::vector<std::pair<std::pair<int, std::string>, int>> confusions(otherConfusions_.begin(), otherConfusions_.end());
+  for (int heard = 1; heard <= noteNamesFilled; ++heard) {
+    for (int answered = 1; answered <= noteNamesFilled; ++answered) {
+      const int times = noteConfusions_[static_cast<std::size_t>(heard)][static_cast<std::size_t>(answered)];
+      if (times > 0) confusions.push_back({{heard, noteAtTeachingPlace(answered)}, times});
+    }
+  }
+  std::sort(confusions.begin(), confusions.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  for (const auto& [key, times] : confusions) {
+    if (report.confusions.size() == confusionsShown) break;
+    report.confusions.push_back({noteAtTeachingPlace(key.first), key.second, times});
+  }
+
+  Advice advice;
+  advice.notes = quizNotes_;
+  std::array<Tally, noteNamesFilled + 1> byNote{};
+  for (const NoteTallies& quiz : byNoteCount_[quizNotes_]) {
+    ++advice.quizzes;
+    for (int place = 1; place <= noteNamesFilled; ++place) {
+      const Tally& t = quiz[static_cast<std::size_t>(place)];
+      byNote[static_cast<std::size_t>(place)].asked += t.asked;
+      byNote[static_cast<std::size_t>(place)].right += t.right;
+      advice.tally.asked += t.asked;
+      advice.tally.right += t.right;
+    }
+  }
+  report.advice = adviceFrom(std::move(advice), byNote);
   return report;
+}
+
+ProgressReport buildProgressReport(const std::vector<HistoryRecord>& records, int today) {
+  ProgressTally tally(today);
+  for (const HistoryRecord& r : records) tally.add(r);
+  return tally.report();
 }
 
 }  // namespace vorna

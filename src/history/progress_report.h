@@ -9,8 +9,12 @@
 // shows it; the rate over several quizzes, on which the advice rests, is
 // floored as the quiz's overall rate is.
 
+#include <array>
+#include <deque>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "history/history_record.h"
@@ -74,10 +78,49 @@ struct ProgressReport {
   std::optional<Advice> advice;         // none without records
 };
 
+// The figures gathered as the records come, one after the other, in
+// memory that does not grow with the history: per note, per octave and per
+// quiz of the trend; the advice's last quizzes for each count of notes in
+// play (the latest maxNoteCounts counts of them); the confusions, each
+// answer judged a note name counted, and other answers up to
+// maxOtherAnswers different texts (each cut to 64 bytes), later new texts
+// uncounted.
+//
 // `today` is the day number (dayNumberOf) of the local date now; the last
-// 7 days are today and the 6 before it. The
-// records of one quiz follow each other in the file; a quiz begins where
-// the question number starts again or the date, time, pace or notes change.
+// 7 days are today and the 6 before it. The records of one quiz follow
+// each other in the file; a quiz begins where the question number starts
+// again or the date, time, pace or notes change.
+class ProgressTally {
+ public:
+  static constexpr std::size_t maxNoteCounts = 256;
+  static constexpr std::size_t maxOtherAnswers = 4096;
+
+  explicit ProgressTally(int today) : today_(today) {}
+  void add(const HistoryRecord& record);
+  ProgressReport report();
+
+ private:
+  using NoteTallies = std::array<Tally, 13>;  // by teaching place, 1..12
+  void endQuiz();
+
+  int today_;
+  ProgressReport report_;
+  // The quiz being read: what tells its next record from a new quiz's.
+  bool inQuiz_ = false;
+  std::string date_, time_, pace_, quizNotes_;
+  int question_ = 0, day_ = 0, quizQuestions_ = 0;
+  NoteTallies quiz_{};
+  std::array<NoteProgress, 13> notes_{};
+  std::array<Tally, 6> octaves_{};
+  std::deque<NoteTallies> trend_;  // the last trendQuizzes quizzes
+  // The last adviceQuizzes quizzes for each count of notes in play, the
+  // latest used last in `noteCountOrder_`.
+  std::map<std::string, std::deque<NoteTallies>> byNoteCount_;
+  std::deque<std::string> noteCountOrder_;
+  std::array<std::array<int, 13>, 13> noteConfusions_{};  // [heard][answered]
+  std::map<std::pair<int, std::string>, int> otherConfusions_;
+};
+
 ProgressReport buildProgressReport(const std::vector<HistoryRecord>& records, int today);
 
 }  // namespace vorna
