@@ -35,6 +35,21 @@ std::string answerAsJudged(const std::string& typed) {
   return teachingPlaceOf(folded) != 0 ? folded : typed;
 }
 
+// Seconds since midnight of a checked "HH:MM:SS".
+int secondsOfDay(const std::string& t) {
+  return ((t[0] - '0') * 10 + (t[1] - '0')) * 3600 + ((t[3] - '0') * 10 + (t[4] - '0')) * 60 + (t[6] - '0') * 10 +
+         (t[7] - '0');
+}
+
+// A note name's semitone above C; -1 for a text that is no note name.
+int semitoneOf(std::string_view name) {
+  static constexpr std::string_view letters = "C D EF G A B";
+  if (name.empty() || name.size() > 2 || (name.size() == 2 && name[1] != '#')) return -1;
+  const std::size_t at = letters.find(name[0]);
+  if (at == std::string_view::npos) return -1;
+  return static_cast<int>(at + name.size() - 1) % 12;
+}
+
 // The advice from the tallies of the latest quizzes with the latest notes
 // in play, together and per note.
 Advice adviceFrom(Advice advice, const std::array<Tally, noteNamesFilled + 1>& byNote) {
@@ -80,6 +95,8 @@ void ProgressTally::add(const HistoryRecord& r) {
     day_ = dayNumberOf(*parseIsoDate(r.date));
     quizQuestions_ = 0;
     quiz_ = {};
+    quizIsTest_ = r.mode == "test";
+    quizErrors_ = {};
     if (report_.firstDate.empty() || r.date < report_.firstDate) report_.firstDate = r.date;
     if (r.date > report_.lastDate) report_.lastDate = r.date;
   }
@@ -92,6 +109,15 @@ void ProgressTally::add(const HistoryRecord& r) {
   if (day_ <= today_ && day_ >= today_ - 6) count(n.last7Days, r.right);
   count(quiz_[place], r.right);
   count(octaves_[static_cast<std::size_t>(r.octave)], r.right);
+  if (quizIsTest_) {
+    const int asked = semitoneOf(r.note);
+    const int answered = r.right ? asked : semitoneOf(answerAsJudged(r.typed));
+    if (asked >= 0 && answered >= 0) {
+      const int distance = std::abs(asked - answered);
+      quizErrors_.asked += 1;
+      quizErrors_.right += std::min(distance, 12 - distance);
+    }
+  }
   if (!r.right) {
     const std::string judged = answerAsJudged(r.typed);
     if (const int answered = teachingPlaceOf(judged); answered != 0) {
@@ -116,6 +142,28 @@ void ProgressTally::endQuiz() {
   }
   trend_.push_back(quiz_);
   if (trend_.size() > trendQuizzes) trend_.pop_front();
+
+  const int end = secondsOfDay(time_);
+  const int gap = previousEndDay_ == day_ && previousEndSecond_ >= 0 ? end - previousEndSecond_ : -1;
+  const int seconds = gap > 0 && gap < 20 * quizQuestions_ ? gap : 10 * quizQuestions_;
+  previousEndDay_ = day_;
+  previousEndSecond_ = end;
+  DayPractice& practice = days_[day_];
+  practice.day = day_;
+  practice.questions += quizQuestions_;
+  practice.seconds += seconds;
+  if (!anyDay_ || day_ < firstDay_) firstDay_ = day_;
+  anyDay_ = true;
+  if (quizIsTest_ && (!lastTest_ || day_ >= lastTestDay_)) {
+    Tally tally;
+    for (const Tally& t : quiz_) {
+      tally.asked += t.asked;
+      tally.right += t.right;
+    }
+    lastTest_ = TestResult{date_, 0, tally, std::nullopt};
+    if (quizErrors_.asked > 0) lastTest_->meanError = static_cast<double>(quizErrors_.right) / quizErrors_.asked;
+    lastTestDay_ = day_;
+  }
   std::deque<NoteTallies>& last = byNoteCount_[quizNotes_];
   last.push_back(quiz_);
   if (last.size() > adviceQuizzes) last.pop_front();
@@ -179,6 +227,29 @@ ProgressReport ProgressTally::report() {
     }
   }
   report.advice = adviceFrom(std::move(advice), byNote);
+
+  // Streaks over the days up to today, in calendar order.
+  int run = 0, previous = 0;
+  for (const auto& [day, practice] : days_) {
+    if (day > today_) break;
+    ++report.days.practised;
+    run = run > 0 && day == previous + 1 ? run + 1 : 1;
+    previous = day;
+    report.days.longestStreak = std::max(report.days.longestStreak, run);
+  }
+  report.days.currentStreak = run > 0 && previous >= today_ - 1 ? run : 0;
+  for (int day = today_ - 13; day <= today_; ++day) {
+    const auto found = days_.find(day);
+    report.days.last14.push_back(found != days_.end() ? found->second : DayPractice{day, 0, 0});
+  }
+  if (lastTest_) {
+    report.lastTest = lastTest_;
+    report.lastTest->daysAgo = today_ - lastTestDay_;
+  }
+  const int since = lastTest_ ? lastTestDay_ : firstDay_;
+  const bool practisedThisWeek = std::any_of(report.days.last14.begin() + 7, report.days.last14.end(),
+                                             [](const DayPractice& d) { return d.questions > 0; });
+  report.testDue = practisedThisWeek && today_ - since >= 7;
   return report;
 }
 

@@ -64,6 +64,30 @@ struct Advice {
   std::vector<std::pair<std::string, int>> belowChance;
 };
 
+// One local calendar day of practice.
+struct DayPractice {
+  int day = 0;        // day number (dayNumberOf)
+  int questions = 0;  // trials that day
+  int seconds = 0;    // estimated time: see ProgressTally
+};
+
+struct PracticeDays {
+  int practised = 0;      // days with a quiz, up to today
+  int currentStreak = 0;  // consecutive days up to today (or up to yesterday, today not yet)
+  int longestStreak = 0;
+  std::vector<DayPractice> last14;  // today - 13 .. today, oldest first; 0 where none
+};
+
+// The latest quiz recorded with mode `test` (no feedback).
+struct TestResult {
+  std::string date;
+  int daysAgo = 0;
+  Tally tally;
+  // Mean distance in semitones (0..6) between the note asked and the note
+  // answered, over the answers that name a note; nullopt when none does.
+  std::optional<double> meanError;
+};
+
 struct ProgressReport {
   int quizzes = 0;
   int questions = 0;
@@ -76,6 +100,11 @@ struct ProgressReport {
   std::vector<Confusion> confusions;    // most frequent first, at most confusionsShown
   std::vector<OctaveProgress> octaves;  // octaves ever asked, lowest first
   std::optional<Advice> advice;         // none without records
+  PracticeDays days;
+  std::optional<TestResult> lastTest;
+  // A week or more of practice since the last test (or since the start,
+  // without one), and practice within the last 7 days.
+  bool testDue = false;
 };
 
 // The figures gathered as the records come, one after the other, in
@@ -84,7 +113,14 @@ struct ProgressReport {
 // play (the latest maxNoteCounts counts of them); the confusions, each
 // answer judged a note name counted, and other answers up to
 // maxOtherAnswers different texts (each cut to 64 bytes), later new texts
-// uncounted.
+// uncounted; per local day (as many as there are days practised) the
+// trials and the estimated time.
+//
+// A quiz's time is estimated from the times recorded at the ends of the
+// quizzes: the time since the end of the quiz before it on the same day
+// when that is under 20 s a question (quizzes one after the other), else
+// 10 s a question. A summer-time change inside a day gives a quiz the
+// second estimate.
 //
 // `today` is the day number (dayNumberOf) of the local date now; the last
 // 7 days are today and the 6 before it. The records of one quiz follow
@@ -119,6 +155,14 @@ class ProgressTally {
   std::deque<std::string> noteCountOrder_;
   std::array<std::array<int, 13>, 13> noteConfusions_{};  // [heard][answered]
   std::map<std::pair<int, std::string>, int> otherConfusions_;
+  std::map<int, DayPractice> days_;
+  int previousEndDay_ = 0, previousEndSecond_ = -1;
+  bool quizIsTest_ = false;
+  Tally quizErrors_;  // the test's answers that name a note: asked, summed semitones in `right`
+  std::optional<TestResult> lastTest_;
+  int lastTestDay_ = 0;
+  int firstDay_ = 0;
+  bool anyDay_ = false;
 };
 
 ProgressReport buildProgressReport(const std::vector<HistoryRecord>& records, int today);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
+#include "history/civil_date.h"
 #include "history/text_wrap.h"
 #include "history/visible_text.h"
 
@@ -72,14 +74,56 @@ std::string adviceText(const Advice& a) {
   return out;
 }
 
+// "練習 45 日（連続 3 日・最長 12 日）", and the last test.
+std::string daysLine(const ProgressReport& report) {
+  const PracticeDays& d = report.days;
+  std::string line = "練習 " + std::to_string(d.practised) + " 日（連続 " + std::to_string(d.currentStreak) +
+                     " 日・最長 " + std::to_string(d.longestStreak) + " 日）";
+  if (report.lastTest) line += "・テスト " + std::to_string(report.lastTest->daysAgo) + " 日前";
+  if (report.testDue) line += report.lastTest ? "（vorna --test の時期）" : "・テストはまだ（vorna --test の時期）";
+  return wrappedText(line, reportWidth, "", "  ");
+}
+
+std::string daysDetails(const ProgressReport& report) {
+  static const std::array<const char*, 7> weekdays = {"日", "月", "火", "水", "木", "金", "土"};
+  std::string out = "\n日ごとの練習（直近 14 日、時間は記録の時刻からの見積もり）\n";
+  for (const DayPractice& d : report.days.last14) {
+    const CivilDate date = civilDateOf(d.day);
+    const std::string iso = isoDateText(date);
+    out += "  " + iso.substr(5) + "（" + weekdays[static_cast<std::size_t>(weekdayOf(d.day))] + "）" +
+           rightAligned(std::to_string((d.seconds + 30) / 60), 5) + " 分" +
+           rightAligned(std::to_string(d.questions), 6) + " 問\n";
+  }
+  if (report.lastTest) {
+    const TestResult& t = *report.lastTest;
+    std::string line = "最後のテスト: " + t.date + "（" + std::to_string(t.daysAgo) + " 日前） " +
+                       std::to_string(t.tally.asked) + " 問 " + percent(t.tally.rate());
+    if (t.meanError) {
+      char error[16];
+      std::snprintf(error, sizeof error, "%.2f", *t.meanError);
+      line += "、平均のずれ " + std::string(error) + " 半音";
+    }
+    out += wrappedText(line, reportWidth, "", "  ");
+  } else {
+    out += "テストの記録はまだありません。\n";
+  }
+  if (report.testDue) {
+    out += wrappedText(std::string(report.lastTest ? "1 週間以上テストをしていません。" : "") +
+                           "vorna --test で、答え合わせなしの力を確かめましょう。",
+                       reportWidth, "", "  ");
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string progressText(const ProgressReport& report, TrendStyle trend, ReportPart part) {
   std::string out = "練習の記録: " + std::to_string(report.quizzes) + " 回 " + std::to_string(report.questions) +
                     " 問（" + report.firstDate + " から " + report.lastDate + " まで）\n";
+  out += daysLine(report);
   if (report.futureQuizzes > 0) {
     out += wrappedText("今日より先の日付の記録 " + std::to_string(report.futureQuizzes) + " 回 " +
-                           std::to_string(report.futureQuestions) + " 問は、直近7日と直近30日には数えていません。",
+                           std::to_string(report.futureQuestions) + " 問は、直近7日と30日には数えていません。",
                        reportWidth, "", "");
   }
   out += "\n";
@@ -101,10 +145,11 @@ std::string progressText(const ProgressReport& report, TrendStyle trend, ReportP
     out += "\nオクターブ別の正解率\n";
     for (const OctaveProgress& o : report.octaves)
       out += "  O" + std::to_string(o.octave) + " " + tallyField(o.all) + "\n";
+    out += daysDetails(report);
   }
 
   if (report.advice) out += "\n" + adviceText(*report.advice);
-  if (part == ReportPart::summary) out += "取り違え、オクターブ別の正解率: vorna --progress --details\n";
+  if (part == ReportPart::summary) out += "取り違え、オクターブ別、日ごとの記録: vorna --progress --details\n";
   return out;
 }
 

@@ -442,7 +442,7 @@ TEST(HistoryEndToEnd, NoControlCharacterOfTheHistoryReachesTheTerminal) {
        false,
        {"  C を ^[]52;c;cHduZWQ=^G と答えた: 1 回\n", "  C を ^[]0;owned^[\\ と答えた: 1 回\n",
         "  C を ^[[6n^[[2J と答えた: 1 回\n", "  C を \\x9b6n と答えた: 1 回\n", "  C を \\x9b5n と答えた: 1 回\n",
-        "\n今日より先の日付の記録 1 回 1 問は、直近7日と直近30日には数えていません。\n\n"}},
+        "\n今日より先の日付の記録 1 回 1 問は、直近7日と30日には数えていません。\n\n"}},
       {"--plain", false, {"  C を ^[[6n^[[2J と答えた: 1 回\n"}},
       {"--tsv", true, {"\nA\t0\t0\t\t0\t0\t\t1\t1\t100\n"}},
   };

@@ -30,6 +30,7 @@ ProgressReport monthReport() {
 TEST(ProgressText, TheMonthFixture) {
   EXPECT_EQ(progressText(monthReport(), TrendStyle::digits, ReportPart::details),
             "練習の記録: 5 回 52 問（2026-03-02 から 2026-03-30 まで）\n"
+            "練習 5 日（連続 2 日・最長 2 日）・テストはまだ（vorna --test の時期）\n"
             "\n"
             "音階       直近7日     直近30日         全体  最近 5 回の推移\n"
             "C        10問 100%    19問  95%    19問  95%  89999\n"
@@ -50,10 +51,29 @@ TEST(ProgressText, TheMonthFixture) {
             "  O4    10問  90%\n"
             "  O5    10問  70%\n"
             "\n"
+            "日ごとの練習（直近 14 日、時間は記録の時刻からの見積もり）\n"
+            "  03-18（水）    0 分     0 問\n"
+            "  03-19（木）    0 分     0 問\n"
+            "  03-20（金）    2 分    12 問\n"
+            "  03-21（土）    0 分     0 問\n"
+            "  03-22（日）    0 分     0 問\n"
+            "  03-23（月）    0 分     0 問\n"
+            "  03-24（火）    0 分     0 問\n"
+            "  03-25（水）    0 分     0 問\n"
+            "  03-26（木）    0 分     0 問\n"
+            "  03-27（金）    2 分    10 問\n"
+            "  03-28（土）    0 分     0 問\n"
+            "  03-29（日）    2 分    10 問\n"
+            "  03-30（月）    2 分    10 問\n"
+            "  03-31（火）    0 分     0 問\n"
+            "テストの記録はまだありません。\n"
+            "vorna --test で、答え合わせなしの力を確かめましょう。\n"
+            "\n"
             "おすすめ: 出音数 3 の最近 3 回の正解率は 93% です。出音数を 4 にして、次の音\n"
             "  B を加えましょう。\n");
   EXPECT_EQ(progressText(monthReport(), TrendStyle::digits, ReportPart::summary),
             "練習の記録: 5 回 52 問（2026-03-02 から 2026-03-30 まで）\n"
+            "練習 5 日（連続 2 日・最長 2 日）・テストはまだ（vorna --test の時期）\n"
             "\n"
             "音階       直近7日     直近30日         全体  最近 5 回の推移\n"
             "C        10問 100%    19問  95%    19問  95%  89999\n"
@@ -62,7 +82,7 @@ TEST(ProgressText, TheMonthFixture) {
             "\n"
             "おすすめ: 出音数 3 の最近 3 回の正解率は 93% です。出音数を 4 にして、次の音\n"
             "  B を加えましょう。\n"
-            "取り違え、オクターブ別の正解率: vorna --progress --details\n");
+            "取り違え、オクターブ別、日ごとの記録: vorna --progress --details\n");
 }
 
 // Twelve notes, quizzes in the future, every note below guessing: the
@@ -83,6 +103,9 @@ TEST(ProgressText, TheSummaryFitsEightyByTwentyFour) {
     advice.belowChance.emplace_back(name, 7);
   }
   report.advice = advice;
+  report.days = {9999, 999, 9999, {}};
+  report.lastTest = TestResult{"2026-12-01", 30, {24, 20}, 0.5};
+  report.testDue = true;
   for (TrendStyle style : {TrendStyle::blocks, TrendStyle::digits}) {
     const std::string text = progressText(report, style, ReportPart::summary);
     std::istringstream lines(text);
@@ -103,7 +126,8 @@ TEST(ProgressText, QuizzesDatedAfterTodayAreToldUnderTheFirstLine) {
   report.futureQuestions = 17;
   const std::string text = progressText(report, TrendStyle::digits, ReportPart::summary);
   EXPECT_EQ(text.rfind("練習の記録: 5 回 52 問（2026-03-02 から 2026-03-30 まで）\n"
-                       "今日より先の日付の記録 2 回 17 問は、直近7日と直近30日には数えていません。\n\n音階",
+                       "練習 5 日（連続 2 日・最長 2 日）・テストはまだ（vorna --test の時期）\n"
+                       "今日より先の日付の記録 2 回 17 問は、直近7日と30日には数えていません。\n\n音階",
                        0),
             0u)
       << text;
