@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "app/chunked_file.h"
 #include "app/history_file.h"
 #include "history/civil_date.h"
+#include "history/distinct_quizzes.h"
 #include "history/progress_report.h"
 #include "history/progress_text.h"
 #include "history/visible_text.h"
@@ -36,34 +38,58 @@ void tell(const std::string& raw, const std::string& utf8, TerminalEncoding enco
 }  // namespace
 
 int runProgressReport(const CommandLine& line, const Settings& settings, const EnvironmentLookup& environment) {
-  const std::optional<std::string> path = settings.historyPath
-                                              ? settings.historyPath
-                                              : defaultHistoryPath(environment("XDG_STATE_HOME"), environment("HOME"));
+  // The files named on the command line, else VORNA_HISTORY's or the
+  // default place (none without HOME).
+  const std::optional<std::string> defaultPath =
+      settings.historyPath ? settings.historyPath
+                           : defaultHistoryPath(environment("XDG_STATE_HOME"), environment("HOME"));
+  std::vector<std::string> paths = line.files;
+  if (paths.empty() && defaultPath) paths.push_back(*defaultPath);
   // The locale's character set, as the quiz's screen speaks it: the
   // report and the messages are in it.
   const TerminalEncoding encoding = localeEncoding();
-  // Read once, in chunks, into the figures: the file is never held whole.
-  // Without HOME there is no default place, and so no history to read.
+  // Each file read once, in chunks, into the figures: no file is held
+  // whole. Quizzes found in an earlier file are counted once.
   ProgressTally tally(todayDayNumber());
-  HistoryReader reader([&tally](const HistoryRecord& r) { tally.add(r); });
-  const ChunkedRead file =
-      path ? readInChunks(*path, [&reader](std::string_view chunk) { reader.feed(chunk); }) : ChunkedRead{};
-  if (file.error) {
-    tell("the history " + *path + " cannot be read: ", *file.error, encoding);
-    return 1;
+  DistinctQuizzes distinct([&tally](const HistoryRecord& r) { tally.add(r); });
+  const bool several = paths.size() > 1;
+  for (const std::string& path : paths) {
+    HistoryReader reader([&](const HistoryRecord& r) {
+      if (several)
+        distinct.add(r);
+      else
+        tally.add(r);
+    });
+    const ChunkedRead file = readInChunks(path, [&reader](std::string_view chunk) { reader.feed(chunk); });
+    if (file.error) {
+      tell("the history " + path + " cannot be read: ", *file.error, encoding);
+      return 1;
+    }
+    if (!file.exists && !line.files.empty()) {
+      tell("the history " + path + " cannot be read: ", std::strerror(ENOENT), encoding);
+      return 1;
+    }
+    reader.finish();
+    if (reader.headerFault()) {
+      tell("the history " + path + " cannot be read: ", visibleText(*reader.headerFault()), encoding);
+      return 1;
+    }
+    // A warning may quote the file: nothing of it may reach the terminal raw.
+    for (const std::string& warning : reader.warnings()) tell(path + ": ", visibleText(warning), encoding);
+    distinct.endFile();
   }
-  reader.finish();
-  if (reader.headerFault()) {
-    tell("the history " + *path + " cannot be read: ", visibleText(*reader.headerFault()), encoding);
-    return 1;
+  if (distinct.skippedQuizzes() > 0) {
+    tell({},
+         std::to_string(distinct.skippedQuizzes()) + " quizzes (" + std::to_string(distinct.skippedRecords()) +
+             " questions) found in an earlier history were counted once",
+         encoding);
   }
-  // A warning may quote the file: nothing of it may reach the terminal raw.
-  for (const std::string& warning : reader.warnings()) tell(*path + ": ", visibleText(warning), encoding);
   const ProgressReport report = tally.report();
 
   std::string out;
   if (report.quizzes == 0) {
-    out = noHistoryText(path, settings.historyPath.has_value(), encoding);
+    out = noHistoryText(paths.empty() ? std::nullopt : std::optional<std::string>(paths.front()),
+                        settings.historyPath.has_value() || !line.files.empty(), encoding);
   } else {
     // The blocks have no form in Shift_JIS or EUC-JP.
     const bool blocks = !line.plain && ::isatty(STDOUT_FILENO) == 1 && encoding == TerminalEncoding::utf8;

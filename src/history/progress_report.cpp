@@ -74,6 +74,28 @@ Advice adviceFrom(Advice advice, const std::array<Tally, noteNamesFilled + 1>& b
 
 }  // namespace
 
+namespace {
+
+// Keeps `quiz` among the latest `limit` quizzes of `latest` (ordered by
+// key, oldest first).
+void keepLatest(
+    std::vector<std::pair<std::tuple<std::string, std::string, std::uint64_t>, std::array<Tally, 13>>>& latest,
+    const std::tuple<std::string, std::string, std::uint64_t>& key, const std::array<Tally, 13>& quiz,
+    std::size_t limit) {
+  if (latest.size() == limit && key < latest.front().first) return;
+  const auto at = std::upper_bound(latest.begin(), latest.end(), key,
+                                   [](const auto& k, const auto& entry) { return k < entry.first; });
+  latest.insert(at, {key, quiz});
+  if (latest.size() > limit) latest.erase(latest.begin());
+}
+
+}  // namespace
+
+bool startsQuiz(const HistoryRecord& r, const HistoryRecord& previous) {
+  if (r.question != 0 && r.question <= previous.question) return true;
+  return r.date != previous.date || r.time != previous.time || r.pace != previous.pace || r.notes != previous.notes;
+}
+
 std::optional<int> Tally::rate() const {
   if (asked == 0) return std::nullopt;
   // As the results table: the single quotient times 100, rounded halves
@@ -140,8 +162,12 @@ void ProgressTally::endQuiz() {
     report_.futureQuizzes += 1;
     report_.futureQuestions += quizQuestions_;
   }
-  trend_.push_back(quiz_);
-  if (trend_.size() > trendQuizzes) trend_.pop_front();
+  const QuizKey key{date_, time_, quizzesRead_++};
+  keepLatest(trend_, key, quiz_, trendQuizzes);
+  if (!latestKey_ || key > *latestKey_) {
+    latestKey_ = key;
+    latestNotes_ = quizNotes_;
+  }
 
   const int end = secondsOfDay(time_);
   const int gap = previousEndDay_ == day_ && previousEndSecond_ >= 0 ? end - previousEndSecond_ : -1;
@@ -154,7 +180,7 @@ void ProgressTally::endQuiz() {
   practice.seconds += seconds;
   if (!anyDay_ || day_ < firstDay_) firstDay_ = day_;
   anyDay_ = true;
-  if (quizIsTest_ && (!lastTest_ || day_ >= lastTestDay_)) {
+  if (quizIsTest_ && (!lastTestKey_ || key > *lastTestKey_)) {
     Tally tally;
     for (const Tally& t : quiz_) {
       tally.asked += t.asked;
@@ -163,10 +189,9 @@ void ProgressTally::endQuiz() {
     lastTest_ = TestResult{date_, 0, tally, std::nullopt};
     if (quizErrors_.asked > 0) lastTest_->meanError = static_cast<double>(quizErrors_.right) / quizErrors_.asked;
     lastTestDay_ = day_;
+    lastTestKey_ = key;
   }
-  std::deque<NoteTallies>& last = byNoteCount_[quizNotes_];
-  last.push_back(quiz_);
-  if (last.size() > adviceQuizzes) last.pop_front();
+  keepLatest(byNoteCount_[quizNotes_], key, quiz_, adviceQuizzes);
   // The latest count used goes last; the least recent beyond the bound is
   // forgotten.
   if (noteCountOrder_.empty() || noteCountOrder_.back() != quizNotes_) {
@@ -189,7 +214,7 @@ ProgressReport ProgressTally::report() {
     NoteProgress n = notes_[static_cast<std::size_t>(place)];
     if (n.all.asked == 0) continue;
     n.name = noteAtTeachingPlace(place);
-    for (const NoteTallies& quiz : trend_) n.trend.push_back(quiz[static_cast<std::size_t>(place)].rate());
+    for (const KeyedQuiz& quiz : trend_) n.trend.push_back(quiz.second[static_cast<std::size_t>(place)].rate());
     report.notes.push_back(std::move(n));
   }
   for (int octave = 1; octave <= 5; ++octave) {
@@ -214,12 +239,12 @@ ProgressReport ProgressTally::report() {
   }
 
   Advice advice;
-  advice.notes = quizNotes_;
+  advice.notes = latestNotes_;
   std::array<Tally, noteNamesFilled + 1> byNote{};
-  for (const NoteTallies& quiz : byNoteCount_[quizNotes_]) {
+  for (const KeyedQuiz& quiz : byNoteCount_[latestNotes_]) {
     ++advice.quizzes;
     for (int place = 1; place <= noteNamesFilled; ++place) {
-      const Tally& t = quiz[static_cast<std::size_t>(place)];
+      const Tally& t = quiz.second[static_cast<std::size_t>(place)];
       byNote[static_cast<std::size_t>(place)].asked += t.asked;
       byNote[static_cast<std::size_t>(place)].right += t.right;
       advice.tally.asked += t.asked;

@@ -10,10 +10,12 @@
 // floored as the quiz's overall rate is.
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -107,6 +109,10 @@ struct ProgressReport {
   bool testDue = false;
 };
 
+// Whether `r` begins a quiz after `previous`: the question number starts
+// again, or the date, time, pace or notes change.
+bool startsQuiz(const HistoryRecord& r, const HistoryRecord& previous);
+
 // The figures gathered as the records come, one after the other, in
 // memory that does not grow with the history: per note, per octave and per
 // quiz of the trend; the advice's last quizzes for each count of notes in
@@ -124,8 +130,8 @@ struct ProgressReport {
 //
 // `today` is the day number (dayNumberOf) of the local date now; the last
 // 7 days are today and the 6 before it. The records of one quiz follow
-// each other in the file; a quiz begins where the question number starts
-// again or the date, time, pace or notes change.
+// each other in the file (see startsQuiz); the trend and the advice take
+// the latest quizzes by their date and time, then by the order read.
 class ProgressTally {
  public:
   static constexpr std::size_t maxNoteCounts = 256;
@@ -137,6 +143,10 @@ class ProgressTally {
 
  private:
   using NoteTallies = std::array<Tally, 13>;  // by teaching place, 1..12
+  // Where a quiz stands in time: its date and time, then the order read
+  // (two histories read one after the other interleave by it).
+  using QuizKey = std::tuple<std::string, std::string, std::uint64_t>;
+  using KeyedQuiz = std::pair<QuizKey, NoteTallies>;
   void endQuiz();
 
   int today_;
@@ -148,10 +158,13 @@ class ProgressTally {
   NoteTallies quiz_{};
   std::array<NoteProgress, 13> notes_{};
   std::array<Tally, 6> octaves_{};
-  std::deque<NoteTallies> trend_;  // the last trendQuizzes quizzes
-  // The last adviceQuizzes quizzes for each count of notes in play, the
+  std::uint64_t quizzesRead_ = 0;
+  std::vector<KeyedQuiz> trend_;  // the latest trendQuizzes quizzes, oldest first
+  // The latest adviceQuizzes quizzes for each count of notes in play, the
   // latest used last in `noteCountOrder_`.
-  std::map<std::string, std::deque<NoteTallies>> byNoteCount_;
+  std::map<std::string, std::vector<KeyedQuiz>> byNoteCount_;
+  std::optional<QuizKey> latestKey_;
+  std::string latestNotes_;  // of the latest quiz
   std::deque<std::string> noteCountOrder_;
   std::array<std::array<int, 13>, 13> noteConfusions_{};  // [heard][answered]
   std::map<std::pair<int, std::string>, int> otherConfusions_;
@@ -160,6 +173,7 @@ class ProgressTally {
   bool quizIsTest_ = false;
   Tally quizErrors_;  // the test's answers that name a note: asked, summed semitones in `right`
   std::optional<TestResult> lastTest_;
+  std::optional<QuizKey> lastTestKey_;
   int lastTestDay_ = 0;
   int firstDay_ = 0;
   bool anyDay_ = false;

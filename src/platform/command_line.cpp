@@ -18,7 +18,8 @@ struct HelpRow {
 // The help's usage lines.
 constexpr std::array usages{
     HelpRow{"vorna", "start the quiz (in a terminal of at least 80 x 24)"},
-    HelpRow{"vorna --progress", "report on the practice history (VORNA_HISTORY); with"},
+    HelpRow{"vorna --progress", "report on the practice history (VORNA_HISTORY, or the"},
+    HelpRow{"", "files named after it, each record counted once); with"},
     HelpRow{"", "--plain digits in the trends, with --tsv the table as"},
     HelpRow{"", "TSV, with --details the confusions and octaves too"},
     HelpRow{"vorna --help", "show this help"},
@@ -66,10 +67,13 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
       line.tsv = true;
     else if (a == "--details")
       line.details = true;
+    else if (!a.empty() && a[0] != '-')
+      line.files.push_back(a);
     else
       return std::nullopt;
   }
-  if ((line.plain || line.tsv || line.details) && line.mode != CommandLine::Mode::progress) return std::nullopt;
+  if ((line.plain || line.tsv || line.details || !line.files.empty()) && line.mode != CommandLine::Mode::progress)
+    return std::nullopt;
   return line;
 }
 

@@ -333,3 +333,25 @@ TEST(ProgressReport, TheLastTestAndWhenOneIsDue) {
 
 }  // namespace
 }  // namespace vorna::test
+
+namespace vorna::test {
+namespace {
+
+// Two histories read one after the other (the newer first): the trend and
+// the advice take the latest quizzes by their date and time.
+TEST(ProgressReport, TheTrendAndTheAdviceByDateWhateverTheOrderRead) {
+  std::vector<HistoryRecord> records;
+  addQuiz(records, "2026-03-05", "10:00:00", "3", answersFor("C", 4, 4));  // newer machine's file
+  addQuiz(records, "2026-03-06", "10:00:00", "3", answersFor("C", 4, 2));
+  addQuiz(records, "2026-03-01", "10:00:00", "2", answersFor("C", 4, 0));  // older one's, read after
+  addQuiz(records, "2026-03-02", "10:00:00", "2", answersFor("C", 4, 1));
+  const ProgressReport report = buildProgressReport(records, day("2026-03-06"));
+  ASSERT_EQ(report.notes.size(), 1u);
+  EXPECT_EQ(report.notes[0].trend, (std::vector<std::optional<int>>{0, 25, 100, 50}));
+  ASSERT_TRUE(report.advice.has_value());
+  EXPECT_EQ(report.advice->notes, "3") << "the latest quiz's notes in play";
+  EXPECT_EQ(report.advice->quizzes, 2);
+}
+
+}  // namespace
+}  // namespace vorna::test
