@@ -96,6 +96,9 @@ bool startsQuiz(const HistoryRecord& r, const HistoryRecord& previous) {
   return r.date != previous.date || r.time != previous.time || r.pace != previous.pace || r.notes != previous.notes;
 }
 
+const int ProgressTally::firstDayNumber = dayNumberOf({0, 1, 1});
+const int ProgressTally::lastDayNumber = dayNumberOf({9999, 12, 31});
+
 std::optional<int> Tally::rate() const {
   if (asked == 0) return std::nullopt;
   // As the results table: the single quotient times 100, rounded halves
@@ -174,10 +177,16 @@ void ProgressTally::endQuiz() {
   const int seconds = gap > 0 && gap < 20 * quizQuestions_ ? gap : 10 * quizQuestions_;
   previousEndDay_ = day_;
   previousEndSecond_ = end;
-  DayPractice& practice = days_[day_];
-  practice.day = day_;
-  practice.questions += quizQuestions_;
-  practice.seconds += seconds;
+  // Every day practised, as one bit of the years 0000 to 9999 (the dates
+  // a record can hold): 456 KiB however long the history.
+  if (daysPractised_.empty()) daysPractised_.resize(static_cast<std::size_t>(lastDayNumber - firstDayNumber) / 64 + 1);
+  const auto bit = static_cast<std::size_t>(day_ - firstDayNumber);
+  daysPractised_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  if (day_ <= today_ && day_ > today_ - 14) {
+    DayPractice& practice = recentDays_[static_cast<std::size_t>(day_ - (today_ - 13))];
+    practice.questions += quizQuestions_;
+    practice.seconds += seconds;
+  }
   if (!anyDay_ || day_ < firstDay_) firstDay_ = day_;
   anyDay_ = true;
   if (quizIsTest_ && (!lastTestKey_ || key > *lastTestKey_)) {
@@ -255,17 +264,25 @@ ProgressReport ProgressTally::report() {
 
   // Streaks over the days up to today, in calendar order.
   int run = 0, previous = 0;
-  for (const auto& [day, practice] : days_) {
-    if (day > today_) break;
+  const int lastDay = std::min(today_, lastDayNumber);
+  for (int day = firstDay_; day <= lastDay; ++day) {
+    const auto bit = static_cast<std::size_t>(day - firstDayNumber);
+    const std::uint64_t word = daysPractised_[bit / 64];
+    if (word == 0 && bit % 64 == 0) {  // 64 days without practice at once
+      day += 63;
+      continue;
+    }
+    if ((word >> (bit % 64) & 1) == 0) continue;
     ++report.days.practised;
     run = run > 0 && day == previous + 1 ? run + 1 : 1;
     previous = day;
     report.days.longestStreak = std::max(report.days.longestStreak, run);
   }
   report.days.currentStreak = run > 0 && previous >= today_ - 1 ? run : 0;
-  for (int day = today_ - 13; day <= today_; ++day) {
-    const auto found = days_.find(day);
-    report.days.last14.push_back(found != days_.end() ? found->second : DayPractice{day, 0, 0});
+  for (int i = 0; i < 14; ++i) {
+    DayPractice practice = recentDays_[static_cast<std::size_t>(i)];
+    practice.day = today_ - 13 + i;
+    report.days.last14.push_back(practice);
   }
   if (lastTest_) {
     report.lastTest = lastTest_;

@@ -119,8 +119,8 @@ bool startsQuiz(const HistoryRecord& r, const HistoryRecord& previous);
 // play (the latest maxNoteCounts counts of them); the confusions, each
 // answer judged a note name counted, and other answers up to
 // maxOtherAnswers different texts (each cut to 64 bytes), later new texts
-// uncounted; per local day (as many as there are days practised) the
-// trials and the estimated time.
+// uncounted; the days practised (a bit per calendar day) and the trials
+// and estimated time of the last 14 days.
 //
 // A quiz's time is estimated from the times recorded at the ends of the
 // quizzes: the time since the end of the quiz before it on the same day
@@ -168,7 +168,9 @@ class ProgressTally {
   std::deque<std::string> noteCountOrder_;
   std::array<std::array<int, 13>, 13> noteConfusions_{};  // [heard][answered]
   std::map<std::pair<int, std::string>, int> otherConfusions_;
-  std::map<int, DayPractice> days_;
+  static const int firstDayNumber, lastDayNumber;
+  std::vector<std::uint64_t> daysPractised_;  // a bit per day from firstDayNumber
+  std::array<DayPractice, 14> recentDays_{};  // today - 13 .. today
   int previousEndDay_ = 0, previousEndSecond_ = -1;
   bool quizIsTest_ = false;
   Tally quizErrors_;  // the test's answers that name a note: asked, summed semitones in `right`
