@@ -1,5 +1,6 @@
 #include "app/progress_command.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include "history/civil_date.h"
 #include "history/distinct_quizzes.h"
 #include "history/progress_report.h"
+#include "history/progress_svg.h"
 #include "history/progress_text.h"
 #include "history/visible_text.h"
 #include "platform/fd_io.h"
@@ -85,6 +87,23 @@ int runProgressReport(const CommandLine& line, const Settings& settings, const E
          encoding);
   }
   const ProgressReport report = tally.report();
+
+  if (line.svg) {
+    // The chart alone, into the file named (made or replaced, 0644 less
+    // the umask).
+    const int fd = ::open(line.svg->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+    const bool written = fd >= 0 && writeAll(fd, progressSvg(report));
+    const int error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && written) {
+      tell("the chart could not be written to " + *line.svg + ": ", std::strerror(errno), encoding);
+      return 1;
+    }
+    if (!written) {
+      tell("the chart could not be written to " + *line.svg + ": ", std::strerror(error), encoding);
+      return 1;
+    }
+    return 0;
+  }
 
   std::string out;
   if (report.quizzes == 0) {

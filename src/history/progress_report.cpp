@@ -133,6 +133,11 @@ void ProgressTally::add(const HistoryRecord& r) {
   if (day_ <= today_ && day_ >= today_ - 29) count(n.last30Days, r.right);
   if (day_ <= today_ && day_ >= today_ - 6) count(n.last7Days, r.right);
   count(quiz_[place], r.right);
+  if (day_ <= today_ && today_ - day_ < 7 * chartWeeks) {
+    WeekProgress& week = weeks_[static_cast<std::size_t>((today_ - day_) / 7)];
+    count(week.notes[place], r.right);
+    week.test = week.test || quizIsTest_;
+  }
   count(octaves_[static_cast<std::size_t>(r.octave)], r.right);
   if (quizIsTest_) {
     const int asked = semitoneOf(r.note);
@@ -279,6 +284,7 @@ ProgressReport ProgressTally::report() {
     report.days.longestStreak = std::max(report.days.longestStreak, run);
   }
   report.days.currentStreak = run > 0 && previous >= today_ - 1 ? run : 0;
+  report.weeks.assign(weeks_.rbegin(), weeks_.rend());
   for (int i = 0; i < 14; ++i) {
     DayPractice practice = recentDays_[static_cast<std::size_t>(i)];
     practice.day = today_ - 13 + i;

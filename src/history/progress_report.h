@@ -90,6 +90,15 @@ struct TestResult {
   std::optional<double> meanError;
 };
 
+inline constexpr int chartWeeks = 26;  // weeks of the chart, the current one last
+
+// One week of the chart: the 7 days ending on a day `weeksAgo` weeks
+// before today.
+struct WeekProgress {
+  std::array<Tally, 13> notes{};  // by teaching place, 1..12
+  bool test = false;              // a quiz of mode test that week
+};
+
 struct ProgressReport {
   int quizzes = 0;
   int questions = 0;
@@ -107,6 +116,8 @@ struct ProgressReport {
   // A week or more of practice since the last test (or since the start,
   // without one), and practice within the last 7 days.
   bool testDue = false;
+  // The last chartWeeks weeks, oldest first (the last one ends today).
+  std::vector<WeekProgress> weeks;
 };
 
 // Whether `r` begins a quiz after `previous`: the question number starts
@@ -169,8 +180,9 @@ class ProgressTally {
   std::array<std::array<int, 13>, 13> noteConfusions_{};  // [heard][answered]
   std::map<std::pair<int, std::string>, int> otherConfusions_;
   static const int firstDayNumber, lastDayNumber;
-  std::vector<std::uint64_t> daysPractised_;  // a bit per day from firstDayNumber
-  std::array<DayPractice, 14> recentDays_{};  // today - 13 .. today
+  std::vector<std::uint64_t> daysPractised_;      // a bit per day from firstDayNumber
+  std::array<DayPractice, 14> recentDays_{};      // today - 13 .. today
+  std::array<WeekProgress, chartWeeks> weeks_{};  // [0]: the week ending today
   int previousEndDay_ = 0, previousEndSecond_ = -1;
   bool quizIsTest_ = false;
   Tally quizErrors_;  // the test's answers that name a note: asked, summed semitones in `right`
