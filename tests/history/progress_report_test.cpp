@@ -355,3 +355,33 @@ TEST(ProgressReport, TheTrendAndTheAdviceByDateWhateverTheOrderRead) {
 
 }  // namespace
 }  // namespace vorna::test
+
+namespace vorna::test {
+namespace {
+
+// The chart's weeks end today: days 0-6 ago are the last week, 7-13 the
+// one before; 26 weeks back and after today are outside.
+TEST(ProgressReport, WeeksOfTheChart) {
+  std::vector<HistoryRecord> records;
+  addQuiz(records, "2025-09-29", "10:00:00", "2", answersFor("C", 9, 9));  // 182 days ago: outside
+  addQuiz(records, "2025-09-30", "10:00:00", "2", answersFor("C", 1, 1));  // 181 days: the first week
+  addQuiz(records, "2026-03-23", "10:00:00", "2", answersFor("C", 4, 1));  // 7 days ago
+  addQuiz(records, "2026-03-24", "10:00:00", "2", answersFor("C", 2, 2));  // 6 days ago
+  std::size_t from = records.size();
+  addQuiz(records, "2026-03-30", "10:00:00", "2", answersFor("A", 2, 1));  // today, a test
+  for (std::size_t i = from; i < records.size(); ++i) records[i].mode = "test";
+  addQuiz(records, "2026-04-02", "10:00:00", "2", answersFor("C", 5, 5));  // after today
+  const ProgressReport report = buildProgressReport(records, day("2026-03-30"));
+  ASSERT_EQ(report.weeks.size(), static_cast<std::size_t>(chartWeeks));
+  const auto c = [&](std::size_t week) { return report.weeks[week].notes[1]; };  // C is place 1
+  EXPECT_EQ(c(0).asked, 1);
+  EXPECT_EQ(c(24).asked, 4);
+  EXPECT_EQ(c(24).right, 1);
+  EXPECT_EQ(c(25).asked, 2);
+  EXPECT_EQ(report.weeks[25].notes[2].asked, 2);  // A
+  EXPECT_TRUE(report.weeks[25].test);
+  EXPECT_FALSE(report.weeks[24].test);
+}
+
+}  // namespace
+}  // namespace vorna::test
