@@ -25,7 +25,7 @@ cd "$(dirname "$0")/.."
 run_packages=(build-essential cmake pkg-config libasound2-dev libasound2-plugins libncurses-dev libpulse-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
                pulseaudio-utils faketime sox groff-base
-               ncurses-term kitty-terminfo locales)
+               ncurses-term kitty-terminfo locales librsvg2-bin libxml2-utils fonts-ipafont-gothic)
 # clang with libFuzzer and the sanitizer runtimes, for scripts/fuzz.sh.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 # Building the Debian package and checking it (scripts/deb.sh); uidmap

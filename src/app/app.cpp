@@ -452,7 +452,9 @@ int runApp(int argc, char** argv) {
     return statusBadUse;
   }
   if (line->mode == CommandLine::Mode::help) {
-    return writeAll(STDOUT_FILENO, helpText()) ? 0 : exitStatusOf(ProgramEnding::lowLevel);
+    return writeAll(STDOUT_FILENO, utf8ToTerminalText(helpText(), localeEncoding()))
+               ? 0
+               : exitStatusOf(ProgramEnding::lowLevel);
   }
   if (line->mode == CommandLine::Mode::version) {
     return writeAll(STDOUT_FILENO, versionText()) ? 0 : exitStatusOf(ProgramEnding::lowLevel);

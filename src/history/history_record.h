@@ -8,6 +8,7 @@
 // control character of an answer. Files written before the \xNN form hold
 // such characters raw and read the same.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ struct HistoryRecord {
   int octave = 0;     // 1..5
   std::string typed;  // the answer as typed, UTF-8
   bool right = false;
+  // The `mode` column where a file has one ("test" for a run without
+  // feedback); empty where it has none, as the quiz's own records.
+  std::string mode = {};
 };
 
 // A note's place in the teaching order, 1 ("C") .. 12 ("D#"); 0 for a
@@ -48,6 +52,42 @@ struct HistoryReading {
   // them, a NUL, commas for tabs, a column a record needs missing) is
   // not read at all: what is wrong and where, "line 1, column 3: ...".
   std::optional<std::string> headerFault;
+};
+
+// Reads a history as it comes, in pieces of any size (a file read in
+// chunks), handing on each record as its line ends: memory stays that of
+// one line (lines beyond maxLineBytes are not records and are skipped).
+// What readHistory says of a whole file holds for its pieces together.
+class HistoryReader {
+ public:
+  // Gets each record; the reference is valid during the call only.
+  using Take = std::function<void(const HistoryRecord&)>;
+  static constexpr std::size_t maxLineBytes = 1 << 20;
+
+  explicit HistoryReader(Take take);
+  void feed(std::string_view bytes);
+  // The end of the file: a last line without its line end is told and
+  // skipped.
+  void finish();
+  // Set once the header is found unreadable; nothing more is read then.
+  const std::optional<std::string>& headerFault() const { return headerFault_; }
+  // After finish: as HistoryReading's.
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
+ private:
+  void line(std::string_view text);
+
+  Take take_;
+  std::string pending_;  // the start of a line whose end is still to come
+  bool overlong_ = false;
+  std::size_t lineNumber_ = 0, skipped_ = 0, firstSkipped_ = 0;
+  bool haveHeader_ = false;
+  std::vector<std::size_t> places_;
+  std::string headerStart_;
+  std::vector<std::string_view> fields_;
+  HistoryRecord record_;
+  std::optional<std::string> headerFault_;
+  std::vector<std::string> warnings_;
 };
 
 // Reads a whole history file. What cannot be read is skipped and told in

@@ -442,7 +442,7 @@ TEST(HistoryEndToEnd, NoControlCharacterOfTheHistoryReachesTheTerminal) {
        false,
        {"  C を ^[]52;c;cHduZWQ=^G と答えた: 1 回\n", "  C を ^[]0;owned^[\\ と答えた: 1 回\n",
         "  C を ^[[6n^[[2J と答えた: 1 回\n", "  C を \\x9b6n と答えた: 1 回\n", "  C を \\x9b5n と答えた: 1 回\n",
-        "\n今日より先の日付の記録 1 回 1 問は、直近7日と直近30日には数えていません。\n\n"}},
+        "\n今日より先の日付の記録 1 回 1 問は、直近7日と30日には数えていません。\n\n"}},
       {"--plain", false, {"  C を ^[[6n^[[2J と答えた: 1 回\n"}},
       {"--tsv", true, {"\nA\t0\t0\t\t0\t0\t\t1\t1\t100\n"}},
   };
@@ -452,7 +452,7 @@ TEST(HistoryEndToEnd, NoControlCharacterOfTheHistoryReachesTheTerminal) {
     PtyTerminal::Options o;
     o.environment = home.environment();
     o.environment.push_back("VORNA_HISTORY=" + history.string());
-    o.wrapper = {"sh", "-c", "exec \"$0\" --progress " + c.options + " 2>" + err.string()};
+    o.wrapper = {"sh", "-c", "exec \"$0\" --progress --details " + c.options + " 2>" + err.string()};
     o.stdoutFile = out.string();
     PtyTerminal t(o);
     const auto exit = t.waitExit();

@@ -88,7 +88,47 @@ TEST(HistoryFormat, WhatAReaderMeetsInFilesOthersWrote) {
     ASSERT_EQ(reading.warnings.size(), c.warned.size()) << c.what;
     for (std::size_t i = 0; i < c.warned.size(); ++i)
       EXPECT_NE(reading.warnings[i].find(c.warned[i]), std::string::npos) << c.what << ": " << reading.warnings[i];
+    // Read in pieces of any size, as from a file in chunks: the same.
+    for (std::size_t size : {1, 2, 7, 64}) {
+      std::vector<std::string> inPieces;
+      HistoryReader reader([&inPieces](const HistoryRecord& r) { inPieces.push_back(r.note); });
+      for (std::size_t at = 0; at < c.text.size(); at += size) reader.feed(std::string_view(c.text).substr(at, size));
+      reader.finish();
+      EXPECT_EQ(inPieces, c.notes) << c.what << " in pieces of " << size;
+      EXPECT_EQ(reader.warnings(), reading.warnings) << c.what << " in pieces of " << size;
+    }
   }
+}
+
+// The `mode` column a later writer adds ("test" for a run without
+// feedback) is read where it is; a file without it reads an empty mode.
+TEST(HistoryFormat, AnOptionalModeColumn) {
+  const HistoryReading reading = readHistory(
+      "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\n"
+      "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\ttest\n"
+      "2026-03-01\t22:00:00\t5\t3\t1\tC\t5\tc\tright\t\n");
+  ASSERT_EQ(reading.records.size(), 2u);
+  EXPECT_EQ(reading.records[0].mode, "test");
+  EXPECT_EQ(reading.records[1].mode, "");
+  EXPECT_EQ(readHistory(header + "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\n").records.at(0).mode, "");
+  EXPECT_EQ(historyHeaderLine(), header) << "the quiz's own header is unchanged";
+}
+
+// A line longer than the reader keeps is no record: skipped and told, and
+// the lines after it read.
+TEST(HistoryFormat, AnOverlongLineIsSkipped) {
+  const std::string good = "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\n";
+  std::vector<std::string> notes;
+  HistoryReader reader([&notes](const HistoryRecord& r) { notes.push_back(r.note); });
+  reader.feed(header + good);
+  const std::string chunk(64 * 1024, 'x');
+  for (std::size_t fed = 0; fed <= HistoryReader::maxLineBytes; fed += chunk.size()) reader.feed(chunk);
+  reader.feed("\n" + good);
+  reader.finish();
+  EXPECT_EQ(notes, (std::vector<std::string>{"C", "C"}));
+  ASSERT_EQ(reader.warnings().size(), 1u);
+  EXPECT_NE(reader.warnings()[0].find("1 line is not a record and skipped (the first is line 3)"), std::string::npos)
+      << reader.warnings()[0];
 }
 
 // A header that cannot be read is a fault of the whole file, told with its

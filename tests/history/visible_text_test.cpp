@@ -76,12 +76,14 @@ TEST(VisibleText, HostileTypedAnswersAreStoredEscapedAndShownVisibly) {
     EXPECT_EQ(visibleText(c.typed), c.shown);
     const ProgressReport report = buildProgressReport({record}, dayNumberOf({2026, 3, 1}));
     for (const std::string& text :
-         {progressText(report, TrendStyle::blocks), progressText(report, TrendStyle::digits), progressTsv(report)}) {
+         {progressText(report, TrendStyle::blocks, ReportPart::details),
+          progressText(report, TrendStyle::digits, ReportPart::details), progressTsv(report)}) {
       EXPECT_EQ(controlAt(text, "\t\n"), std::string::npos) << text;
     }
-    EXPECT_NE(progressText(report, TrendStyle::digits).find("  C を " + c.shown + " と答えた: 1 回\n"),
-              std::string::npos)
-        << progressText(report, TrendStyle::digits);
+    EXPECT_NE(
+        progressText(report, TrendStyle::digits, ReportPart::details).find("  C を " + c.shown + " と答えた: 1 回\n"),
+        std::string::npos)
+        << progressText(report, TrendStyle::digits, ReportPart::details);
   }
 }
 
