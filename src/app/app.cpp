@@ -27,6 +27,7 @@
 #include "console/screen_renderer.h"
 #include "console/text_screen.h"
 #include "history/quiz_recorder.h"
+#include "history/training_recorder.h"
 #include "platform/audio_output.h"
 #include "platform/audio_setting.h"
 #include "platform/audio_thread.h"
@@ -113,8 +114,9 @@ class App {
         machine_({driver_, driver_, clock_, waits_, !flags.stdinIsConsole}) {
     if (settings.historyPath) {
       history_.emplace(*settings.historyPath, settings.historyStateFolder);
-      recorder_.emplace(localDateTimeNow,
-                        [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); });
+      const auto append = [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); };
+      recorder_.emplace(localDateTimeNow, append, steadyMilliseconds);
+      trainingRecorder_.emplace(localDateTimeNow, append);
     }
   }
 
@@ -124,6 +126,8 @@ class App {
   void takeOverConsole();
   void startServices();
   ProgramEnding runQuizToItsEnd();
+  // vorna --train, from where the history left it.
+  QuizEnd runTraining();
   // Console output as the operating system writes it: into the screen
   // when standard output is the console, else to standard output in the
   // locale's encoding (UTF-8 unless it is EUC-JP or Shift-JIS).
@@ -178,6 +182,7 @@ class App {
   // With VORNA_HISTORY set: the file and what records each completed quiz.
   std::optional<HistoryFile> history_;
   std::optional<QuizRecorder> recorder_;
+  std::optional<TrainingRecorder> trainingRecorder_;
   std::atomic<bool> handedBack_{false};
   // An end has begun (the signal thread's or the main thread's).
   std::atomic<bool> ending_{false};
@@ -353,12 +358,18 @@ void App::handBack() {
   removeFatalSignalHandlers();
 }
 
+QuizEnd App::runTraining() {
+  TrainingStart start;
+  if (settings_.historyPath) start = trainingStartFromHistory(*settings_.historyPath, masteryBoundsOf(settings_));
+  TrainingObserver* observer = trainingRecorder_ ? &*trainingRecorder_ : nullptr;
+  return runTrainingCommand(machine_, settings_, !audioFailure_, observer, std::move(start));
+}
+
 ProgramEnding App::runQuizToItsEnd() {
   if (recorder_) machine_.services.observer = &*recorder_;
   // Without a sound output the reset would already fail; the quiz's own
   // reset at its first line reports that under line 10.
-  const QuizEnd end =
-      training_ ? runTrainingCommand(machine_, settings_, !audioFailure_) : machine_.run(!audioFailure_);
+  const QuizEnd end = training_ ? runTraining() : machine_.run(!audioFailure_);
   if (end.ending == ProgramEnding::breakKey) {
     keys_.discardAll();
     consoleOut(breakMessage());
@@ -400,6 +411,13 @@ int App::run() {
     ending = runQuizToItsEnd();
   } catch (...) {
     escaped = std::current_exception();
+  }
+  // A session broken off or failed keeps every trial done (its end
+  // screen has handed them on already).
+  try {
+    if (trainingRecorder_) trainingRecorder_->flush();
+  } catch (...) {
+    // Only memory can run out here; the end goes on without the records.
   }
   queue_.silence();
   if (showsClosingPrompt(ending, flags_.stdinIsConsole, flags_.stdoutIsConsole)) {

@@ -58,9 +58,9 @@ TEST(QuizRecorder, OneRecordPerAnswerHandedOnAtTheResults) {
   const std::vector<HistoryRecord>& r = out.quizzes[0];
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(historyLines(r),
-            "2026-03-29\t03:04:05\t1\t3\t1\tC\t5\tc\tright\n"
-            "2026-03-29\t03:04:05\t1\t3\t2\tF#\t1\tf #\tright\n"
-            "2026-03-29\t03:04:05\t1\t3\t3\tF\t2\tＦ\twrong\n");
+            "2026-03-29\t03:04:05\t1\t3\t1\tC\t5\tc\tright\tquiz\t\t\t\n"
+            "2026-03-29\t03:04:05\t1\t3\t2\tF#\t1\tf #\tright\tquiz\t\t\t\n"
+            "2026-03-29\t03:04:05\t1\t3\t3\tF\t2\tＦ\twrong\tquiz\t\t\t\n");
 }
 
 TEST(QuizRecorder, PaceAndNotesAsTheQuizHasThem) {

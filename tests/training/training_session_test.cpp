@@ -114,7 +114,7 @@ const char* katakanaOf(int pc) {
 
 TEST(TrainingSession, MissReplayMasteryAndTheEndScreen) {
   const MasteryBounds mastery{2, 1.0, 2000};
-  TrainingOptions options{{8, 3.0}, mastery, 11};
+  TrainingOptions options{{8, 3.0}, mastery, 11, {}};
   DrawModel model(options.seed, mastery);
   std::string keys;
   std::vector<PitchSetting> expected;
