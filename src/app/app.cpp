@@ -28,6 +28,7 @@
 #include "console/screen_renderer.h"
 #include "console/text_screen.h"
 #include "history/quiz_recorder.h"
+#include "history/training_recorder.h"
 #include "platform/audio_output.h"
 #include "platform/audio_setting.h"
 #include "platform/audio_thread.h"
@@ -118,6 +119,9 @@ class App {
     parts_.tones.driver().setTimbre(
         settings.timbre.value_or(training ? Timbre::mix : Timbre::square),
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    if (history_)
+      trainingRecorder_.emplace(localDateTimeNow,
+                                [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); });
   }
 
   int run();
@@ -128,6 +132,8 @@ class App {
   void takeOverConsole();
   void startServices();
   ProgramEnding runQuizToItsEnd();
+  // vorna --train, from where the history left it.
+  QuizEnd runTraining();
   // Console output as the operating system writes it: into the screen
   // when standard output is the console, else to standard output in the
   // locale's encoding (UTF-8 unless it is EUC-JP or Shift-JIS).
@@ -160,6 +166,7 @@ class App {
   // (the quiz machine's observer).
   std::optional<HistoryFile> history_;
   std::optional<QuizRecorder> recorder_;
+  std::optional<TrainingRecorder> trainingRecorder_;  // --train: each trial
   // The Linux ports of the quiz machine; its tone path runs on the audio
   // sample clock.
   SystemClock clock_;
@@ -200,7 +207,7 @@ std::optional<QuizRecorder> App::makeRecorder() {
   if (!history_) return std::nullopt;
   return std::optional<QuizRecorder>(
       std::in_place, localDateTimeNow,
-      [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); });
+      [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); }, steadyMilliseconds);
 }
 
 void App::takeOverConsole() {
@@ -370,11 +377,17 @@ void App::handBack() {
   removeFatalSignalHandlers();
 }
 
+QuizEnd App::runTraining() {
+  TrainingStart start;
+  if (settings_.historyPath) start = trainingStartFromHistory(*settings_.historyPath, masteryBoundsOf(settings_));
+  TrainingObserver* observer = trainingRecorder_ ? &*trainingRecorder_ : nullptr;
+  return runTrainingCommand(machine_, settings_, !audioFailure_, observer, std::move(start));
+}
+
 ProgramEnding App::runQuizToItsEnd() {
   // Without a sound output the reset would already fail; the quiz's own
   // reset at its first line reports that under line 10.
-  const QuizEnd end =
-      training_ ? runTrainingCommand(machine_, settings_, !audioFailure_) : machine_.run(!audioFailure_);
+  const QuizEnd end = training_ ? runTraining() : machine_.run(!audioFailure_);
   if (end.ending == ProgramEnding::breakKey) {
     keys_.discardAll();
     consoleOut(breakMessage());
@@ -416,6 +429,13 @@ int App::run() {
     ending = runQuizToItsEnd();
   } catch (...) {
     escaped = std::current_exception();
+  }
+  // A session broken off or failed keeps every trial done (its end
+  // screen has handed them on already).
+  try {
+    if (trainingRecorder_) trainingRecorder_->flush();
+  } catch (...) {
+    // Only memory can run out here; the end goes on without the records.
   }
   queue_.silence();
   if (showsClosingPrompt(ending, flags_.stdinIsConsole, flags_.stdoutIsConsole)) {

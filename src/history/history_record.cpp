@@ -13,13 +13,26 @@ namespace vorna {
 
 namespace {
 
-enum Column { date, time, pace, notes, question, note, octave, typed, verdict, mode, columnCount };
+enum Column {
+  date,
+  time,
+  pace,
+  notes,
+  question,
+  note,
+  octave,
+  typed,
+  verdict,
+  mode,
+  responseMs,
+  replays,
+  semitones,
+  columnCount
+};
 
-// The columns the quiz writes are the first nine; `mode` is read where a
-// file has it.
-constexpr std::size_t writtenColumns = verdict + 1;
-constexpr std::array<std::string_view, columnCount> columnNames = {"date", "time",   "pace",  "notes",   "question",
-                                                                   "note", "octave", "typed", "verdict", "mode"};
+constexpr std::array<std::string_view, columnCount> columnNames = {
+    "date",  "time",    "pace", "notes",       "question", "note",     "octave",
+    "typed", "verdict", "mode", "response_ms", "replays",  "semitones"};
 // A record needs these; the others may be missing from an older or a
 // hand-made file.
 constexpr std::array<Column, 6> requiredColumns = {date, time, notes, note, octave, verdict};
@@ -149,6 +162,73 @@ std::optional<int> positiveWhole(std::string_view t) {
   return value;
 }
 
+std::optional<std::int64_t> wholeFrom(std::string_view t, bool allowSign) {
+  bool negative = false;
+  if (allowSign && !t.empty() && (t[0] == '+' || t[0] == '-')) {
+    negative = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  if (t.empty() || t.size() > 12) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+// The columns a file made before them lacks: empty is "not known" (a
+// quiz's record has no replays nor semitones); a value that is none of
+// the column's makes the line no record.
+bool readLaterColumns(const std::array<std::string_view, columnCount>& value, HistoryRecord& r) {
+  if (!value[mode].empty() && value[mode] != quizMode && value[mode] != trainMode && value[mode] != testMode)
+    return false;
+  // The record may be the one before, reused: every field is set anew.
+  r.mode.assign(value[mode]);
+  r.responseMs.reset();
+  r.replays.reset();
+  r.semitones.reset();
+  if (!value[responseMs].empty()) {
+    if (!(r.responseMs = wholeFrom(value[responseMs], false))) return false;
+  }
+  if (!value[replays].empty()) {
+    const auto n = wholeFrom(value[replays], false);
+    if (!n || *n > 1'000'000) return false;
+    r.replays = static_cast<int>(*n);
+  }
+  if (!value[semitones].empty()) {
+    const auto n = wholeFrom(value[semitones], true);
+    if (!n || *n < -6 || *n > 6) return false;
+    r.semitones = static_cast<int>(*n);
+  }
+  return true;
+}
+
+std::string optionalText(const std::optional<std::int64_t>& n, bool sign = false) {
+  if (!n) return {};
+  return (sign && *n > 0 ? "+" : "") + std::to_string(*n);
+}
+
+// The text of one column of a record as written.
+std::string fieldOf(const HistoryRecord& r, std::size_t column) {
+  switch (column) {
+    case date: return r.date;
+    case time: return r.time;
+    case pace: return r.pace;
+    case notes: return r.notes;
+    case question: return r.question > 0 ? std::to_string(r.question) : std::string();
+    case note: return r.note;
+    case octave: return std::to_string(r.octave);
+    case typed: return escaped(r.typed);
+    case verdict: return std::string(r.right ? rightVerdict : wrongVerdict);
+    case mode: return r.mode;
+    case responseMs: return optionalText(r.responseMs);
+    case replays: return r.replays ? std::to_string(*r.replays) : std::string();
+    case semitones: return r.semitones ? optionalText(std::int64_t{*r.semitones}, true) : std::string();
+    default: return {};
+  }
+}
+
 void splitFields(std::string_view line, std::vector<std::string_view>& fields) {
   fields.clear();
   for (;;) {
@@ -209,7 +289,7 @@ bool readRecord(std::string_view line, const ColumnPlaces& places, std::vector<s
   record.octave = value[octave][0] - '0';
   unescapeInto(value[typed], record.typed);
   record.right = value[verdict] == rightVerdict;
-  record.mode.assign(value[mode]);
+  if (!readLaterColumns(value, record)) return false;
   return true;
 }
 
@@ -244,7 +324,7 @@ const std::string& noteAtTeachingPlace(int place) { return teachingOrder().at(st
 const std::string& historyHeaderLine() {
   static const std::string header = [] {
     std::string line;
-    for (std::size_t c = 0; c < writtenColumns; ++c) {
+    for (std::size_t c = 0; c < columnCount; ++c) {
       if (!line.empty()) line += '\t';
       line += columnNames[c];
     }
@@ -256,10 +336,33 @@ const std::string& historyHeaderLine() {
 std::string historyLines(const std::vector<HistoryRecord>& records) {
   std::string out;
   for (const HistoryRecord& r : records) {
-    out += r.date + '\t' + r.time + '\t' + r.pace + '\t' + r.notes + '\t' +
-           (r.question > 0 ? std::to_string(r.question) : std::string()) + '\t' + r.note + '\t' +
-           std::to_string(r.octave) + '\t' + escaped(r.typed) + '\t' +
-           std::string(r.right ? rightVerdict : wrongVerdict) + '\n';
+    for (std::size_t c = 0; c < columnCount; ++c) {
+      if (c > 0) out += '\t';
+      out += fieldOf(r, c);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::optional<std::string> historyLinesIn(std::string_view headerLine, const std::vector<HistoryRecord>& records) {
+  std::vector<std::string_view> names;
+  splitFields(headerLine, names);
+  std::vector<std::size_t> columns;
+  bool hasMode = false;
+  for (std::string_view name : names) {
+    const auto known = std::find(columnNames.begin(), columnNames.end(), name);
+    columns.push_back(static_cast<std::size_t>(known - columnNames.begin()));
+    hasMode = hasMode || known - columnNames.begin() == mode;
+  }
+  std::string out;
+  for (const HistoryRecord& r : records) {
+    if (!hasMode && isTrainingRecord(r)) return std::nullopt;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (i > 0) out += '\t';
+      out += fieldOf(r, columns[i]);
+    }
+    out += '\n';
   }
   return out;
 }
@@ -316,6 +419,18 @@ std::optional<std::string> headerLineFault(std::string_view line, std::size_t li
 }
 
 }  // namespace
+
+std::string_view historyHeaderOf(std::string_view start) {
+  if (start.substr(0, byteOrderMark.size()) == byteOrderMark) start.remove_prefix(byteOrderMark.size());
+  while (!start.empty()) {
+    const std::size_t end = start.find('\n');
+    std::string_view line = start.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() || end == std::string_view::npos) return line;
+    start.remove_prefix(end + 1);
+  }
+  return {};
+}
 
 std::optional<std::string> historyHeaderFault(std::string_view start, bool whole) {
   if (start.substr(0, byteOrderMark.size()) == byteOrderMark) start.remove_prefix(byteOrderMark.size());

@@ -77,13 +77,17 @@ std::string padRight(std::string text, std::size_t width) {
 class Session {
  public:
   Session(TrainingServices& services, const TrainingOptions& options)
-      : s_(services), o_(options), random_(options.seed) {}
+      : s_(services),
+        o_(options),
+        random_(options.seed),
+        window_(options.start.carried),
+        notesInPlay_(notesInPlayFor(window_, options.mastery, options.start.notesInPlay)) {}
 
   [[noreturn]] void run() {
     setUpScreen();
     startMs_ = s_.time.nowMs();
     showHeader(1);
-    printAt(messageRow, trainingText::fromTheStart(), textColour);
+    printAt(messageRow, startText(), textColour);
     for (;;) {
       s_.program.lineCheck();
       if (sessionOver(o_.session, trialsDone_, s_.time.nowMs() - startMs_)) break;
@@ -114,6 +118,15 @@ class Session {
   void blankRow(int row) {
     s_.screen.positionCursor(row, 1);
     s_.screen.printText(std::string(79, ' '), false);
+  }
+
+  // Where the session starts from, and whether it carries over.
+  std::string startText() const {
+    const TrainingStart& start = o_.start;
+    if (!start.withHistory) return trainingText::fromTheStart();
+    if (start.trialsRead == 0) return trainingText::firstInHistory();
+    return trainingText::fromHistory() + std::to_string(start.trialsRead) + trainingText::fromHistoryTrials() +
+           std::to_string(notesInPlay_) + trainingText::fromHistoryNotes();
   }
 
   std::vector<int> inPlay() const {
@@ -158,7 +171,7 @@ class Session {
   // One trial; false when the learner ends the session at the prompt.
   bool trial() {
     const std::vector<int> notes = inPlay();
-    const DrawHistory history = drawHistoryOf(log_, notes, o_.mastery);
+    const DrawHistory history = drawHistoryOf(window_, notes, o_.mastery);
     const std::vector<double> weights = drawWeights(history.tallies, history.confusions);
     const int pitchClass = notes[pickByWeight(weights, random_.next())];
     const int octave = random_.below(octaveCount) + 1;
@@ -209,11 +222,13 @@ class Session {
     trial.responseMs = std::max<std::int64_t>(answeredMs - queuedMs, 0);
     trial.replays = replays;
     trial.notesInPlay = notesInPlay_;
-    log_.add({pitchClass, *answered, trial.right, static_cast<double>(trial.responseMs)});
+    const TrialOutcome outcome{pitchClass, *answered, trial.right, static_cast<double>(trial.responseMs)};
+    log_.add(outcome);
+    window_.add(outcome);
     if (s_.observer != nullptr) s_.observer->trialJudged(trial);
     feedback(trial);
 
-    const int now = notesInPlayFor(log_, o_.mastery, notesInPlay_);
+    const int now = notesInPlayFor(window_, o_.mastery, notesInPlay_);
     if (now > notesInPlay_) {
       notesInPlay_ = now;
       joined_ = teachingOrder()[static_cast<std::size_t>(now - 1)];
@@ -254,14 +269,14 @@ class Session {
     const MasteryBounds& bounds = o_.mastery;
     if (notesInPlay_ == pitchClassCount) {
       bool all = true;
-      for (int pc : inPlay()) all = all && log_.standing(pc, bounds).mastered;
+      for (int pc : inPlay()) all = all && window_.standing(pc, bounds).mastered;
       if (all) return trainingText::stepAllDone();
     }
     if (joined_ >= 0) return std::string(pitchClassName(joined_)) + trainingText::stepNewNote();
     std::optional<int> weakest, slowest;
     double lowestRate = 2.0, slowestMs = 0.0;
     for (int pc : inPlay()) {
-      const NoteStanding standing = log_.standing(pc, bounds);
+      const NoteStanding standing = window_.standing(pc, bounds);
       if (standing.trials == 0) continue;
       if (standing.rate < bounds.minimumRate && standing.rate < lowestRate) {
         lowestRate = standing.rate;
@@ -302,7 +317,7 @@ class Session {
         line += padLeft(trials.empty() ? "--" : std::to_string(right * 100 / static_cast<int>(trials.size())) + "%", 8);
         line += padLeft(median ? std::to_string(static_cast<long long>(*median + 0.5)) : "--", 12);
         line += "  ";
-        line += log_.standing(pc, o_.mastery).mastered ? trainingText::mastered() : trainingText::notYet();
+        line += window_.standing(pc, o_.mastery).mastered ? trainingText::mastered() : trainingText::notYet();
         printAt(row++, line, textColour);
       }
     }
@@ -316,8 +331,9 @@ class Session {
   TrainingServices& s_;
   const TrainingOptions& o_;
   TrainingRandom random_;
-  TrialLog log_;
-  int notesInPlay_ = firstNotesInPlay;
+  TrialLog log_;     // this session's trials: the end screen's figures
+  TrialLog window_;  // the history's carried over, then this session's: mastery and weights
+  int notesInPlay_;
   int trialsDone_ = 0;
   int joined_ = -1;  // the note that joined last in this session
   std::int64_t startMs_ = 0;

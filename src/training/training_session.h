@@ -30,10 +30,21 @@ class TrainingTime {
   virtual std::int64_t nowMs() = 0;
 };
 
+// Where a session starts from: the training a history holds.
+struct TrainingStart {
+  bool withHistory = false;  // the session's trials are kept (a history is set)
+  // Each note's last trials in the history, oldest first: mastery and the
+  // weights count them with the session's own.
+  TrialLog carried;
+  int notesInPlay = firstNotesInPlay;  // as the history left them
+  int trialsRead = 0;                  // training records the history holds
+};
+
 struct TrainingOptions {
   SessionBounds session;
   MasteryBounds mastery;
   std::uint64_t seed = 0;  // of the trainer's own draws
+  TrainingStart start;
 };
 
 struct TrainingServices {
