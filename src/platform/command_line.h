@@ -1,6 +1,6 @@
 #pragma once
 // The program's arguments: none for the quiz; `--train` alone for the
-// training mode; `--progress` for the
+// training mode; `--test` alone for the pitch test; `--progress` for the
 // progress report, with `--plain` (digits instead of block characters in
 // the trend lines) and `--tsv` (the per-note table as TSV), in any order;
 // `--help` or `--version` alone for the help or the name and version on
@@ -14,7 +14,7 @@
 namespace vorna {
 
 struct CommandLine {
-  enum class Mode { quiz, train, progress, help, version };
+  enum class Mode { quiz, train, test, progress, help, version };
   Mode mode = Mode::quiz;
   bool plain = false;
   bool tsv = false;
