@@ -15,8 +15,8 @@ struct PitchTestNote {
   int pitchClass = 0;
   int trials = 0;
   int right = 0;
-  std::optional<double> medianMs;           // of all its answers, right or wrong
-  std::optional<double> meanAbsSemitones;   // mean of |semitones| over its answers
+  std::optional<double> medianMs;          // of all its answers, right or wrong
+  std::optional<double> meanAbsSemitones;  // mean of |semitones| over its answers
 };
 
 struct PitchTestResults {

@@ -21,8 +21,8 @@ namespace vorna {
 
 struct PitchTestOptions {
   int trials = 24;
-  int notes = 12;             // the first `notes` of the teaching order, 2..12
-  std::optional<int> octave;  // held out: every note at this octave 1..5
+  int notes = 12;                  // the first `notes` of the teaching order, 2..12
+  std::optional<int> octave;       // held out: every note at this octave 1..5
   Timbre timbre = Timbre::square;  // shown on the screens; the caller sounds it
   std::uint64_t seed = 0;          // of the test's own draws
 };
