@@ -61,7 +61,7 @@ TEST(TrainingEndToEnd, AMissIsNamedMeasuredAndPlayedBackAgainstTheRightNote) {
   TrainingWav wav;
   PtyTerminal::Options o;
   o.arguments = {"--train"};
-  o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav.path(), "VORNA_TRAIN_TRIALS=2"};
+  o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav.path(), "VORNA_TRAIN_TRIALS=2", "VORNA_TIMBRE=square"};
   PtyTerminal t(o);
 
   // The first trial: four interference notes, then the note, the prompt.
