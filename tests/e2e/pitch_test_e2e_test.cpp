@@ -80,9 +80,8 @@ TEST(PitchTestEndToEnd, NoVerdictUntilTheEndScreenWhoseErrorsAreTheAnswers) {
   TestWav wav;
   PtyTerminal::Options o;
   o.arguments = {"--test"};
-  o.environment = {"VORNA_UNIT_US=0",      "VORNA_AUDIO=wav:" + wav.path(), "VORNA_TEST_TRIALS=4",
-                   "VORNA_TEST_NOTES=2",   "VORNA_TEST_OCTAVE=3",            "VORNA_TEST_TIMBRE=sine",
-                   "VORNA_TIMBRE=sawtooth"};
+  o.environment = {"VORNA_UNIT_US=0",     "VORNA_AUDIO=wav:" + wav.path(), "VORNA_TEST_TRIALS=4",  "VORNA_TEST_NOTES=2",
+                   "VORNA_TEST_OCTAVE=3", "VORNA_TEST_TIMBRE=sine",        "VORNA_TIMBRE=sawtooth"};
   PtyTerminal t(o);
 
   // C and A are tested: "d" is wrong for either, "ラ" is A.
