@@ -1,18 +1,14 @@
 #include "training/training_session.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/poll_key.h"
-#include "quiz/note_table.h"
 #include "quiz/pace.h"
 #include "quiz/texts.h"
 #include "runtime/program_control.h"
 #include "runtime/run_time_error.h"
-#include "runtime/shift_jis.h"
 #include "training/draw_weights.h"
 #include "training/note_names.h"
 #include "training/semitone_distance.h"
