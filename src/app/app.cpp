@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "app/history_file.h"
+#include "app/pitch_test_command.h"
 #include "app/progress_command.h"
+#include "app/session_clock.h"
 #include "app/training_command.h"
 #include "console/colour_palette.h"
 #include "console/keyboard_queue.h"
@@ -104,12 +106,19 @@ bool isKitty(const char* term) {
   return (term != nullptr && std::string_view(term) == "xterm-kitty") || std::getenv("KITTY_WINDOW_ID") != nullptr;
 }
 
+// The tones' timbre: the test's own setting under --test; else the
+// timbre set, or the square for the quiz and mix for a training session.
+Timbre timbreOf(const Settings& settings, CommandLine::Mode mode) {
+  if (mode == CommandLine::Mode::test) return settings.testTimbre;
+  return settings.timbre.value_or(mode == CommandLine::Mode::train ? Timbre::mix : Timbre::square);
+}
+
 class App {
  public:
-  App(const Settings& settings, const ConsoleFlags& flags, bool training = false)
+  App(const Settings& settings, const ConsoleFlags& flags, CommandLine::Mode mode = CommandLine::Mode::quiz)
       : settings_(settings),
         flags_(flags),
-        training_(training),
+        mode_(mode),
         history_(openHistory(settings)),
         recorder_(makeRecorder()),
         waits_(settings.unitMicroseconds),
@@ -117,7 +126,7 @@ class App {
     // Mix draws its timbres from a source of its own, seeded here from the
     // time (which cannot fail): the quiz's draws are not touched.
     parts_.tones.driver().setTimbre(
-        settings.timbre.value_or(training ? Timbre::mix : Timbre::square),
+        timbreOf(settings, mode),
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     if (history_)
       trainingRecorder_.emplace(localDateTimeNow,
@@ -159,7 +168,9 @@ class App {
   PulseClientFolder pulseFolder_;
   Settings settings_;
   ConsoleFlags flags_;
-  bool training_;  // vorna --train: the training session instead of the quiz
+  // vorna --train or --test: the training session or the pitch test
+  // instead of the quiz.
+  CommandLine::Mode mode_;
   // The locale's character set: the screen's, the reports' and the keys'.
   const TerminalEncoding encoding_ = localeEncoding();
   // With VORNA_HISTORY set: the file and what records each completed quiz
@@ -387,7 +398,13 @@ QuizEnd App::runTraining() {
 ProgramEnding App::runQuizToItsEnd() {
   // Without a sound output the reset would already fail; the quiz's own
   // reset at its first line reports that under line 10.
-  const QuizEnd end = training_ ? runTraining() : machine_.run(!audioFailure_);
+  // The test's records (mode "test") are written by an observer given
+  // here; none yet.
+  TrainingObserver* const testObserver = nullptr;
+  const QuizEnd end = mode_ == CommandLine::Mode::train ? runTraining()
+                      : mode_ == CommandLine::Mode::test
+                          ? runPitchTestCommand(machine_, settings_, testObserver, !audioFailure_)
+                          : machine_.run(!audioFailure_);
   if (end.ending == ProgramEnding::breakKey) {
     keys_.discardAll();
     consoleOut(breakMessage());
@@ -494,7 +511,7 @@ int runApp(int argc, char** argv) {
   blockAsyncSignals();
   ConsoleFlags flags = readConsoleFlags();
   try {
-    App app(*settings.settings, flags, line->mode == CommandLine::Mode::train);
+    App app(*settings.settings, flags, line->mode);
     return app.run();
   } catch (...) {
     // Nothing of the console is taken over yet when the program's parts

@@ -14,9 +14,6 @@
 
 namespace vorna {
 
-// Milliseconds on the monotonic clock.
-std::int64_t steadyMilliseconds();
-
 // Where a session starts from the history at `path` (its training
 // records' last trials per note and notes in play). Read record by record
 // as the file is; a history that is missing, cannot be read or has no

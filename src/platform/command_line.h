@@ -1,6 +1,6 @@
 #pragma once
 // The program's arguments: none for the quiz; `--train` alone for the
-// training mode; `--progress` for the
+// training mode; `--test` alone for the pitch test; `--progress` for the
 // progress report, with `--plain` (digits instead of block characters in
 // the trend lines), `--tsv` (the per-note table as TSV) and `--details`
 // (all of the report, not only what fits 80 x 24), in any order, and the
@@ -17,7 +17,7 @@
 namespace vorna {
 
 struct CommandLine {
-  enum class Mode { quiz, train, progress, help, version };
+  enum class Mode { quiz, train, test, progress, help, version };
   Mode mode = Mode::quiz;
   bool plain = false;
   bool tsv = false;

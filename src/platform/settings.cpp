@@ -94,6 +94,7 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
   settings.historyPath = history.path;
   settings.historyStateFolder = history.stateFolder;
   double trials = settings.trainTrials;
+  double testTrials = settings.testTrials, testNotes = settings.testNotes, testOctave = 0;
   const std::pair<TrainingNumber, double*> training[] = {
       {{"VORNA_TRAIN_TRIALS", 1, 1000, false, true,
         "a whole number of trials from 1 to 1000, such as 40 (the default)"},
@@ -107,11 +108,20 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
       {{"VORNA_TRAIN_MASTERY_SECONDS", 0, 60, true, false,
         "the median seconds that master a note, above 0 up to 60, such as 2 (the default)"},
        &settings.trainMasterySeconds},
+      {{"VORNA_TEST_TRIALS", 1, 1000, false, true, "a whole number of trials from 1 to 1000, such as 24 (the default)"},
+       &testTrials},
+      {{"VORNA_TEST_NOTES", 2, 12, false, true,
+        "a whole number of notes from 2 to 12 (the first of the teaching order), such as 12 (the default)"},
+       &testNotes},
+      {{"VORNA_TEST_OCTAVE", 1, 5, false, true, "a whole number of an octave from 1 to 5, such as 3"}, &testOctave},
   };
   for (const auto& [rule, target] : training)
     if (std::optional<std::string> error = readTrainingNumber(environment, rule, *target))
       return {std::nullopt, *error};
   settings.trainTrials = static_cast<int>(trials);
+  settings.testTrials = static_cast<int>(testTrials);
+  settings.testNotes = static_cast<int>(testNotes);
+  if (testOctave != 0) settings.testOctave = static_cast<int>(testOctave);
   if (std::optional<std::string> timbre = environment("VORNA_TIMBRE")) {
     std::optional<Timbre> parsed = parseTimbre(*timbre);
     if (!parsed) {
@@ -121,16 +131,26 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
     }
     settings.timbre = *parsed;
   }
+  if (std::optional<std::string> timbre = environment("VORNA_TEST_TIMBRE")) {
+    std::optional<Timbre> parsed = parseTimbre(*timbre);
+    if (!parsed) {
+      return {std::nullopt, "vorna: VORNA_TEST_TIMBRE=\"" + *timbre +
+                                "\" is not a timbre; use square (the default), sine, triangle, sawtooth, pluck, "
+                                "piano or mix"};
+    }
+    settings.testTimbre = *parsed;
+  }
   return {settings, ""};
 }
 
 std::string usageLine() {
-  return "usage: vorna [--progress [--plain] [--tsv] | --help | --version] "
+  return "usage: vorna [--train | --test | --progress [--plain] [--tsv] | --help | --version] "
          "(settings: VORNA_UNIT_US=MICROSECONDS, VORNA_AUDIO=" +
          audioSettingValues("|", "|") +
          ", VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on, "
          "VORNA_TRAIN_TRIALS=N, VORNA_TRAIN_MINUTES=M, VORNA_TRAIN_MASTERY_PERCENT=P, VORNA_TRAIN_MASTERY_SECONDS=S, "
-         "VORNA_TIMBRE=square|sine|triangle|sawtooth|pluck|piano|mix)";
+         "VORNA_TIMBRE=square|sine|triangle|sawtooth|pluck|piano|mix, VORNA_TEST_TRIALS=N, VORNA_TEST_NOTES=N, "
+         "VORNA_TEST_OCTAVE=1..5, VORNA_TEST_TIMBRE=TIMBRE)";
 }
 
 std::span<const SettingDescription> settingDescriptions() {
@@ -156,6 +176,14 @@ std::span<const SettingDescription> settingDescriptions() {
                          "--train: ... and their median time at most S seconds (default 2)"},
       SettingDescription{"VORNA_TIMBRE", "square|sine|triangle|sawtooth|pluck|piano|mix",
                          "the tones' timbre (default square, --train mix: another each note)"},
+      SettingDescription{"VORNA_TEST_TRIALS", "N",
+                         "--test: trials of a test, 1 to 1000 (default 24)"},
+      SettingDescription{"VORNA_TEST_NOTES", "N",
+                         "--test: the first N notes of the teaching order, 2 to 12 (default 12)"},
+      SettingDescription{"VORNA_TEST_OCTAVE", "1..5",
+                         "--test: every note at this octave (default: any of the five)"},
+      SettingDescription{"VORNA_TEST_TIMBRE", "square|sine|triangle|sawtooth|pluck|piano|mix",
+                         "--test: its timbre (default square; VORNA_TIMBRE is not used)"},
   };
   // clang-format on
   return settings;

@@ -34,6 +34,14 @@
 //                  "triangle", "sawtooth", "pluck", "piano" or "mix"
 //                  (another of those six every note); unset, the quiz
 //                  plays the square and a training session mix.
+//   VORNA_TEST_TRIALS  trials of one `vorna --test`, a whole number 1 to
+//                      1000; default 24.
+//   VORNA_TEST_NOTES   the notes tested: the first N of the teaching
+//                      order, a whole number 2 to 12; default 12.
+//   VORNA_TEST_OCTAVE  the one octave the test plays its notes at, a whole
+//                      number 1 to 5; unset, each at one of the five.
+//   VORNA_TEST_TIMBRE  the test's timbre, named as in VORNA_TIMBRE (which
+//                      the test does not follow); default square.
 //
 // Nothing else configures the program.
 
@@ -68,6 +76,12 @@ struct Settings {
   double trainMasterySeconds = 2.0;
   // Unset: the square for the quiz, mix for a training session.
   std::optional<Timbre> timbre;
+  // The pitch test's run: its trials, the notes tested (the first of the
+  // teaching order), the octave held out (unset: all five), its timbre.
+  int testTrials = 24;
+  int testNotes = 12;
+  std::optional<int> testOctave;
+  Timbre testTimbre = Timbre::square;
 };
 
 // The value of a plain decimal number 0 .. maxUnitMicroseconds, or

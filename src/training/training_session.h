@@ -8,6 +8,7 @@
 // notes again. The end screen gives each note's figures and the next step.
 
 #include <cstdint>
+#include <functional>
 
 #include "console/keyboard_queue.h"
 #include "console/line_input.h"
@@ -62,6 +63,14 @@ struct TrainingServices {
 // throwing: ProgramEnd (the normal end, also the end of redirected
 // input), ProgramBreak, or a RuntimeError to be reported.
 [[noreturn]] void runTrainingSession(TrainingServices& services, const TrainingOptions& options);
+
+// A quiz machine's parts as a session's services.
+TrainingServices trainingServicesOf(QuizMachine& machine, TrainingTime& time, TrainingObserver* observer);
+
+// Runs `session`, which returns only by throwing as runTrainingSession,
+// after the tones' reset when resetTonesFirst; its end told as the
+// quiz's is.
+QuizEnd endOfSession(QuizMachine& machine, bool resetTonesFirst, const std::function<void()>& session);
 
 // The session on a quiz machine's parts, its end told as the quiz's is.
 // resetTonesFirst as for QuizMachine::run.
