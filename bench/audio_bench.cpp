@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_pacer.h"
-#include "platform/audio_path.h"
-#include "platform/audio_thread.h"
+#include "platform/audio/audio_pacer.h"
+#include "platform/audio/audio_path.h"
+#include "platform/audio/audio_thread.h"
 #include "tone/sample_clock.h"
 #include "tone/square_synth.h"
 #include "tone/timbre.h"

@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/sleep_wait_timer.h"
+#include "platform/system/sleep_wait_timer.h"
 #include "quiz/program_lines.h"
 #include "runtime/break_keys.h"
 #include "runtime/error_report.h"

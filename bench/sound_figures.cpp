@@ -58,11 +58,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_alsa.h"
-#include "platform/audio_null.h"
-#include "platform/audio_pulse.h"
-#include "platform/audio_thread.h"
-#include "platform/audio_wav.h"
+#include "platform/audio/audio_alsa.h"
+#include "platform/audio/audio_null.h"
+#include "platform/audio/audio_pulse.h"
+#include "platform/audio/audio_thread.h"
+#include "platform/audio/audio_wav.h"
 #include "support/audio_analysis.h"
 #include "support/busy_loops.h"
 #include "support/pulse_server.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/history_opening.h"
-#include "platform/fd_io.h"
+#include "platform/system/fd_io.h"
 
 namespace vorna {
 

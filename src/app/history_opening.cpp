@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/fd_io.h"
+#include "platform/system/fd_io.h"
 
 namespace vorna {
 

@@ -3,7 +3,7 @@
 // trials, notes and held-out octave of the settings, the monotonic clock
 // for its times and a fresh seed for its draws.
 
-#include "platform/settings.h"
+#include "app/settings.h"
 #include "quiz/quiz_machine.h"
 #include "training/pitch_test_session.h"
 #include "training/training_observer.h"

@@ -17,8 +17,8 @@
 #include "history/progress_svg.h"
 #include "history/progress_text.h"
 #include "history/visible_text.h"
-#include "platform/fd_io.h"
-#include "platform/locale_encoding.h"
+#include "platform/system/fd_io.h"
+#include "platform/terminal/locale_encoding.h"
 #include "runtime/terminal_encoding.h"
 
 namespace vorna {

@@ -2,8 +2,8 @@
 // `vorna --progress`: the progress report from the history file to
 // standard output; warnings about the file on standard error.
 
-#include "platform/command_line.h"
-#include "platform/settings.h"
+#include "app/command_line.h"
+#include "app/settings.h"
 
 namespace vorna {
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "platform/steady_time.h"
+#include "platform/system/steady_time.h"
 
 namespace vorna {
 

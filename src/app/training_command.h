@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/settings.h"
+#include "app/settings.h"
 #include "quiz/quiz_machine.h"
 #include "training/training_observer.h"
 #include "training/training_session.h"

@@ -3,7 +3,7 @@
 // player on the queue. On the sample clock (the program, the sound tests,
 // the benchmarks) the path owns its SampleClockDriver, already connected
 // to the queue, so that the tick is the queue's; an audio thread on an
-// output (platform/audio_thread.h) then renders from driver(). The quiz
+// output (platform/audio/audio_thread.h) then renders from driver(). The quiz
 // tests build it on fake ports instead.
 //
 // The hold for a released caller lives on this path (tone/caller_hold.h).

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_alsa.h"
-#include "platform/audio_thread.h"
+#include "platform/audio/audio_alsa.h"
+#include "platform/audio/audio_thread.h"
 #include "support/audio_analysis.h"
 #include "support/device_checks.h"
 #include "support/pulse_server.h"

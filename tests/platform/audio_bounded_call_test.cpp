@@ -1,4 +1,4 @@
-#include "platform/audio_bounded_call.h"
+#include "platform/audio/audio_bounded_call.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

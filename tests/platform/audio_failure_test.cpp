@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/audio_pacer.h"
-#include "platform/audio_path.h"
-#include "platform/audio_thread.h"
+#include "platform/audio/audio_pacer.h"
+#include "platform/audio/audio_path.h"
+#include "platform/audio/audio_thread.h"
 #include "runtime/run_time_error.h"
 #include "tone/sample_clock.h"
 #include "tone/tone_player.h"

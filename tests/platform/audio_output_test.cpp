@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_alsa.h"
-#include "platform/audio_null.h"
-#include "platform/audio_wav.h"
+#include "platform/audio/audio_alsa.h"
+#include "platform/audio/audio_null.h"
+#include "platform/audio/audio_wav.h"
 #include "support/virtual_time.h"
 
 namespace vorna {

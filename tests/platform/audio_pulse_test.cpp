@@ -25,10 +25,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_alsa.h"
-#include "platform/audio_pulse.h"
-#include "platform/audio_setting.h"
-#include "platform/audio_thread.h"
+#include "platform/audio/audio_alsa.h"
+#include "platform/audio/audio_pulse.h"
+#include "platform/audio/audio_setting.h"
+#include "platform/audio/audio_thread.h"
 #include "support/audio_analysis.h"
 #include "support/device_checks.h"
 #include "support/pulse_server.h"

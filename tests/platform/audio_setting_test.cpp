@@ -1,11 +1,11 @@
-#include "platform/audio_setting.h"
+#include "platform/audio/audio_setting.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/audio_alsa.h"
-#include "platform/audio_null.h"
-#include "platform/audio_pulse.h"
-#include "platform/audio_wav.h"
+#include "platform/audio/audio_alsa.h"
+#include "platform/audio/audio_null.h"
+#include "platform/audio/audio_pulse.h"
+#include "platform/audio/audio_wav.h"
 
 namespace vorna {
 namespace {

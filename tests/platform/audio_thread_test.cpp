@@ -1,4 +1,4 @@
-#include "platform/audio_thread.h"
+#include "platform/audio/audio_thread.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_pacer.h"
-#include "platform/audio_path.h"
+#include "platform/audio/audio_pacer.h"
+#include "platform/audio/audio_path.h"
 #include "support/audio_analysis.h"
 #include "support/tone_change_recorder.h"
 #include "support/virtual_time.h"

@@ -1,4 +1,4 @@
-#include "platform/audio_wav.h"
+#include "platform/audio/audio_wav.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_path.h"
-#include "platform/audio_thread.h"
+#include "platform/audio/audio_path.h"
+#include "platform/audio/audio_thread.h"
 #include "support/audio_analysis.h"
 #include "support/virtual_time.h"
 #include "tone/sample_clock.h"

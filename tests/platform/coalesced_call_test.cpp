@@ -1,4 +1,4 @@
-#include "platform/coalesced_call.h"
+#include "platform/system/coalesced_call.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/keyboard_reader.h"
+#include "platform/terminal/keyboard_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

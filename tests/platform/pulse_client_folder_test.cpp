@@ -1,4 +1,4 @@
-#include "platform/pulse_client_folder.h"
+#include "platform/audio/pulse_client_folder.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

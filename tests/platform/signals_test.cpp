@@ -1,4 +1,4 @@
-#include "platform/signals.h"
+#include "platform/system/signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace vorna {
 namespace {

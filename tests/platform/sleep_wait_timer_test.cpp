@@ -1,4 +1,4 @@
-#include "platform/sleep_wait_timer.h"
+#include "platform/system/sleep_wait_timer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_questions.h"
+#include "platform/terminal/terminal_questions.h"
 
 #include <poll.h>
 #include <pty.h>

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_output.h"
-#include "platform/audio_thread.h"
+#include "platform/audio/audio_output.h"
+#include "platform/audio/audio_thread.h"
 #include "support/audio_analysis.h"
 #include "support/pulse_server.h"
 #include "support/tone_path.h"

@@ -5,7 +5,7 @@
 //   test::TonePath path(output);
 //   auto [driver, queue, player, thread] = path.parts();
 
-#include "platform/audio_path.h"
+#include "platform/audio/audio_path.h"
 
 namespace vorna::test {
 

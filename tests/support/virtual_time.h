@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/steady_time.h"
+#include "platform/system/steady_time.h"
 
 namespace vorna::test {
 
