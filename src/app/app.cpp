@@ -34,6 +34,7 @@
 #include "platform/coalesced_call.h"
 #include "platform/command_line.h"
 #include "platform/fd_io.h"
+#include "platform/gm_instrument.h"
 #include "platform/keyboard_reader.h"
 #include "platform/locale_encoding.h"
 #include "platform/pulse_client_folder.h"
@@ -106,7 +107,7 @@ bool isKitty(const char* term) {
 
 class App {
  public:
-  App(const Settings& settings, const ConsoleFlags& flags, bool training = false)
+  App(const Settings& settings, const ConsoleFlags& flags, bool training = false, Instrument* instrument = nullptr)
       : settings_(settings),
         flags_(flags),
         training_(training),
@@ -116,6 +117,7 @@ class App {
     // time (which cannot fail): the quiz's draws are not touched.
     driver_.setTimbre(settings.timbre.value_or(training ? Timbre::mix : Timbre::square),
                       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    driver_.setInstrument(instrument);
     if (settings.historyPath) {
       history_.emplace(*settings.historyPath, settings.historyStateFolder);
       recorder_.emplace(localDateTimeNow,
@@ -459,9 +461,20 @@ int runApp(int argc, char** argv) {
     return runProgressReport(*line, *settings.settings, processEnvironment());
   // Before any thread starts, so that every thread inherits the mask.
   blockAsyncSignals();
+  // The gm: timbre's instrument, before the terminal is touched: without
+  // FluidSynth or a SoundFont the setting is refused.
+  GmInstrumentResult gm;
+  if (settings.settings->timbre == Timbre::gm) {
+    gm = openGmInstrument(settings.settings->gmProgram, settings.settings->soundFont, AudioFormat{}.sampleRate);
+    if (!gm.instrument) {
+      std::fprintf(stderr, "vorna: VORNA_TIMBRE=gm:%d cannot be played: %s\n", settings.settings->gmProgram,
+                   gm.error.c_str());
+      return statusBadUse;
+    }
+  }
   ConsoleFlags flags = readConsoleFlags();
   try {
-    App app(*settings.settings, flags, line->mode == CommandLine::Mode::train);
+    App app(*settings.settings, flags, line->mode == CommandLine::Mode::train, gm.instrument.get());
     return app.run();
   } catch (...) {
     // Nothing of the console is taken over yet when the program's parts

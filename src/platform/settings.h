@@ -32,8 +32,11 @@
 //                                number above 0 up to 60; default 2.
 //   VORNA_TIMBRE   the timbre of the tones: "square", "sine",
 //                  "triangle", "sawtooth", "pluck", "piano" or "mix"
-//                  (another of those six every note); unset, the quiz
-//                  plays the square and a training session mix.
+//                  (another of those six every note), or "gm:N", General
+//                  MIDI program N (1 to 128) through FluidSynth; unset,
+//                  the quiz plays the square and a training session mix.
+//   VORNA_SOUNDFONT  the SoundFont gm:N plays; unset, the first found in
+//                  the usual places (platform/sound_font.h).
 //
 // Nothing else configures the program.
 
@@ -68,6 +71,8 @@ struct Settings {
   double trainMasterySeconds = 2.0;
   // Unset: the square for the quiz, mix for a training session.
   std::optional<Timbre> timbre;
+  int gmProgram = 0;                     // with Timbre::gm: 1 .. 128
+  std::optional<std::string> soundFont;  // VORNA_SOUNDFONT
 };
 
 // The value of a plain decimal number 0 .. maxUnitMicroseconds, or

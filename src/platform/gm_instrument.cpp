@@ -1,0 +1,165 @@
+#include "platform/gm_instrument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/sound_font.h"
+#include "tone/pitch_table.h"
+#include "tone/sample_clock.h"
+#include "tone/timbre_synth.h"
+
+namespace vorna {
+namespace {
+
+constexpr int channel = 0;
+constexpr int tuningBank = 0;
+constexpr int tuningProgram = 0;
+constexpr int velocity = 100;
+constexpr int fluidOk = 0;
+// The length of the quiz's notes, over which each note's RMS is measured.
+constexpr double measuredTicks = 262.0;
+// The highest peak a note may have, in unit-RMS numbers: 16-bit full
+// scale at the tone generator's level, less a margin for the dither and
+// a release overlapping the next note.
+constexpr double peakLimit = 0.9 * 32767.0 / TimbreSynth::level;
+
+double centsOf(double frequencyHz) { return 6900.0 + 1200.0 * std::log2(frequencyHz / 440.0); }
+
+}  // namespace
+
+GmInstrument::~GmInstrument() {
+  if (synth_ != nullptr) fluid_.delete_synth(synth_);
+  if (settings_ != nullptr) fluid_.delete_settings(settings_);
+}
+
+void GmInstrument::start(double frequencyHz) {
+  const double cents = centsOf(frequencyHz);
+  const int key = std::clamp(static_cast<int>(std::lround(cents / 100.0)), 0, 127);
+  fluid_.tune_notes(synth_, tuningBank, tuningProgram, 1, &key, &cents, 1);
+  fluid_.noteon(synth_, channel, key, velocity);
+  key_ = key;
+}
+
+void GmInstrument::noteOn(double frequencyHz) {
+  noteOff();
+  if (!(frequencyHz > 0.0)) return;
+  gain_ = gainFor(frequencyHz);
+  start(frequencyHz);
+}
+
+void GmInstrument::noteOff() {
+  if (key_ < 0) return;
+  fluid_.noteoff(synth_, channel, key_);
+  key_ = -1;
+}
+
+void GmInstrument::renderBlock() {
+  fluid_.write_float(synth_, static_cast<int>(blockFrames), left_.data(), 0, 1, right_.data(), 0, 1);
+  position_ = 0;
+}
+
+void GmInstrument::addTo(double* out, std::size_t frames) {
+  while (frames > 0) {
+    if (position_ == blockFrames) renderBlock();
+    const std::size_t n = std::min(frames, blockFrames - position_);
+    for (std::size_t i = 0; i < n; ++i) {
+      out[i] += gain_ * 0.5 * (static_cast<double>(left_[position_ + i]) + static_cast<double>(right_[position_ + i]));
+    }
+    position_ += n;
+    out += n;
+    frames -= n;
+  }
+}
+
+bool GmInstrument::quiet() const {
+  return key_ < 0 && position_ == blockFrames && fluid_.get_active_voice_count(synth_) == 0;
+}
+
+double GmInstrument::gainFor(double frequencyHz) const {
+  double best = std::numeric_limits<double>::infinity();
+  double gain = 0.0;
+  for (const auto& [hz, g] : gains_) {
+    const double distance = std::abs(std::log(hz / frequencyHz));
+    if (distance < best) {
+      best = distance;
+      gain = g;
+    }
+  }
+  return gain;
+}
+
+void GmInstrument::measureGains(unsigned sampleRate) {
+  const auto frames = static_cast<std::size_t>(measuredTicks * sampleRate / SampleClockDriver::ticksPerSecond);
+  for (int octave = lowestOctave; octave <= highestOctave; ++octave) {
+    for (int semitone = 0; semitone < semitonesPerOctave; ++semitone) {
+      const double hz = noteHertz(semitone, octave);
+      gain_ = 1.0;
+      start(hz);
+      double sum = 0.0;
+      double peak = 0.0;
+      for (std::size_t done = 0; done < frames; done += blockFrames) {
+        renderBlock();
+        for (std::size_t i = 0; i < blockFrames && done + i < frames; ++i) {
+          const double v = 0.5 * (static_cast<double>(left_[i]) + static_cast<double>(right_[i]));
+          sum += v * v;
+          peak = std::max(peak, std::abs(v));
+        }
+      }
+      const double rms = std::sqrt(sum / static_cast<double>(frames));
+      // Unit RMS, unless its peak would then clip: a note with a sharp
+      // attack (a high piano note) is made quieter rather than distorted.
+      const double gain = rms > 1e-6 ? std::min(1.0 / rms, peakLimit / peak) : 0.0;
+      gains_.emplace_back(hz, gain);
+      // Cut at once, and the voices it leaves rendered away.
+      fluid_.all_sounds_off(synth_, channel);
+      key_ = -1;
+      for (int i = 0; i < 4; ++i) renderBlock();
+    }
+  }
+  position_ = blockFrames;
+  gain_ = 0.0;
+}
+
+GmInstrumentResult makeGmInstrument(const FluidLibrary& library, const std::string& soundFontPath, int program,
+                                    unsigned sampleRate) {
+  if (program < lowestGmProgram || program > highestGmProgram) {
+    return {nullptr, "General MIDI programs are 1 to 128, not " + std::to_string(program)};
+  }
+  std::unique_ptr<GmInstrument> instrument(new GmInstrument(library, program));
+  instrument->settings_ = library.new_settings();
+  if (instrument->settings_ == nullptr) return {nullptr, "FluidSynth's settings could not be made"};
+  FluidLibrary::Settings* settings = instrument->settings_;
+  library.settings_setnum(settings, "synth.sample-rate", static_cast<double>(sampleRate));
+  library.settings_setint(settings, "synth.reverb.active", 0);
+  library.settings_setint(settings, "synth.chorus.active", 0);
+  library.settings_setint(settings, "synth.cpu-cores", 1);
+  library.settings_setint(settings, "synth.threadsafe-api", 0);
+  library.settings_setnum(settings, "synth.gain", 1.0);
+  instrument->synth_ = library.new_synth(settings);
+  if (instrument->synth_ == nullptr) return {nullptr, "FluidSynth's synthesiser could not be made"};
+  FluidLibrary::Synth* synth = instrument->synth_;
+  const int font = library.sfload(synth, soundFontPath.c_str(), 1);
+  if (font < 0) return {nullptr, "the SoundFont " + soundFontPath + " cannot be loaded by FluidSynth"};
+  if (library.program_select(synth, channel, font, 0, program - 1) != fluidOk) {
+    return {nullptr, "the SoundFont " + soundFontPath + " has no General MIDI program " + std::to_string(program)};
+  }
+  // Equal temperament to begin with; each note retunes its own key.
+  if (library.activate_key_tuning(synth, tuningBank, tuningProgram, "vorna", nullptr, 0) != fluidOk ||
+      library.activate_tuning(synth, channel, tuningBank, tuningProgram, 1) != fluidOk) {
+    return {nullptr, "FluidSynth's tuning could not be set"};
+  }
+  instrument->measureGains(sampleRate);
+  return {std::move(instrument), ""};
+}
+
+GmInstrumentResult openGmInstrument(int program, const std::optional<std::string>& soundFontSetting,
+                                    unsigned sampleRate, const std::string& libraryName) {
+  const FluidLibraryResult& library = fluidLibrary(libraryName);
+  if (library.library == nullptr) return {nullptr, library.error};
+  const SoundFontResult font = findSoundFont(soundFontSetting);
+  if (!font.path) return {nullptr, font.error};
+  return makeGmInstrument(*library.library, *font.path, program, sampleRate);
+}
+
+}  // namespace vorna
