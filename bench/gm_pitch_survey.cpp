@@ -6,11 +6,11 @@
 // worst notes) and, last, the programs within the bound.
 // Usage: gm_pitch_survey [SOUNDFONT] [--notes]
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,8 +91,7 @@ int main(int argc, char** argv) {
         }
       }
     }
-    std::printf("program %3d: worst %6.2f cents at %4.0f Hz, quietest %+6.2f dB\n", program, worst, worstHz,
-                quietest);
+    std::printf("program %3d: worst %6.2f cents at %4.0f Hz, quietest %+6.2f dB\n", program, worst, worstHz, quietest);
     if (worst <= bound) within.push_back(program);
   }
   std::printf("within %.0f cents:", bound);

@@ -26,6 +26,68 @@ constexpr double peakLimit = 0.9 * 32767.0 / TimbreSynth::level;
 
 double centsOf(double frequencyHz) { return 6900.0 + 1200.0 * std::log2(frequencyHz / 440.0); }
 
+// The measured pitch is trusted for a correction only this near the
+// nominal one: further off, the note has no clear fundamental there (a
+// drum, a sound effect) and is left as the SoundFont tunes it.
+constexpr double largestCorrectionCents = 30.0;
+
+// Cents from nominalHz to the component of x near it: the signal shifted
+// down by nominalHz, its phase in Blackman windows of 4096 samples every
+// 256, unwrapped, fitted by a line weighted by each window's power. NaN
+// when the note is too short or silent.
+double measuredCents(const std::vector<double>& x, double sampleRate, double nominalHz) {
+  constexpr std::size_t window = 4096;
+  constexpr std::size_t hop = 256;
+  if (x.size() < window + 4 * hop) return std::nan("");
+  constexpr double pi = 3.14159265358979323846;
+  std::vector<double> re(x.size());
+  std::vector<double> im(x.size());
+  const double w = 2.0 * pi * nominalHz / sampleRate;
+  for (std::size_t n = 0; n < x.size(); ++n) {
+    const double phase = w * static_cast<double>(n);
+    re[n] = x[n] * std::cos(phase);
+    im[n] = -x[n] * std::sin(phase);
+  }
+  std::vector<double> shape(window);
+  for (std::size_t n = 0; n < window; ++n) {
+    const double a = 2.0 * pi * static_cast<double>(n) / static_cast<double>(window - 1);
+    shape[n] = 0.42 - 0.5 * std::cos(a) + 0.08 * std::cos(2.0 * a);
+  }
+  double sw = 0.0, st = 0.0, sp = 0.0, stt = 0.0, stp = 0.0;
+  double last = 0.0;
+  double unwrapped = 0.0;
+  bool first = true;
+  for (std::size_t start = 0; start + window <= x.size(); start += hop) {
+    double zr = 0.0, zi = 0.0;
+    for (std::size_t n = 0; n < window; ++n) {
+      zr += shape[n] * re[start + n];
+      zi += shape[n] * im[start + n];
+    }
+    const double power = zr * zr + zi * zi;
+    const double phase = std::atan2(zi, zr);
+    if (first) {
+      unwrapped = phase;
+      first = false;
+    } else {
+      double step = phase - last;
+      step -= 2.0 * pi * std::round(step / (2.0 * pi));
+      unwrapped += step;
+    }
+    last = phase;
+    const double t = static_cast<double>(start) / sampleRate;
+    sw += power;
+    st += power * t;
+    sp += power * unwrapped;
+    stt += power * t * t;
+    stp += power * t * unwrapped;
+  }
+  const double denominator = sw * stt - st * st;
+  if (!(sw > 0.0) || !(denominator > 0.0)) return std::nan("");
+  const double slope = (sw * stp - st * sp) / denominator;  // radians per second
+  const double hz = nominalHz + slope / (2.0 * pi);
+  return hz > 0.0 ? 1200.0 * std::log2(hz / nominalHz) : std::nan("");
+}
+
 }  // namespace
 
 GmInstrument::~GmInstrument() {
@@ -33,8 +95,8 @@ GmInstrument::~GmInstrument() {
   if (settings_ != nullptr) fluid_.delete_settings(settings_);
 }
 
-void GmInstrument::start(double frequencyHz) {
-  const double cents = centsOf(frequencyHz);
+void GmInstrument::start(double frequencyHz, double correctionCents) {
+  const double cents = centsOf(frequencyHz) - correctionCents;
   const int key = std::clamp(static_cast<int>(std::lround(cents / 100.0)), 0, 127);
   fluid_.tune_notes(synth_, tuningBank, tuningProgram, 1, &key, &cents, 1);
   fluid_.noteon(synth_, channel, key, velocity);
@@ -44,8 +106,9 @@ void GmInstrument::start(double frequencyHz) {
 void GmInstrument::noteOn(double frequencyHz) {
   noteOff();
   if (!(frequencyHz > 0.0)) return;
-  gain_ = gainFor(frequencyHz);
-  start(frequencyHz);
+  const NoteFit& fit = fitFor(frequencyHz);
+  gain_ = fit.gain;
+  start(frequencyHz, fit.cents);
 }
 
 void GmInstrument::noteOff() {
@@ -76,41 +139,50 @@ bool GmInstrument::quiet() const {
   return key_ < 0 && position_ == blockFrames && fluid_.get_active_voice_count(synth_) == 0;
 }
 
-double GmInstrument::gainFor(double frequencyHz) const {
+const GmInstrument::NoteFit& GmInstrument::fitFor(double frequencyHz) const {
+  static const NoteFit none{};
   double best = std::numeric_limits<double>::infinity();
-  double gain = 0.0;
-  for (const auto& [hz, g] : gains_) {
-    const double distance = std::abs(std::log(hz / frequencyHz));
+  const NoteFit* found = &none;
+  for (const NoteFit& fit : fits_) {
+    const double distance = std::abs(std::log(fit.hz / frequencyHz));
     if (distance < best) {
       best = distance;
-      gain = g;
+      found = &fit;
     }
   }
-  return gain;
+  return *found;
 }
 
 void GmInstrument::measureGains(unsigned sampleRate) {
   const auto frames = static_cast<std::size_t>(measuredTicks * sampleRate / SampleClockDriver::ticksPerSecond);
+  // The pitch is measured past the attack, 50 ms.
+  const std::size_t attackFrames = sampleRate / 20;
+  std::vector<double> samples;
+  samples.reserve(frames);
   for (int octave = lowestOctave; octave <= highestOctave; ++octave) {
     for (int semitone = 0; semitone < semitonesPerOctave; ++semitone) {
       const double hz = noteHertz(semitone, octave);
-      gain_ = 1.0;
-      start(hz);
+      start(hz, 0.0);
       double sum = 0.0;
       double peak = 0.0;
+      samples.clear();
       for (std::size_t done = 0; done < frames; done += blockFrames) {
         renderBlock();
         for (std::size_t i = 0; i < blockFrames && done + i < frames; ++i) {
           const double v = 0.5 * (static_cast<double>(left_[i]) + static_cast<double>(right_[i]));
           sum += v * v;
           peak = std::max(peak, std::abs(v));
+          if (done + i >= attackFrames) samples.push_back(v);
         }
       }
+      // The SoundFont's own error at this note, taken out by its tuning.
+      const double cents = measuredCents(samples, sampleRate, hz);
+      const double correction = std::abs(cents) <= largestCorrectionCents ? cents : 0.0;
       const double rms = std::sqrt(sum / static_cast<double>(frames));
       // Unit RMS, unless its peak would then clip: a note with a sharp
       // attack (a high piano note) is made quieter rather than distorted.
       const double gain = rms > 1e-6 ? std::min(1.0 / rms, peakLimit / peak) : 0.0;
-      gains_.emplace_back(hz, gain);
+      fits_.push_back({hz, gain, correction});
       // Cut at once, and the voices it leaves rendered away.
       fluid_.all_sounds_off(synth_, channel);
       key_ = -1;

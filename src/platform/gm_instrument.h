@@ -3,10 +3,11 @@
 // played by FluidSynth (platform/fluid_library), mono, at the tone
 // generator's sample rate, without reverb or chorus. Each note is the MIDI
 // key nearest its frequency, that key retuned (FluidSynth's tuning API) to
-// the frequency exactly. Loudness: at construction every note of the pitch
-// table is rendered for the quiz's note length and its RMS measured, and
-// each note is scaled by its own measured gain to unit RMS, or less where
-// its peak would then clip.
+// the frequency. At construction every note of the pitch table is
+// rendered for the quiz's note length, and its fundamental (by the slope
+// of its phase) and RMS measured: the SoundFont's own pitch error at the
+// note is taken out of its key's tuning, and each note is scaled by its
+// own gain to unit RMS, or less where its peak would then clip.
 //
 // FluidSynth renders in blocks of 64 samples and takes a note on or off at
 // the start of its next block: a note starts and ends up to 63 samples
@@ -41,13 +42,19 @@ class GmInstrument : public Instrument {
   bool quiet() const override;
 
   int program() const { return program_; }
-  // The gain a note of that frequency is scaled by (the nearest measured).
-  double gainFor(double frequencyHz) const;
+  // What was measured at the table's note nearest a frequency: the gain it
+  // is scaled by, and the cents its tuning is lowered by.
+  struct NoteFit {
+    double hz = 0.0;
+    double gain = 0.0;
+    double cents = 0.0;
+  };
+  const NoteFit& fitFor(double frequencyHz) const;
 
  private:
   friend struct GmInstrumentResult makeGmInstrument(const FluidLibrary&, const std::string&, int, unsigned);
   GmInstrument(const FluidLibrary& library, int program) : fluid_(library), program_(program) {}
-  void start(double frequencyHz);
+  void start(double frequencyHz, double correctionCents);
   void renderBlock();
   void measureGains(unsigned sampleRate);
 
@@ -60,7 +67,7 @@ class GmInstrument : public Instrument {
   std::size_t position_ = blockFrames;  // the next sample of the block to hand out
   int key_ = -1;                        // the key sounding, -1 for none
   double gain_ = 0.0;                   // the sounding note's
-  std::vector<std::pair<double, double>> gains_;  // (frequency, gain) of every table note
+  std::vector<NoteFit> fits_;           // every table note's
 };
 
 struct GmInstrumentResult {

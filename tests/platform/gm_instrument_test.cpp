@@ -32,9 +32,9 @@ class GmTest : public ::testing::Test {
   }
 };
 
-#define OPEN_OR_SKIP(name, program)                  \
-  GmInstrumentResult name = open(program);           \
-  if (!name.instrument) GTEST_SKIP() << name.error;  \
+#define OPEN_OR_SKIP(name, program)                 \
+  GmInstrumentResult name = open(program);          \
+  if (!name.instrument) GTEST_SKIP() << name.error; \
   static_assert(true)
 
 // A note of length samples through the tone generator's synthesiser, set at
