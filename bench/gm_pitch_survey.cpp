@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   }
   std::printf("# %s: cents from the table's pitch, 131 to 3951 Hz\n", font.path->c_str());
   std::vector<int> within;
+  std::vector<int> matched;  // also within 1 dB of the square at every note
   for (int program = lowestGmProgram; program <= highestGmProgram; ++program) {
     GmInstrumentResult gm = makeGmInstrument(*library.library, *font.path, program, rate);
     if (!gm.instrument) {
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
     }
     double worst = 0.0;
     double worstHz = 0.0;
-    double quietest = 0.0;  // dB against the square
+    double quietest = 1e9;  // dB against the square
+    double loudest = -1e9;
     for (int octave = 1; octave <= 5; ++octave) {
       for (int semitone = 0; semitone < semitonesPerOctave; ++semitone) {
         const double hz = noteHertz(semitone, octave);
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
         square.render(reference.data(), length);
         const double db = rmsDb(out.data() + lead, length) - rmsDb(reference.data(), length);
         quietest = std::min(quietest, db);
+        loudest = std::max(loudest, db);
         const double measured = test::phaseSlopeFrequency(out.data() + lead + skip, length - skip, rate, hz);
         const double cents = measured > 0.0 ? test::centsBetween(measured, hz) : 1200.0;
         if (notes) std::printf("  program %d %5.0f Hz %+7.2f cents %+6.2f dB\n", program, hz, cents, db);
@@ -91,11 +94,15 @@ int main(int argc, char** argv) {
         }
       }
     }
-    std::printf("program %3d: worst %6.2f cents at %4.0f Hz, quietest %+6.2f dB\n", program, worst, worstHz, quietest);
+    std::printf("program %3d: worst %6.2f cents at %4.0f Hz, loudness %+6.2f to %+6.2f dB\n", program, worst, worstHz,
+                quietest, loudest);
     if (worst <= bound) within.push_back(program);
+    if (worst <= bound && quietest >= -1.0 && loudest <= 1.0) matched.push_back(program);
   }
   std::printf("within %.0f cents:", bound);
   for (const int p : within) std::printf(" %d", p);
+  std::printf("\nand within 1 dB of the square's loudness:");
+  for (const int p : matched) std::printf(" %d", p);
   std::printf("\n");
   return 0;
 }

@@ -97,8 +97,13 @@ GmInstrument::~GmInstrument() {
 
 void GmInstrument::start(double frequencyHz, double correctionCents) {
   const double cents = centsOf(frequencyHz) - correctionCents;
-  const int key = std::clamp(static_cast<int>(std::lround(cents / 100.0)), 0, 127);
-  fluid_.tune_notes(synth_, tuningBank, tuningProgram, 1, &key, &cents, 1);
+  const int key = std::clamp(static_cast<int>(std::lround(centsOf(frequencyHz) / 100.0)), 0, 127);
+  // The table's notes are tuned at start; only another pitch retunes its
+  // key here (FluidSynth then copies its tuning).
+  if (tuning_[static_cast<std::size_t>(key)] != cents) {
+    fluid_.tune_notes(synth_, tuningBank, tuningProgram, 1, &key, &cents, 1);
+    tuning_[static_cast<std::size_t>(key)] = cents;
+  }
   fluid_.noteon(synth_, channel, key, velocity);
   key_ = key;
 }
@@ -191,6 +196,15 @@ void GmInstrument::measureGains(unsigned sampleRate) {
   }
   position_ = blockFrames;
   gain_ = 0.0;
+  for (const NoteFit& fit : fits_) {
+    const int key = std::clamp(static_cast<int>(std::lround(centsOf(fit.hz) / 100.0)), 0, 127);
+    tuning_[static_cast<std::size_t>(key)] = centsOf(fit.hz) - fit.cents;
+  }
+}
+
+bool GmInstrument::activateTuning() {
+  return fluid_.activate_key_tuning(synth_, tuningBank, tuningProgram, "vorna", tuning_.data(), 0) == fluidOk &&
+         fluid_.activate_tuning(synth_, channel, tuningBank, tuningProgram, 1) == fluidOk;
 }
 
 GmInstrumentResult makeGmInstrument(const FluidLibrary& library, const std::string& soundFontPath, int program,
@@ -217,11 +231,13 @@ GmInstrumentResult makeGmInstrument(const FluidLibrary& library, const std::stri
     return {nullptr, "the SoundFont " + soundFontPath + " has no General MIDI program " + std::to_string(program)};
   }
   // Equal temperament to begin with; each note retunes its own key.
-  if (library.activate_key_tuning(synth, tuningBank, tuningProgram, "vorna", nullptr, 0) != fluidOk ||
-      library.activate_tuning(synth, channel, tuningBank, tuningProgram, 1) != fluidOk) {
-    return {nullptr, "FluidSynth's tuning could not be set"};
+  for (std::size_t key = 0; key < instrument->tuning_.size(); ++key) {
+    instrument->tuning_[key] = 100.0 * static_cast<double>(key);
   }
+  if (!instrument->activateTuning()) return {nullptr, "FluidSynth's tuning could not be set"};
   instrument->measureGains(sampleRate);
+  // Every note of the table at its measured pitch.
+  if (!instrument->activateTuning()) return {nullptr, "FluidSynth's tuning could not be set"};
   return {std::move(instrument), ""};
 }
 

@@ -57,6 +57,7 @@ class GmInstrument : public Instrument {
   void start(double frequencyHz, double correctionCents);
   void renderBlock();
   void measureGains(unsigned sampleRate);
+  bool activateTuning();
 
   const FluidLibrary& fluid_;
   int program_;
@@ -67,6 +68,7 @@ class GmInstrument : public Instrument {
   std::size_t position_ = blockFrames;  // the next sample of the block to hand out
   int key_ = -1;                        // the key sounding, -1 for none
   double gain_ = 0.0;                   // the sounding note's
+  std::array<double, 128> tuning_{};    // every key's pitch in cents, as FluidSynth has it
   std::vector<NoteFit> fits_;           // every table note's
 };
 
