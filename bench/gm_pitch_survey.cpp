@@ -85,8 +85,15 @@ int main(int argc, char** argv) {
         const double db = rmsDb(out.data() + lead, length) - rmsDb(reference.data(), length);
         quietest = std::min(quietest, db);
         loudest = std::max(loudest, db);
-        const double measured = test::phaseSlopeFrequency(out.data() + lead + skip, length - skip, rate, hz);
-        const double cents = measured > 0.0 ? test::centsBetween(measured, hz) : 1200.0;
+        // Two windows, as the note's start and the measurement may fall:
+        // a program of several detuned layers measures a little
+        // differently in each.
+        double cents = 0.0;
+        for (const std::size_t from : {skip, 2 * skip}) {
+          const double measured = test::phaseSlopeFrequency(out.data() + lead + from, length - from, rate, hz);
+          const double c = measured > 0.0 ? test::centsBetween(measured, hz) : 1200.0;
+          if (!(std::abs(c) <= std::abs(cents))) cents = c;
+        }
         if (notes) std::printf("  program %d %5.0f Hz %+7.2f cents %+6.2f dB\n", program, hz, cents, db);
         if (!(std::abs(cents) <= worst)) {
           worst = std::abs(cents);
