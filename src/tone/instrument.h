@@ -3,7 +3,7 @@
 // sampled instrument behind a synthesiser outside this folder (a General
 // MIDI program through FluidSynth, made in platform/). One note at a
 // time; a note's release may overlap the next. Pure interface: its calls
-// come from the audio thread only, and none may block or allocate.
+// come from the audio thread only, and none may block.
 
 #include <cstddef>
 
