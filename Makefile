@@ -48,6 +48,10 @@ TSAN_REPORT = $(CURDIR)/build-tsan/tsan-report
 # that fifteen instrumented tests beside them do not slow the server and
 # the pulse plugin past the bounds those tests keep.
 SOUND_SERVER_TESTS := ^(AlsaThroughPulse|PulseOutput|PulseAudio)\\.
+# Their runs against the private PipeWire (named .../PipeWire) are left to
+# the plain and the AddressSanitizer suites: under ThreadSanitizer they
+# would double the one-at-a-time part of the run.
+PIPEWIRE_TESTS := /PipeWire( |$$)
 
 test-tsan:
 	@scripts/install-deps.sh test
@@ -55,8 +59,8 @@ test-tsan:
 	cmake --build build-tsan -j $(JOBS) --target vorna tone_tests platform_tests e2e_tests
 	rm -f $(TSAN_REPORT).*
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp log_path=$(TSAN_REPORT)" \
-	  scripts/untouched-home.sh sh -c "ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$|$(SOUND_SERVER_TESTS)' && \
-	    ctest --test-dir build-tsan --output-on-failure -j 1 -R '$(SOUND_SERVER_TESTS)'"; status=$$?; \
+	  scripts/untouched-home.sh sh -c "ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$|$(SOUND_SERVER_TESTS)|$(PIPEWIRE_TESTS)' && \
+	    ctest --test-dir build-tsan --output-on-failure -j 1 -R '$(SOUND_SERVER_TESTS)' -E '$(PIPEWIRE_TESTS)'"; status=$$?; \
 	  if ls $(TSAN_REPORT).* >/dev/null 2>&1; then cat $(TSAN_REPORT).*; exit 1; fi; exit $$status
 
 # The Debian package, built from a clean copy and checked (lintian, its

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/audio_pacer.h"
+#include "platform/audio_path.h"
 #include "platform/audio_thread.h"
 #include "platform/gm_instrument.h"
 #include "tone/sample_clock.h"
@@ -209,12 +210,9 @@ class TimingOutput : public AudioOutput {
 };
 
 void BM_LatencyPlayTonesToFirstSample(benchmark::State& state) {
-  SampleClockDriver driver;
-  ToneQueue queue(driver, driver);
-  driver.connect(queue);
-  TonePlayer player(queue, [] {});
   TimingOutput output;
-  AudioThread thread(driver, output);
+  AudioPath path(output);
+  auto [driver, queue, player, thread] = path.parts();
   if (!thread.start().available) {
     state.SkipWithError("no output");
     return;

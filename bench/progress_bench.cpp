@@ -1,7 +1,8 @@
 // Time of the progress report over a long history: reading the TSV,
-// building the figures and printing the text, in memory and from a file;
-// beside it, awk tallying the same file per note (a separate process, so
-// its start-up is in its time).
+// building the figures and printing the text, in memory; and as whole
+// processes over a file of a million questions, `vorna --progress` beside
+// awk tallying the same file per note (each started and waited for, so
+// start-up is in both times; the peak memory of each is its label).
 
 #include <benchmark/benchmark.h>
 
@@ -12,9 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "app/history_file.h"
 #include "history/civil_date.h"
 #include "history/history_record.h"
 #include "history/progress_report.h"
@@ -59,12 +60,12 @@ const std::string& history100k() {
   return text;
 }
 
-// The history written to a temporary file, removed at exit.
+// A million questions written to a temporary file, removed at exit.
 struct HistoryFileOnDisk {
   std::string path =
       (std::filesystem::temp_directory_path() / ("vorna_progress_bench_" + std::to_string(::getpid()) + ".tsv"))
           .string();
-  HistoryFileOnDisk() { std::ofstream(path, std::ios::binary) << history100k(); }
+  HistoryFileOnDisk() { std::ofstream(path, std::ios::binary) << historyOf(1000000); }
   ~HistoryFileOnDisk() {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
@@ -78,51 +79,53 @@ const std::string& historyFile() {
 
 int today() { return dayNumberOf({2026, 3, 1}); }
 
+// The report from the text in memory, read and tallied as the program
+// does with each chunk of the file.
+ProgressReport reportOf(std::string_view text) {
+  ProgressTally tally(today());
+  HistoryReader reader([&tally](const HistoryRecord& r) { tally.add(r); });
+  reader.feed(text);
+  reader.finish();
+  return tally.report();
+}
+
 void BM_ProgressReport(benchmark::State& state) {
   const std::string& text = history100k();
-  for (auto _ : state) {
-    const HistoryReading reading = readHistory(text);
-    benchmark::DoNotOptimize(progressText(buildProgressReport(reading.records, today()), TrendStyle::blocks));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(progressText(reportOf(text), TrendStyle::blocks, ReportPart::summary));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ProgressReport)->Name("BM_ProgressReport/100000")->Unit(benchmark::kMillisecond);
 
-void BM_ProgressReportFromFile(benchmark::State& state) {
-  const std::string& path = historyFile();
-  for (auto _ : state) {
-    const FileText file = readWholeFile(path);
-    const HistoryReading reading = readHistory(file.text);
-    benchmark::DoNotOptimize(progressText(buildProgressReport(reading.records, today()), TrendStyle::blocks));
-  }
+// Runs a shell command through the peak_memory helper (its standard
+// output to /dev/null) and waits for it; its peak resident memory in KiB.
+long runWhole(const std::string& command) {
+  const std::string line = "'" VORNA_PEAK_MEMORY "' sh -c '" + command + "'";
+  FILE* p = ::popen(line.c_str(), "r");
+  long peak = 0;
+  if (p == nullptr) return peak;
+  if (std::fscanf(p, "%ld", &peak) != 1) peak = 0;
+  ::pclose(p);
+  return peak;
 }
-BENCHMARK(BM_ProgressReportFromFile)->Name("BM_ProgressReportFromFile/100000")->Unit(benchmark::kMillisecond);
+
+void BM_ProgressProcess(benchmark::State& state) {
+  const std::string& path = historyFile();
+  long peak = 0;
+  for (auto _ : state) peak = runWhole("VORNA_HISTORY=" + path + " LANG=C exec " VORNA_BINARY " --progress");
+  state.SetLabel("peak_kib=" + std::to_string(peak));
+}
+BENCHMARK(BM_ProgressProcess)->Name("BM_ProgressProcess/1000000")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AwkTallyPerNote(benchmark::State& state) {
-  const std::string command =
-      "awk -F'\\t' 'NR > 1 { n[$6]++; if ($9 == \"right\") r[$6]++ } "
-      "END { for (k in n) print k, n[k], r[k] }' " +
-      historyFile();
+  const std::string& path = historyFile();
+  long peak = 0;
   for (auto _ : state) {
-    FILE* p = ::popen(command.c_str(), "r");
-    char buffer[4096];
-    while (p != nullptr && std::fread(buffer, 1, sizeof buffer, p) > 0) {
-    }
-    if (p != nullptr) ::pclose(p);
+    peak = runWhole(R"(exec awk -F"\t" "NR > 1 { n[\$6]++; if (\$9 == \"right\") r[\$6]++ } )"
+                    R"(END { for (k in n) print k, n[k], r[k] }" )" +
+                    path);
   }
+  state.SetLabel("peak_kib=" + std::to_string(peak));
 }
-BENCHMARK(BM_AwkTallyPerNote)->Name("BM_AwkTallyPerNote/100000")->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The two halves of the report's time.
-void BM_ReadHistory(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(readHistory(history100k()));
-}
-BENCHMARK(BM_ReadHistory)->Name("BM_ReadHistory/100000")->Unit(benchmark::kMillisecond);
-
-void BM_BuildReport(benchmark::State& state) {
-  const HistoryReading reading = readHistory(history100k());
-  for (auto _ : state) benchmark::DoNotOptimize(buildProgressReport(reading.records, today()));
-}
-BENCHMARK(BM_BuildReport)->Name("BM_BuildReport/100000")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AwkTallyPerNote)->Name("BM_AwkTallyPerNote/1000000")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

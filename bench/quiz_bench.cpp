@@ -48,6 +48,12 @@ struct NoWaits : WaitTimer {
   void waitSteps(std::uint32_t) override {}
 };
 
+// The program's quiz machine, its services reached as the quiz steps do.
+struct StepMachine : QuizMachine {
+  using QuizMachine::QuizMachine;
+  using QuizMachine::services;
+};
+
 // The program's quiz machine on silent fake ports, its screen drawn by the
 // renderer into a sink that only counts.
 struct Rig {
@@ -57,9 +63,9 @@ struct Rig {
   NoTicks ticks;
   NoClock clock;
   NoWaits waits;
-  QuizMachine machine{{generator, ticks, clock, waits, true}};
-  TextScreen& screen = machine.screen;
-  KeyboardQueue& keys = machine.keys;
+  StepMachine machine{{&generator, &ticks, clock, waits, true}};
+  TextScreen& screen = machine.outside().screen;
+  KeyboardQueue& keys = machine.outside().keys;
   QuizServices& services = machine.services;
 
   Rig() { screen.setObserver(&renderer); }

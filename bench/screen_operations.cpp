@@ -182,10 +182,10 @@ int main(int argc, char** argv) {
   BackToBackTicks ticks{queueForTicks};
   NoonClock clock;
   NoWaits waits;
-  QuizMachine machine({generator, ticks, clock, waits});
-  queueForTicks = &machine.queue;
-  TextScreen& screen = machine.screen;
-  KeyboardQueue& keys = machine.keys;
+  QuizMachine machine({&generator, &ticks, clock, waits});
+  queueForTicks = &machine.outside().tones.queue();
+  TextScreen& screen = machine.outside().screen;
+  KeyboardQueue& keys = machine.outside().keys;
 
   CountingObserver observer(keys, mode, questions, notes, answer);
   screen.setObserver(&observer);
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
   } catch (...) {
   }
   screen.setObserver(nullptr);
-  machine.queue.stopTones();
+  machine.outside().tones.queue().stopTones();
   if (!ended) {
     std::fprintf(stderr, "screen_operations: the quiz did not reach its normal end\n");
     return 1;

@@ -144,7 +144,7 @@ constexpr double soundSeconds = rounds * notesPerRound * (soundingTicks + gapTic
 // Plays the pattern through the output; the cost per second of sound.
 Cost measure(AudioOutput& output, const AudioFormat& format, pid_t server = -1) {
   test::TonePath path(output, format);
-  auto& [driver, queue, player, thread] = path;
+  auto [driver, queue, player, thread] = path.parts();
   if (!thread.start().available) return {};
   std::this_thread::sleep_for(300ms);  // opened and asleep
   const auto threadsBefore = threadUse();
@@ -254,7 +254,7 @@ DropOuts dropOutsUnderLoad(test::PulseServer& server, AudioOutput& output, const
   {
     test::BusyLoops busy(test::BusyLoops::everyCore());
     test::TonePath path(output, format);
-    auto& [driver, queue, player, thread] = path;
+    auto [driver, queue, player, thread] = path.parts();
     if (thread.start().available) {
       std::this_thread::sleep_for(500ms);
       static constexpr int pauseMs[] = {60, 700, 120, 400, 250};

@@ -20,8 +20,9 @@
 #      against its sum of test times;
 #   7. peak resident memory with standard input /dev/zero for 10 s and a
 #      100 MB file of NUL bytes, against the whole quiz's peak;
-#   8. the progress report over a history of 100,000 questions, against
-#      awk tallying the same file per note.
+#   8. the progress report as a whole process over a history of 1,000,000
+#      questions, its time and peak memory, against awk tallying the same
+#      file per note in the same run.
 # The program runs in a pseudo-terminal with VORNA_AUDIO=null. About three
 # minutes in all, and the test suite's run.
 # Usage: scripts/bench.sh [BUILD_DIR]
@@ -81,20 +82,20 @@ f[suite_failed]=$(awk '/tests passed/ { print $4 }' "$ctest_log")
 f[suite_sum_s]=$(awk '/Test +#/ { for (i = 1; i < NF; ++i) if ($(i + 1) == "sec") s += $i } END { printf "%.1f", s }' "$ctest_log")
 rm -f "$ctest_log"
 
-while IFS=, read -r name _ real cpu _; do
+while IFS=, read -r name _ real _ _ _ _ label _; do
   case "$name" in
     '"BM_ProgressReport/100000"') f[progress_ms]="$real" ;;
-    '"BM_ProgressReportFromFile/100000"') f[progress_file_ms]="$real" ;;
-    '"BM_AwkTallyPerNote/100000/real_time"') f[awk_tally_ms]="$real" ;;
+    '"BM_ProgressProcess/1000000/real_time"') f[progress_process_ms]="$real"; f[progress_peak_kib]="${label#*=}" ;;
+    '"BM_AwkTallyPerNote/1000000/real_time"') f[awk_tally_ms]="$real"; f[awk_peak_kib]="${label#*=}" ;;
   esac
-done < <("$build/bench/progress_bench" --benchmark_filter='^BM_(ProgressReport|ProgressReportFromFile|AwkTallyPerNote)/' \
-  --benchmark_format=csv 2>/dev/null)
+done < <("$build/bench/progress_bench" --benchmark_filter='^BM_(ProgressReport|ProgressProcess|AwkTallyPerNote)/' \
+  --benchmark_format=csv 2>/dev/null | tr -d '"' | sed 's/^/"/; s/,/",/')
 
 for key in idle_cpu_ms_per_min wait_cpu_ms_per_min poll_cpu_ms_per_min render_ms sox_ms quiz_bytes \
   operations full_repaint_bytes start_first_byte_ms start_banner_ms start_default_unit_first_byte_ms \
   start_default_unit_banner_ms start_echo_ms quiz_peak_rss_kib rss_trivial_kib \
   suite_wall_s suite_sum_s flood_zero_peak_rss_kib flood_file_peak_rss_kib \
-  progress_ms progress_file_ms awk_tally_ms sound_cpu_ms_per_s_null sound_cpu_ms_per_s_wav sound_cpu_ms_per_s_alsa \
+  progress_ms progress_process_ms progress_peak_kib awk_tally_ms awk_peak_kib sound_cpu_ms_per_s_null sound_cpu_ms_per_s_wav sound_cpu_ms_per_s_alsa \
   sound_cpu_ms_per_s_pulse sox_cpu_ms_per_s_notes dropouts_under_load small_dropouts_under_load \
   dropouts_under_load_pulse small_dropouts_under_load_pulse timbre_ms_0 timbre_ms_1 timbre_ms_2 timbre_ms_3 \
   timbre_ms_4 timbre_ms_5; do
@@ -168,8 +169,10 @@ row "Peak memory, stdin /dev/zero for 10 s" "${f[flood_zero_peak_rss_kib]} KiB" 
   "whole quiz: ${f[quiz_peak_rss_kib]} KiB" "$(ratio "${f[flood_zero_peak_rss_kib]}" "${f[quiz_peak_rss_kib]}")"
 row "Peak memory, stdin a 100 MB NUL file" "${f[flood_file_peak_rss_kib]} KiB" \
   "whole quiz: ${f[quiz_peak_rss_kib]} KiB" "$(ratio "${f[flood_file_peak_rss_kib]}" "${f[quiz_peak_rss_kib]}")"
-row "Progress report, 100,000 questions" "$(num "${f[progress_ms]}" 1) ms" \
-  "awk tally per note: $(num "${f[awk_tally_ms]}" 1) ms" "$(ratio "${f[progress_ms]}" "${f[awk_tally_ms]}")"
+row "Progress report process, 1,000,000 questions" "$(num "${f[progress_process_ms]}" 0) ms" \
+  "awk tally per note: $(num "${f[awk_tally_ms]}" 0) ms" "$(ratio "${f[progress_process_ms]}" "${f[awk_tally_ms]}")"
+row "Progress report peak memory, same file" "$(num "${f[progress_peak_kib]}" 0) KiB" \
+  "awk: $(num "${f[awk_peak_kib]}" 0) KiB" "$(ratio "${f[progress_peak_kib]}" "${f[awk_peak_kib]}")"
 echo
 echo "Notes:"
 echo "- CPU windows: $(num "${f[idle_window_s]}" 1) s each, utime+stime of all threads from /proc/PID/stat;"
@@ -196,4 +199,5 @@ echo "  Drop-outs: silences inside 25 eighth notes after pauses, one busy loop p
 echo "  $(num "${f[dropout_longest_ms]}" 1) ms; at 20 ms longest $(num "${f[small_dropout_longest_ms]}" 1) ms, $(num "${f[small_dropout_total_ms]}" 0) ms in all;"
 echo "  pulse: longest $(num "${f[dropout_longest_ms_pulse]}" 1) ms; at 20 ms longest $(num "${f[small_dropout_longest_ms_pulse]}" 1) ms, $(num "${f[small_dropout_total_ms_pulse]}" 0) ms in all)."
 echo "- Memory: \`sleep 0\` peaks at ${f[rss_sleep0_kib]} KiB."
-echo "- Progress report: read, figures and text in memory; with reading the file $(num "${f[progress_file_ms]}" 1) ms."
+echo "- Progress report: whole processes (vorna --progress, awk) started and waited for in this run, over one"
+echo "  40 MB file; peak memory from wait4. In memory, 100,000 questions read and reported: $(num "${f[progress_ms]}" 1) ms."

@@ -10,6 +10,14 @@
 # is used as it is; otherwise "test" installs only the libraries it needs
 # and unpacks the package into build-deps/pulseaudio/, which only the tests
 # run (make clean removes it).
+#
+# The same tests also run against a private PipeWire (pipewire, WirePlumber
+# and pipewire-pulse). An installed PipeWire with all three is used as it
+# is; otherwise "test" unpacks those packages and PipeWire's own libraries
+# into build-deps/pipewire/ and installs only the other libraries they
+# need. Installing them would switch PipeWire on for every user, and
+# pipewire-alsa would remove pulseaudio. Where the download fails the
+# PipeWire tests are skipped, not the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +25,7 @@ cd "$(dirname "$0")/.."
 run_packages=(build-essential cmake pkg-config libasound2-dev libasound2-plugins libncurses-dev libpulse-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
                pulseaudio-utils faketime sox groff-base
-               ncurses-term kitty-terminfo locales)
+               ncurses-term kitty-terminfo locales librsvg2-bin libxml2-utils fonts-ipafont-gothic)
 # FluidSynth and the smallest General MIDI SoundFont, for the gm: timbre's tests.
 test_packages+=(libfluidsynth3 timgm6mb-soundfont)
 # clang with libFuzzer and the sanitizer runtimes, for scripts/fuzz.sh.
@@ -30,6 +38,11 @@ debian13_packages=(debootstrap)
 # The source layout (scripts/format.sh).
 format_packages=(clang-format-14)
 private_pulseaudio=build-deps/pulseaudio
+private_pipewire=build-deps/pipewire
+# Unpacked, never installed: the programs and PipeWire's own libraries,
+# modules and plugins.
+pipewire_packages=(pipewire pipewire-bin pipewire-pulse wireplumber libpipewire-0.3-0 libpipewire-0.3-common
+                   libpipewire-0.3-modules libspa-0.2-modules libwireplumber-0.4-0)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
@@ -48,11 +61,17 @@ if [ "${1:-run}" = test ] && ! command -v pulseaudio >/dev/null && [ ! -x "$priv
   unpack_pulseaudio=true
 fi
 
+unpack_pipewire=false
+if [ "${1:-run}" = test ] && ! { command -v pipewire && command -v wireplumber && command -v pipewire-pulse; } >/dev/null &&
+  [ ! -x "$private_pipewire/usr/bin/pipewire-pulse" ]; then
+  unpack_pipewire=true
+fi
+
 missing=()
 for p in "${wanted[@]}"; do
   installed "$p" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && ! $unpack_pulseaudio && exit 0
+[ ${#missing[@]} -eq 0 ] && ! $unpack_pulseaudio && ! $unpack_pipewire && exit 0
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -64,16 +83,51 @@ if $unpack_pulseaudio; then
     installed "$p" || missing+=("$p")
   done
 fi
+if $unpack_pipewire; then
+  # Only these versions' configuration is known to the tests (Debian 12's
+  # PipeWire 0.3 and WirePlumber 0.4); elsewhere no part of it is fetched.
+  for p in "${pipewire_packages[@]}"; do
+    if ! apt-cache show "$p" >/dev/null 2>&1; then
+      echo "install-deps.sh: no package $p here; the PipeWire runs of the tests will be skipped" >&2
+      unpack_pipewire=false
+      break
+    fi
+  done
+fi
+if $unpack_pipewire; then
+  # The other libraries the unpacked packages link with (liblua, lilv and
+  # the like): libraries only, which run nothing by themselves.
+  for p in $(apt-cache depends --important "${pipewire_packages[@]}" | awk '$1 == "Depends:" && $2 ~ /^lib/ {print $2}' | sort -u); do
+    case " ${pipewire_packages[*]} " in *" $p "*) continue ;; esac
+    installed "$p" || missing+=("$p")
+  done
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+download=""
+trap 'rm -rf "$download"' EXIT
 if $unpack_pulseaudio; then
   echo "Unpacking pulseaudio into $private_pulseaudio/ for the tests (not installed)"
   download="$(mktemp -d)"
-  trap 'rm -rf "$download"' EXIT
   (cd "$download" && apt-get download -q pulseaudio 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
   rm -rf "$private_pulseaudio"
   mkdir -p "$private_pulseaudio"
   dpkg-deb -x "$download"/pulseaudio_*.deb "$private_pulseaudio"
+fi
+if $unpack_pipewire; then
+  echo "Unpacking PipeWire into $private_pipewire/ for the tests (not installed)"
+  [ -z "$download" ] || rm -rf "$download"
+  download="$(mktemp -d)"
+  rm -rf "$private_pipewire"
+  if (cd "$download" && apt-get download -q "${pipewire_packages[@]}" 2>&1 | grep -v '^W: Download is performed unsandboxed'; exit "${PIPESTATUS[0]}"); then
+    mkdir -p "$private_pipewire.part"
+    for deb in "$download"/*.deb; do dpkg-deb -x "$deb" "$private_pipewire.part"; done
+    # Whole or not at all: the tests take a copy with pipewire-pulse as whole.
+    mv "$private_pipewire.part" "$private_pipewire"
+  else
+    echo "install-deps.sh: PipeWire could not be downloaded; its tests will be skipped" >&2
+  fi
+  rm -rf "$private_pipewire.part"
 fi

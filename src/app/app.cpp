@@ -21,13 +21,16 @@
 #include <vector>
 
 #include "app/history_file.h"
+#include "app/pitch_test_command.h"
 #include "app/progress_command.h"
+#include "app/session_clock.h"
 #include "app/training_command.h"
 #include "console/colour_palette.h"
 #include "console/keyboard_queue.h"
 #include "console/screen_renderer.h"
 #include "console/text_screen.h"
 #include "history/quiz_recorder.h"
+#include "history/training_recorder.h"
 #include "platform/audio_output.h"
 #include "platform/audio_setting.h"
 #include "platform/audio_thread.h"
@@ -53,8 +56,7 @@
 #include "runtime/program_ending.h"
 #include "runtime/run_time_error.h"
 #include "runtime/terminal_encoding.h"
-#include "tone/sample_clock.h"
-#include "tone/tone_queue.h"
+#include "tone/tone_path.h"
 
 namespace vorna {
 
@@ -105,32 +107,45 @@ bool isKitty(const char* term) {
   return (term != nullptr && std::string_view(term) == "xterm-kitty") || std::getenv("KITTY_WINDOW_ID") != nullptr;
 }
 
+// The tones' timbre: the test's own setting under --test; else the
+// timbre set, or the square for the quiz and mix for a training session.
+Timbre timbreOf(const Settings& settings, CommandLine::Mode mode) {
+  if (mode == CommandLine::Mode::test) return settings.testTimbre;
+  return settings.timbre.value_or(mode == CommandLine::Mode::train ? Timbre::mix : Timbre::square);
+}
+
 class App {
  public:
-  App(const Settings& settings, const ConsoleFlags& flags, bool training = false, Instrument* instrument = nullptr)
+  App(const Settings& settings, const ConsoleFlags& flags, CommandLine::Mode mode = CommandLine::Mode::quiz,
+      Instrument* instrument = nullptr)
       : settings_(settings),
         flags_(flags),
-        training_(training),
+        mode_(mode),
+        history_(openHistory(settings)),
+        recorder_(makeRecorder()),
         waits_(settings.unitMicroseconds),
-        machine_({driver_, driver_, clock_, waits_, !flags.stdinIsConsole}) {
+        machine_({nullptr, nullptr, clock_, waits_, !flags.stdinIsConsole}, {recorder_ ? &*recorder_ : nullptr}) {
     // Mix draws its timbres from a source of its own, seeded here from the
     // time (which cannot fail): the quiz's draws are not touched.
-    driver_.setTimbre(settings.timbre.value_or(training ? Timbre::mix : Timbre::square),
-                      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    driver_.setInstrument(instrument);
-    if (settings.historyPath) {
-      history_.emplace(*settings.historyPath, settings.historyStateFolder);
-      recorder_.emplace(localDateTimeNow,
-                        [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); });
-    }
+    parts_.tones.driver().setTimbre(
+        timbreOf(settings, mode),
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    parts_.tones.driver().setInstrument(instrument);
+    if (history_)
+      trainingRecorder_.emplace(localDateTimeNow,
+                                [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); });
   }
 
   int run();
 
  private:
+  static std::optional<HistoryFile> openHistory(const Settings& settings);
+  std::optional<QuizRecorder> makeRecorder();
   void takeOverConsole();
   void startServices();
   ProgramEnding runQuizToItsEnd();
+  // vorna --train, from where the history left it.
+  QuizEnd runTraining();
   // Console output as the operating system writes it: into the screen
   // when standard output is the console, else to standard output in the
   // locale's encoding (UTF-8 unless it is EUC-JP or Shift-JIS).
@@ -156,20 +171,28 @@ class App {
   PulseClientFolder pulseFolder_;
   Settings settings_;
   ConsoleFlags flags_;
-  bool training_;  // vorna --train: the training session instead of the quiz
+  // vorna --train or --test: the training session or the pitch test
+  // instead of the quiz.
+  CommandLine::Mode mode_;
   // The locale's character set: the screen's, the reports' and the keys'.
   const TerminalEncoding encoding_ = localeEncoding();
-  // The Linux ports of the quiz machine.
-  SampleClockDriver driver_;  // the tone generator and tick on the audio sample clock
+  // With VORNA_HISTORY set: the file and what records each completed quiz
+  // (the quiz machine's observer).
+  std::optional<HistoryFile> history_;
+  std::optional<QuizRecorder> recorder_;
+  std::optional<TrainingRecorder> trainingRecorder_;  // --train: each trial
+  // The Linux ports of the quiz machine; its tone path runs on the audio
+  // sample clock.
   SystemClock clock_;
   SleepWaitTimer waits_;
   QuizMachine machine_;
   // The machine's parts the start-up and the end sequence work with.
-  BreakKeys& breakKeys_ = machine_.breakKeys;
-  KeyboardQueue& keys_ = machine_.keys;
-  TextScreen& screen_ = machine_.screen;
-  ToneQueue& queue_ = machine_.queue;
-  Program& program_ = machine_.program;
+  QuizMachine::Outside parts_ = machine_.outside();
+  BreakKeys& breakKeys_ = parts_.breakKeys;
+  KeyboardQueue& keys_ = parts_.keys;
+  TextScreen& screen_ = parts_.screen;
+  ToneQueue& queue_ = parts_.tones.queue();
+  const Program& program_ = parts_.program;
 
   std::unique_ptr<Terminal> terminal_;
   KeyboardSetup keyboard_;  // what the keyboard reader starts with
@@ -182,15 +205,24 @@ class App {
   std::unique_ptr<AudioThread> audio_;
   std::optional<std::string> audioFailure_;
   std::optional<std::string> stdoutFailure_;
-  // With VORNA_HISTORY set: the file and what records each completed quiz.
-  std::optional<HistoryFile> history_;
-  std::optional<QuizRecorder> recorder_;
   std::atomic<bool> handedBack_{false};
   // An end has begun (the signal thread's or the main thread's).
   std::atomic<bool> ending_{false};
   // Held while the console is handed back or taken again.
   std::mutex consoleMutex_;
 };
+
+std::optional<HistoryFile> App::openHistory(const Settings& settings) {
+  if (!settings.historyPath) return std::nullopt;
+  return std::optional<HistoryFile>(std::in_place, *settings.historyPath, settings.historyStateFolder);
+}
+
+std::optional<QuizRecorder> App::makeRecorder() {
+  if (!history_) return std::nullopt;
+  return std::optional<QuizRecorder>(
+      std::in_place, localDateTimeNow,
+      [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); }, steadyMilliseconds);
+}
 
 void App::takeOverConsole() {
   terminal_ = Terminal::openConsole(flags_);
@@ -250,8 +282,7 @@ void App::takeOverConsole() {
 
 void App::startServices() {
   reader_ = std::make_unique<KeyboardReader>(STDIN_FILENO, keys_, breakKeys_, std::move(keyboard_));
-  driver_.connect(queue_);
-  audio_ = std::make_unique<AudioThread>(driver_, *audioOutput_);
+  audio_ = std::make_unique<AudioThread>(parts_.tones.driver(), *audioOutput_);
   // An output that breaks while the quiz runs leaves it without a generator
   // from then on, as if there had never been one: the wait in progress and
   // every later tone operation raise error 5.
@@ -360,12 +391,23 @@ void App::handBack() {
   removeFatalSignalHandlers();
 }
 
+QuizEnd App::runTraining() {
+  TrainingStart start;
+  if (settings_.historyPath) start = trainingStartFromHistory(*settings_.historyPath, masteryBoundsOf(settings_));
+  TrainingObserver* observer = trainingRecorder_ ? &*trainingRecorder_ : nullptr;
+  return runTrainingCommand(machine_, settings_, !audioFailure_, observer, std::move(start));
+}
+
 ProgramEnding App::runQuizToItsEnd() {
-  if (recorder_) machine_.services.observer = &*recorder_;
   // Without a sound output the reset would already fail; the quiz's own
   // reset at its first line reports that under line 10.
-  const QuizEnd end =
-      training_ ? runTrainingCommand(machine_, settings_, !audioFailure_) : machine_.run(!audioFailure_);
+  // The test's records (mode "test") are written by an observer given
+  // here; none yet.
+  TrainingObserver* const testObserver = nullptr;
+  const QuizEnd end = mode_ == CommandLine::Mode::train ? runTraining()
+                      : mode_ == CommandLine::Mode::test
+                          ? runPitchTestCommand(machine_, settings_, testObserver, !audioFailure_)
+                          : machine_.run(!audioFailure_);
   if (end.ending == ProgramEnding::breakKey) {
     keys_.discardAll();
     consoleOut(breakMessage());
@@ -408,6 +450,13 @@ int App::run() {
   } catch (...) {
     escaped = std::current_exception();
   }
+  // A session broken off or failed keeps every trial done (its end
+  // screen has handed them on already).
+  try {
+    if (trainingRecorder_) trainingRecorder_->flush();
+  } catch (...) {
+    // Only memory can run out here; the end goes on without the records.
+  }
   queue_.silence();
   if (showsClosingPrompt(ending, flags_.stdinIsConsole, flags_.stdoutIsConsole)) {
     try {
@@ -443,7 +492,9 @@ int runApp(int argc, char** argv) {
     return statusBadUse;
   }
   if (line->mode == CommandLine::Mode::help) {
-    return writeAll(STDOUT_FILENO, helpText()) ? 0 : exitStatusOf(ProgramEnding::lowLevel);
+    return writeAll(STDOUT_FILENO, utf8ToTerminalText(helpText(), localeEncoding()))
+               ? 0
+               : exitStatusOf(ProgramEnding::lowLevel);
   }
   if (line->mode == CommandLine::Mode::version) {
     return writeAll(STDOUT_FILENO, versionText()) ? 0 : exitStatusOf(ProgramEnding::lowLevel);
@@ -462,9 +513,10 @@ int runApp(int argc, char** argv) {
   // Before any thread starts, so that every thread inherits the mask.
   blockAsyncSignals();
   // The gm: timbre's instrument, before the terminal is touched: without
-  // FluidSynth or a SoundFont the setting is refused.
+  // FluidSynth or a SoundFont the setting is refused (--test plays its own
+  // timbre).
   GmInstrumentResult gm;
-  if (settings.settings->timbre == Timbre::gm) {
+  if (settings.settings->timbre == Timbre::gm && line->mode != CommandLine::Mode::test) {
     gm = openGmInstrument(settings.settings->gmProgram, settings.settings->soundFont, AudioFormat{}.sampleRate);
     if (!gm.instrument) {
       std::fprintf(stderr, "vorna: VORNA_TIMBRE=gm:%d cannot be played: %s\n", settings.settings->gmProgram,
@@ -474,7 +526,7 @@ int runApp(int argc, char** argv) {
   }
   ConsoleFlags flags = readConsoleFlags();
   try {
-    App app(*settings.settings, flags, line->mode == CommandLine::Mode::train, gm.instrument.get());
+    App app(*settings.settings, flags, line->mode, gm.instrument.get());
     return app.run();
   } catch (...) {
     // Nothing of the console is taken over yet when the program's parts

@@ -92,20 +92,33 @@ void HistoryFile::appendQuiz(const std::vector<HistoryRecord>& records) noexcept
     struct stat st {};
     if (::fstat(fd, &st) != 0) return fail(reasonOf(errno));
     std::string bytes;
+    std::optional<std::string> lines;
     if (st.st_size == 0) {
       bytes = historyHeaderLine();
+      lines = historyLines(records);
     } else {
       // A file whose header cannot be read back would hide the quiz from
       // every report: it goes to a file of its own beside it.
+      // A file that may only be written to (its header unseen) is
+      // appended to in this writer's columns.
       const std::optional<std::string> start = startOf(fd, st.st_size);
+      lines = historyLines(records);
       if (start) {
         if (auto fault = historyHeaderFault(*start, static_cast<off_t>(start->size()) == st.st_size))
-          return writeBeside(opened.folder.get(), opened.name, records, *fault);
+          return writeBeside(opened.folder.get(), opened.name, records,
+                             "as its header cannot be read (" + *fault + ")");
+        // In the file's own columns; training records need its mode
+        // column, or they would read as a quiz's: without it they go
+        // beside it.
+        lines = historyLinesIn(historyHeaderOf(*start), records);
+        if (!lines)
+          return writeBeside(opened.folder.get(), opened.name, records,
+                             "as it was made before training was recorded (its header has no mode column)");
       }
       char last = '\n';
       if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') bytes = "\n";
     }
-    bytes += historyLines(records);
+    bytes += *lines;
     std::size_t written = 0;
     while (written < bytes.size()) {
       errno = 0;
@@ -129,10 +142,9 @@ void HistoryFile::appendQuiz(const std::vector<HistoryRecord>& records) noexcept
 }
 
 void HistoryFile::writeBeside(int folder, const std::string& name, const std::vector<HistoryRecord>& records,
-                              const std::string& fault) {
+                              const std::string& why) {
   const std::string stamp = stampOf(records);
-  const std::string told =
-      "vorna: the history " + path_ + " was not appended to, as its header cannot be read (" + fault + "): ";
+  const std::string told = "vorna: the history " + path_ + " was not appended to, " + why + ": ";
   for (int n = 1; n <= 100; ++n) {
     const std::string suffix = "." + stamp + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".tsv";
     const std::string beside = name + suffix;

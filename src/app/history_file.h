@@ -28,6 +28,11 @@ namespace vorna {
 // regular file owned by the user is refused; one that others may read
 // or write is brought to mode 0600. A file whose header cannot be read
 // back is not appended to: the quiz goes to a new file beside it.
+//
+// Records are appended in the file's own header's columns: to a file made
+// before a column was added, without that column. A training session's
+// records need the mode column; a file made before it gets none of them:
+// they go to a new file beside it (the header is never rewritten).
 class HistoryFile {
  public:
   explicit HistoryFile(std::string path, std::optional<std::string> stateFolder = std::nullopt)
@@ -40,7 +45,8 @@ class HistoryFile {
   // existing history is brought to mode 0600 here.
   std::string checkBeforeQuiz();
 
-  // Never throws; a failure is kept for failure() and the quiz goes on.
+  // One quiz's records, or one training session's. Never throws; a
+  // failure is kept for failure() and the program goes on.
   void appendQuiz(const std::vector<HistoryRecord>& records) noexcept;
 
   // The first failure, one line naming the file and the reason.
@@ -50,10 +56,10 @@ class HistoryFile {
   const std::optional<std::string>& notice() const { return notice_; }
 
  private:
-  // The quiz in a new file beside the history (O_EXCL, mode 0600), whose
-  // header cannot be read: `fault` says why.
+  // The quiz in a new file beside the history (O_EXCL, mode 0600), which
+  // cannot take it: `why` says so ("as its header cannot be read (...)").
   void writeBeside(int folder, const std::string& name, const std::vector<HistoryRecord>& records,
-                   const std::string& fault);
+                   const std::string& why);
 
   std::string path_;
   std::optional<std::string> stateFolder_;

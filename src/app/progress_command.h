@@ -7,7 +7,9 @@
 
 namespace vorna {
 
-// The file is VORNA_HISTORY's, or the default place when it is unset.
+// The files are those the command line names (together, each quiz found
+// in an earlier one counted once), else VORNA_HISTORY's, or the default
+// place when it is unset.
 // Returns the exit status: 0 with a report or the line that tells how to
 // start a history; 1 when the file cannot be read or the report cannot be
 // written (SIGPIPE must be ignored for a closed pipe to be the latter).

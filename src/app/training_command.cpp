@@ -1,39 +1,37 @@
 #include "app/training_command.h"
 
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdint>
-
-#include "platform/steady_time.h"
-#include "training/training_session.h"
+#include "app/history_file.h"
+#include "app/session_clock.h"
+#include "history/history_record.h"
+#include "history/training_carry_over.h"
 
 namespace vorna {
 
-namespace {
+MasteryBounds masteryBoundsOf(const Settings& settings) {
+  MasteryBounds bounds;
+  bounds.minimumRate = settings.trainMasteryPercent / 100.0;
+  bounds.maximumMedianMs = settings.trainMasterySeconds * 1000.0;
+  return bounds;
+}
 
-// The monotonic clock in milliseconds. The response time runs from when
-// the note is queued, which the queue starts at once while it is silent.
-class SteadyTrainingTime : public TrainingTime {
- public:
-  std::int64_t nowMs() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(systemSteadyTime().now().time_since_epoch()).count();
+TrainingStart trainingStartFromHistory(const std::string& path, const MasteryBounds& bounds) {
+  TrainingCarryOver carry(bounds);
+  const FileText file = readWholeFile(path);
+  if (file.exists && !file.error) {
+    for (const HistoryRecord& r : readHistory(file.text).records) carry.add(r);
   }
-};
+  return carry.start();
+}
 
-}  // namespace
-
-QuizEnd runTrainingCommand(QuizMachine& machine, const Settings& settings, bool resetTonesFirst) {
+QuizEnd runTrainingCommand(QuizMachine& machine, const Settings& settings, bool resetTonesFirst,
+                           TrainingObserver* observer, TrainingStart start) {
   TrainingOptions options;
   options.session = {settings.trainTrials, settings.trainMinutes};
-  options.mastery.minimumRate = settings.trainMasteryPercent / 100.0;
-  options.mastery.maximumMedianMs = settings.trainMasterySeconds * 1000.0;
-  // A fresh seed each run, from the clock and the process: nothing that
-  // can fail at start.
-  options.seed = static_cast<std::uint64_t>(systemSteadyTime().now().time_since_epoch().count()) ^
-                 (static_cast<std::uint64_t>(::getpid()) << 40);
+  options.mastery = masteryBoundsOf(settings);
+  options.seed = freshSessionSeed();
+  options.start = std::move(start);
   SteadyTrainingTime time;
-  return runTraining(machine, time, options, nullptr, resetTonesFirst);
+  return runTraining(machine, time, options, observer, resetTonesFirst);
 }
 
 }  // namespace vorna

@@ -50,4 +50,22 @@ int dayNumberOf(CivilDate date) {
   return era * 146097 + dayOfEra - 719468;
 }
 
+CivilDate civilDateOf(int dayNumber) {
+  const int z = dayNumber + 719468;
+  const int era = (z >= 0 ? z : z - 146096) / 146097;
+  const int dayOfEra = z - era * 146097;
+  const int yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int mp = (5 * dayOfYear + 2) / 153;
+  const int day = dayOfYear - (153 * mp + 2) / 5 + 1;
+  const int month = mp < 10 ? mp + 3 : mp - 9;
+  return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+int weekdayOf(int dayNumber) {
+  // 1970-01-01 was a Thursday.
+  const int w = (dayNumber + 4) % 7;
+  return w < 0 ? w + 7 : w;
+}
+
 }  // namespace vorna

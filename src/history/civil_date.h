@@ -24,4 +24,10 @@ std::string isoDateText(CivilDate date);
 // Days since 1970-01-01 in the proleptic Gregorian calendar.
 int dayNumberOf(CivilDate date);
 
+// The date of a day number; dayNumberOf's inverse.
+CivilDate civilDateOf(int dayNumber);
+
+// 0 for Sunday .. 6 for Saturday.
+int weekdayOf(int dayNumber);
+
 }  // namespace vorna

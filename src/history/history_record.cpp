@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include "history/civil_date.h"
@@ -12,10 +13,26 @@ namespace vorna {
 
 namespace {
 
-enum Column { date, time, pace, notes, question, note, octave, typed, verdict, columnCount };
+enum Column {
+  date,
+  time,
+  pace,
+  notes,
+  question,
+  note,
+  octave,
+  typed,
+  verdict,
+  mode,
+  responseMs,
+  replays,
+  semitones,
+  columnCount
+};
 
-constexpr std::array<std::string_view, columnCount> columnNames = {"date", "time",   "pace",  "notes",  "question",
-                                                                   "note", "octave", "typed", "verdict"};
+constexpr std::array<std::string_view, columnCount> columnNames = {
+    "date",  "time",    "pace", "notes",       "question", "note",     "octave",
+    "typed", "verdict", "mode", "response_ms", "replays",  "semitones"};
 // A record needs these; the others may be missing from an older or a
 // hand-made file.
 constexpr std::array<Column, 6> requiredColumns = {date, time, notes, note, octave, verdict};
@@ -67,9 +84,12 @@ int hexValue(char c) {
 // Reads what escaped() writes. Files of earlier writers hold control
 // characters raw and never "\x" (their backslash was "\\" already): they
 // read as before.
-std::string unescaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+void unescapeInto(std::string_view text, std::string& out) {
+  out.clear();
+  if (text.find('\\') == std::string_view::npos) {
+    out.assign(text);
+    return;
+  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\' || i + 1 == text.size()) {
       out += text[i];
@@ -89,7 +109,6 @@ std::string unescaped(std::string_view text) {
       default: out += text[i];
     }
   }
-  return out;
 }
 
 const std::array<std::string, noteNamesFilled + 1>& teachingOrder() {
@@ -143,6 +162,73 @@ std::optional<int> positiveWhole(std::string_view t) {
   return value;
 }
 
+std::optional<std::int64_t> wholeFrom(std::string_view t, bool allowSign) {
+  bool negative = false;
+  if (allowSign && !t.empty() && (t[0] == '+' || t[0] == '-')) {
+    negative = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  if (t.empty() || t.size() > 12) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+// The columns a file made before them lacks: empty is "not known" (a
+// quiz's record has no replays nor semitones); a value that is none of
+// the column's makes the line no record.
+bool readLaterColumns(const std::array<std::string_view, columnCount>& value, HistoryRecord& r) {
+  if (!value[mode].empty() && value[mode] != quizMode && value[mode] != trainMode && value[mode] != testMode)
+    return false;
+  // The record may be the one before, reused: every field is set anew.
+  r.mode.assign(value[mode]);
+  r.responseMs.reset();
+  r.replays.reset();
+  r.semitones.reset();
+  if (!value[responseMs].empty()) {
+    if (!(r.responseMs = wholeFrom(value[responseMs], false))) return false;
+  }
+  if (!value[replays].empty()) {
+    const auto n = wholeFrom(value[replays], false);
+    if (!n || *n > 1'000'000) return false;
+    r.replays = static_cast<int>(*n);
+  }
+  if (!value[semitones].empty()) {
+    const auto n = wholeFrom(value[semitones], true);
+    if (!n || *n < -6 || *n > 6) return false;
+    r.semitones = static_cast<int>(*n);
+  }
+  return true;
+}
+
+std::string optionalText(const std::optional<std::int64_t>& n, bool sign = false) {
+  if (!n) return {};
+  return (sign && *n > 0 ? "+" : "") + std::to_string(*n);
+}
+
+// The text of one column of a record as written.
+std::string fieldOf(const HistoryRecord& r, std::size_t column) {
+  switch (column) {
+    case date: return r.date;
+    case time: return r.time;
+    case pace: return r.pace;
+    case notes: return r.notes;
+    case question: return r.question > 0 ? std::to_string(r.question) : std::string();
+    case note: return r.note;
+    case octave: return std::to_string(r.octave);
+    case typed: return escaped(r.typed);
+    case verdict: return std::string(r.right ? rightVerdict : wrongVerdict);
+    case mode: return r.mode;
+    case responseMs: return optionalText(r.responseMs);
+    case replays: return r.replays ? std::to_string(*r.replays) : std::string();
+    case semitones: return r.semitones ? optionalText(std::int64_t{*r.semitones}, true) : std::string();
+    default: return {};
+  }
+}
+
 void splitFields(std::string_view line, std::vector<std::string_view>& fields) {
   fields.clear();
   for (;;) {
@@ -170,10 +256,10 @@ std::optional<ColumnPlaces> placesFromHeader(std::string_view line) {
   return places;
 }
 
-// Appends the line's record to `records` when it is one. `fields` is room
-// for the line's fields, kept from line to line.
-bool addRecord(std::string_view line, const ColumnPlaces& places, std::vector<std::string_view>& fields,
-               std::vector<HistoryRecord>& records) {
+// The line's record into `record` when it is one. `fields` is room for
+// the line's fields, kept from line to line, as the record's strings are.
+bool readRecord(std::string_view line, const ColumnPlaces& places, std::vector<std::string_view>& fields,
+                HistoryRecord& record) {
   splitFields(line, fields);
   std::array<std::string_view, columnCount> value{};
   for (std::size_t c = 0; c < columnCount; ++c) {
@@ -181,8 +267,10 @@ bool addRecord(std::string_view line, const ColumnPlaces& places, std::vector<st
     if (places[c] >= fields.size()) return false;
     value[c] = fields[places[c]];
   }
-  if (!parseIsoDate(value[date]) || !isClockTime(value[time]) || !isNotesInPlay(value[notes]) ||
-      teachingPlaceOf(value[note]) == 0)
+  // The record before (its fields already checked) mostly shares the
+  // quiz's date and notes.
+  if ((value[date] != record.date && !parseIsoDate(value[date])) || !isClockTime(value[time]) ||
+      (value[notes] != record.notes && !isNotesInPlay(value[notes])) || teachingPlaceOf(value[note]) == 0)
     return false;
   if (value[octave].size() != 1 || value[octave][0] < '1' || value[octave][0] > '5') return false;
   if (value[verdict] != rightVerdict && value[verdict] != wrongVerdict) return false;
@@ -192,15 +280,39 @@ bool addRecord(std::string_view line, const ColumnPlaces& places, std::vector<st
     if (!whole) return false;
     number = *whole;
   }
-  records.push_back({std::string(value[date]), std::string(value[time]), std::string(value[pace]),
-                     std::string(value[notes]), number, std::string(value[note]), value[octave][0] - '0',
-                     unescaped(value[typed]), value[verdict] == rightVerdict});
+  record.date.assign(value[date]);
+  record.time.assign(value[time]);
+  record.pace.assign(value[pace]);
+  record.notes.assign(value[notes]);
+  record.question = number;
+  record.note.assign(value[note]);
+  record.octave = value[octave][0] - '0';
+  unescapeInto(value[typed], record.typed);
+  record.right = value[verdict] == rightVerdict;
+  if (!readLaterColumns(value, record)) return false;
   return true;
 }
 
 }  // namespace
 
 int teachingPlaceOf(std::string_view name) {
+  // Every name of one letter, or a letter and "#", found at once: the
+  // report asks this for each record.
+  static const std::array<std::array<std::uint8_t, 128>, 2> byLetter = [] {
+    std::array<std::array<std::uint8_t, 128>, 2> table{};
+    for (int place = 1; place <= noteNamesFilled; ++place) {
+      const std::string& n = teachingOrder()[static_cast<std::size_t>(place)];
+      const auto letter = static_cast<unsigned char>(n[0]);
+      if (letter < 128 && n.size() == 1) table[0][letter] = static_cast<std::uint8_t>(place);
+      if (letter < 128 && n.size() == 2 && n[1] == '#') table[1][letter] = static_cast<std::uint8_t>(place);
+    }
+    return table;
+  }();
+  if (!name.empty() && name.size() <= 2 && static_cast<unsigned char>(name[0]) < 128 &&
+      (name.size() == 1 || name[1] == '#')) {
+    const int place = byLetter[name.size() - 1][static_cast<unsigned char>(name[0])];
+    if (place != 0) return place;
+  }
   const auto& names = teachingOrder();
   for (int place = 1; place <= noteNamesFilled; ++place)
     if (names[static_cast<std::size_t>(place)] == name) return place;
@@ -212,9 +324,9 @@ const std::string& noteAtTeachingPlace(int place) { return teachingOrder().at(st
 const std::string& historyHeaderLine() {
   static const std::string header = [] {
     std::string line;
-    for (std::string_view name : columnNames) {
+    for (std::size_t c = 0; c < columnCount; ++c) {
       if (!line.empty()) line += '\t';
-      line += name;
+      line += columnNames[c];
     }
     return line + '\n';
   }();
@@ -224,10 +336,33 @@ const std::string& historyHeaderLine() {
 std::string historyLines(const std::vector<HistoryRecord>& records) {
   std::string out;
   for (const HistoryRecord& r : records) {
-    out += r.date + '\t' + r.time + '\t' + r.pace + '\t' + r.notes + '\t' +
-           (r.question > 0 ? std::to_string(r.question) : std::string()) + '\t' + r.note + '\t' +
-           std::to_string(r.octave) + '\t' + escaped(r.typed) + '\t' +
-           std::string(r.right ? rightVerdict : wrongVerdict) + '\n';
+    for (std::size_t c = 0; c < columnCount; ++c) {
+      if (c > 0) out += '\t';
+      out += fieldOf(r, c);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::optional<std::string> historyLinesIn(std::string_view headerLine, const std::vector<HistoryRecord>& records) {
+  std::vector<std::string_view> names;
+  splitFields(headerLine, names);
+  std::vector<std::size_t> columns;
+  bool hasMode = false;
+  for (std::string_view name : names) {
+    const auto known = std::find(columnNames.begin(), columnNames.end(), name);
+    columns.push_back(static_cast<std::size_t>(known - columnNames.begin()));
+    hasMode = hasMode || known - columnNames.begin() == mode;
+  }
+  std::string out;
+  for (const HistoryRecord& r : records) {
+    if (!hasMode && isTrainingRecord(r)) return std::nullopt;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (i > 0) out += '\t';
+      out += fieldOf(r, columns[i]);
+    }
+    out += '\n';
   }
   return out;
 }
@@ -285,6 +420,18 @@ std::optional<std::string> headerLineFault(std::string_view line, std::size_t li
 
 }  // namespace
 
+std::string_view historyHeaderOf(std::string_view start) {
+  if (start.substr(0, byteOrderMark.size()) == byteOrderMark) start.remove_prefix(byteOrderMark.size());
+  while (!start.empty()) {
+    const std::size_t end = start.find('\n');
+    std::string_view line = start.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() || end == std::string_view::npos) return line;
+    start.remove_prefix(end + 1);
+  }
+  return {};
+}
+
 std::optional<std::string> historyHeaderFault(std::string_view start, bool whole) {
   if (start.substr(0, byteOrderMark.size()) == byteOrderMark) start.remove_prefix(byteOrderMark.size());
   for (std::size_t lineNumber = 1; !start.empty(); ++lineNumber) {
@@ -300,51 +447,95 @@ std::optional<std::string> historyHeaderFault(std::string_view start, bool whole
   return std::nullopt;
 }
 
+HistoryReader::HistoryReader(Take take) : take_(std::move(take)) {}
+
+void HistoryReader::feed(std::string_view bytes) {
+  while (!bytes.empty() && !headerFault_) {
+    const std::size_t end = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, end);
+    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    if (end == std::string_view::npos) {
+      // The line goes on in the next piece.
+      if (pending_.size() + piece.size() > maxLineBytes) {
+        overlong_ = true;
+        pending_.clear();
+      } else if (!overlong_) {
+        pending_ += piece;
+      }
+      return;
+    }
+    if (overlong_) {
+      ++lineNumber_;
+      if (skipped_++ == 0) firstSkipped_ = lineNumber_;
+      if (!haveHeader_)
+        headerFault_ = "line " + std::to_string(lineNumber_) + ": the header line is too long to be one";
+      overlong_ = false;
+      pending_.clear();
+    } else if (pending_.empty()) {
+      line(piece);
+    } else {
+      pending_ += piece;
+      line(pending_);
+      pending_.clear();
+    }
+  }
+}
+
+void HistoryReader::line(std::string_view text) {
+  ++lineNumber_;
+  if (lineNumber_ == 1 && text.substr(0, byteOrderMark.size()) == byteOrderMark)
+    text.remove_prefix(byteOrderMark.size());
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  if (text.empty()) return;
+  // The first line is the header; the same header again further on is
+  // where two programs created the file at the same moment.
+  const std::string_view firstField = text.substr(0, text.find('\t'));
+  if (!haveHeader_) {
+    headerFault_ = headerLineFault(text, lineNumber_);
+    if (headerFault_) return;
+    const ColumnPlaces places = *placesFromHeader(text);
+    places_.assign(places.begin(), places.end());
+    headerStart_ = firstField;
+    haveHeader_ = true;
+    return;
+  }
+  if (firstField == headerStart_) return;
+  ColumnPlaces places;
+  std::copy(places_.begin(), places_.end(), places.begin());
+  if (readRecord(text, places, fields_, record_)) {
+    take_(record_);
+  } else if (skipped_++ == 0) {
+    firstSkipped_ = lineNumber_;
+  }
+}
+
+void HistoryReader::finish() {
+  if (headerFault_) return;
+  if (skipped_ > 0) {
+    warnings_.push_back(std::to_string(skipped_) + (skipped_ == 1 ? " line is" : " lines are") +
+                        " not a record and skipped (the first is line " + std::to_string(firstSkipped_) + ")");
+  }
+  if (!pending_.empty() || overlong_) {
+    warnings_.push_back("line " + std::to_string(lineNumber_ + 1) +
+                        " is cut short (no line end: another program may be writing it, or was stopped "
+                        "while it did); skipped");
+  }
+  pending_.clear();
+  overlong_ = false;
+}
+
 HistoryReading readHistory(std::string_view text) {
   HistoryReading reading;
-  std::optional<ColumnPlaces> places;
-  std::size_t lineNumber = 0;
-  std::size_t skipped = 0;
-  std::size_t firstSkipped = 0;
-  std::vector<std::string_view> fields;
-  std::string_view headerStart;
-  if (text.substr(0, byteOrderMark.size()) == byteOrderMark) text.remove_prefix(byteOrderMark.size());
   reading.records.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    const bool torn = end == std::string_view::npos;
-    text.remove_prefix(torn ? text.size() : end + 1);
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (torn) {
-      reading.warnings.push_back("line " + std::to_string(lineNumber) +
-                                 " is cut short (no line end: another program may be writing it, or was stopped "
-                                 "while it did); skipped");
-      break;
-    }
-    if (line.empty()) continue;
-    // The first line is the header; the same header again further on is
-    // where two programs created the file at the same moment.
-    const std::string_view firstField = line.substr(0, line.find('\t'));
-    if (!places) {
-      reading.headerFault = headerLineFault(line, lineNumber);
-      if (reading.headerFault) {
-        reading.records.clear();
-        return reading;
-      }
-      places = placesFromHeader(line);
-      headerStart = firstField;
-      continue;
-    }
-    if (firstField == headerStart) continue;
-    if (!addRecord(line, *places, fields, reading.records) && skipped++ == 0) firstSkipped = lineNumber;
+  HistoryReader reader([&reading](const HistoryRecord& r) { reading.records.push_back(r); });
+  reader.feed(text);
+  reader.finish();
+  if (reader.headerFault()) {
+    reading.headerFault = reader.headerFault();
+    reading.records.clear();
+    return reading;
   }
-  if (skipped > 0) {
-    reading.warnings.insert(reading.warnings.begin(),
-                            std::to_string(skipped) + (skipped == 1 ? " line is" : " lines are") +
-                                " not a record and skipped (the first is line " + std::to_string(firstSkipped) + ")");
-  }
+  reading.warnings = reader.warnings();
   return reading;
 }
 

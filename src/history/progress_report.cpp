@@ -18,29 +18,6 @@ namespace vorna {
 
 namespace {
 
-// One quiz of the history: its records' range and what they share.
-struct QuizSpan {
-  std::size_t begin = 0, end = 0;
-  int day = 0;
-};
-
-bool startsQuiz(const HistoryRecord& r, const HistoryRecord& previous) {
-  if (r.question != 0 && r.question <= previous.question) return true;
-  return r.date != previous.date || r.time != previous.time || r.pace != previous.pace || r.notes != previous.notes;
-}
-
-std::vector<QuizSpan> quizzesOf(const std::vector<HistoryRecord>& records) {
-  std::vector<QuizSpan> quizzes;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (i == 0 || startsQuiz(records[i], records[i - 1])) {
-      if (!quizzes.empty()) quizzes.back().end = i;
-      quizzes.push_back({i, i, dayNumberOf(*parseIsoDate(records[i].date))});
-    }
-  }
-  if (!quizzes.empty()) quizzes.back().end = records.size();
-  return quizzes;
-}
-
 void count(Tally& tally, bool right) {
   tally.asked += 1;
   tally.right += right ? 1 : 0;
@@ -58,33 +35,24 @@ std::string answerAsJudged(const std::string& typed) {
   return teachingPlaceOf(folded) != 0 ? folded : typed;
 }
 
-std::vector<Confusion> confusionsOf(const std::vector<HistoryRecord>& records) {
-  std::map<std::pair<int, std::string>, int> counts;  // (place heard, typed) -> times
-  for (const HistoryRecord& r : records)
-    if (!r.right) ++counts[{teachingPlaceOf(r.note), answerAsJudged(r.typed)}];
-  std::vector<std::pair<std::pair<int, std::string>, int>> sorted(counts.begin(), counts.end());
-  // Most frequent first; the map's order (teaching order, then the text) among equals.
-  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  std::vector<Confusion> out;
-  for (const auto& [key, times] : sorted) {
-    if (out.size() == confusionsShown) break;
-    out.push_back({noteAtTeachingPlace(key.first), key.second, times});
-  }
-  return out;
+// Seconds since midnight of a checked "HH:MM:SS".
+int secondsOfDay(const std::string& t) {
+  return ((t[0] - '0') * 10 + (t[1] - '0')) * 3600 + ((t[3] - '0') * 10 + (t[4] - '0')) * 60 + (t[6] - '0') * 10 +
+         (t[7] - '0');
 }
 
-Advice adviceFrom(const std::vector<HistoryRecord>& records, const std::vector<QuizSpan>& quizzes) {
-  Advice advice;
-  advice.notes = records[quizzes.back().begin].notes;
-  std::array<Tally, noteNamesFilled + 1> byNote{};
-  for (auto q = quizzes.rbegin(); q != quizzes.rend() && advice.quizzes < adviceQuizzes; ++q) {
-    if (records[q->begin].notes != advice.notes) continue;
-    ++advice.quizzes;
-    for (std::size_t i = q->begin; i < q->end; ++i) {
-      count(advice.tally, records[i].right);
-      count(byNote[static_cast<std::size_t>(teachingPlaceOf(records[i].note))], records[i].right);
-    }
-  }
+// A note name's semitone above C; -1 for a text that is no note name.
+int semitoneOf(std::string_view name) {
+  static constexpr std::string_view letters = "C D EF G A B";
+  if (name.empty() || name.size() > 2 || (name.size() == 2 && name[1] != '#')) return -1;
+  const std::size_t at = letters.find(name[0]);
+  if (at == std::string_view::npos) return -1;
+  return static_cast<int>(at + name.size() - 1) % 12;
+}
+
+// The advice from the tallies of the latest quizzes with the latest notes
+// in play, together and per note.
+Advice adviceFrom(Advice advice, const std::array<Tally, noteNamesFilled + 1>& byNote) {
   advice.rate = flooredRate(advice.tally);
   const Single notesInPlay = Single::from(std::strtod(advice.notes.c_str(), nullptr));
   const Single unit = rateUnitOf(notesInPlay);
@@ -106,6 +74,31 @@ Advice adviceFrom(const std::vector<HistoryRecord>& records, const std::vector<Q
 
 }  // namespace
 
+namespace {
+
+// Keeps `quiz` among the latest `limit` quizzes of `latest` (ordered by
+// key, oldest first).
+void keepLatest(
+    std::vector<std::pair<std::tuple<std::string, std::string, std::uint64_t>, std::array<Tally, 13>>>& latest,
+    const std::tuple<std::string, std::string, std::uint64_t>& key, const std::array<Tally, 13>& quiz,
+    std::size_t limit) {
+  if (latest.size() == limit && key < latest.front().first) return;
+  const auto at = std::upper_bound(latest.begin(), latest.end(), key,
+                                   [](const auto& k, const auto& entry) { return k < entry.first; });
+  latest.insert(at, {key, quiz});
+  if (latest.size() > limit) latest.erase(latest.begin());
+}
+
+}  // namespace
+
+bool startsQuiz(const HistoryRecord& r, const HistoryRecord& previous) {
+  if (r.question != 0 && r.question <= previous.question) return true;
+  return r.date != previous.date || r.time != previous.time || r.pace != previous.pace || r.notes != previous.notes;
+}
+
+const int ProgressTally::firstDayNumber = dayNumberOf({0, 1, 1});
+const int ProgressTally::lastDayNumber = dayNumberOf({9999, 12, 31});
+
 std::optional<int> Tally::rate() const {
   if (asked == 0) return std::nullopt;
   // As the results table: the single quotient times 100, rounded halves
@@ -114,56 +107,204 @@ std::optional<int> Tally::rate() const {
   return static_cast<int>(std::round(r.value()));
 }
 
-ProgressReport buildProgressReport(const std::vector<HistoryRecord>& records, int today) {
-  ProgressReport report;
-  if (records.empty()) return report;
-  const std::vector<QuizSpan> quizzes = quizzesOf(records);
-  report.quizzes = static_cast<int>(quizzes.size());
-  report.questions = static_cast<int>(records.size());
-  report.firstDate = records.front().date;
-  report.lastDate = records.front().date;
-
-  std::array<NoteProgress, noteNamesFilled + 1> notes{};
-  std::array<OctaveProgress, 6> octaves{};
-  const std::size_t trendFrom = quizzes.size() > trendQuizzes ? quizzes.size() - trendQuizzes : 0;
-  for (std::size_t q = 0; q < quizzes.size(); ++q) {
-    const QuizSpan& quiz = quizzes[q];
-    std::array<Tally, noteNamesFilled + 1> inQuiz{};
-    for (std::size_t i = quiz.begin; i < quiz.end; ++i) {
-      const HistoryRecord& r = records[i];
-      const auto place = static_cast<std::size_t>(teachingPlaceOf(r.note));
-      NoteProgress& n = notes[place];
-      count(n.all, r.right);
-      if (quiz.day <= today && quiz.day >= today - 29) count(n.last30Days, r.right);
-      if (quiz.day <= today && quiz.day >= today - 6) count(n.last7Days, r.right);
-      count(inQuiz[place], r.right);
-      count(octaves[static_cast<std::size_t>(r.octave)].all, r.right);
-    }
-    if (quiz.day > today) {
-      report.futureQuizzes += 1;
-      report.futureQuestions += static_cast<int>(quiz.end - quiz.begin);
-    }
-    const std::string& date = records[quiz.begin].date;
-    if (date < report.firstDate) report.firstDate = date;
-    if (date > report.lastDate) report.lastDate = date;
-    if (q < trendFrom) continue;
-    for (int place = 1; place <= noteNamesFilled; ++place)
-      notes[static_cast<std::size_t>(place)].trend.push_back(inQuiz[static_cast<std::size_t>(place)].rate());
+void ProgressTally::add(const HistoryRecord& r) {
+  const bool starts = !inQuiz_ || (r.question != 0 && r.question <= question_) || r.date != date_ || r.time != time_ ||
+                      r.pace != pace_ || r.notes != quizNotes_;
+  if (starts) {
+    if (inQuiz_) endQuiz();
+    inQuiz_ = true;
+    date_ = r.date;
+    time_ = r.time;
+    pace_ = r.pace;
+    quizNotes_ = r.notes;
+    day_ = dayNumberOf(*parseIsoDate(r.date));
+    quizQuestions_ = 0;
+    quiz_ = {};
+    quizIsTest_ = r.mode == "test";
+    quizErrors_ = {};
+    if (report_.firstDate.empty() || r.date < report_.firstDate) report_.firstDate = r.date;
+    if (r.date > report_.lastDate) report_.lastDate = r.date;
   }
+  question_ = r.question;
+  ++quizQuestions_;
+  const auto place = static_cast<std::size_t>(teachingPlaceOf(r.note));
+  NoteProgress& n = notes_[place];
+  count(n.all, r.right);
+  if (day_ <= today_ && day_ >= today_ - 29) count(n.last30Days, r.right);
+  if (day_ <= today_ && day_ >= today_ - 6) count(n.last7Days, r.right);
+  count(quiz_[place], r.right);
+  if (day_ <= today_ && today_ - day_ < 7 * chartWeeks) {
+    WeekProgress& week = weeks_[static_cast<std::size_t>((today_ - day_) / 7)];
+    count(week.notes[place], r.right);
+    week.test = week.test || quizIsTest_;
+  }
+  count(octaves_[static_cast<std::size_t>(r.octave)], r.right);
+  if (quizIsTest_) {
+    const int asked = semitoneOf(r.note);
+    const int answered = r.right ? asked : semitoneOf(answerAsJudged(r.typed));
+    if (asked >= 0 && answered >= 0) {
+      const int distance = std::abs(asked - answered);
+      quizErrors_.asked += 1;
+      quizErrors_.right += std::min(distance, 12 - distance);
+    }
+  }
+  if (!r.right) {
+    const std::string judged = answerAsJudged(r.typed);
+    if (const int answered = teachingPlaceOf(judged); answered != 0) {
+      ++noteConfusions_[place][static_cast<std::size_t>(answered)];
+    } else {
+      std::pair<int, std::string> key{static_cast<int>(place), judged.substr(0, 64)};
+      const auto found = otherConfusions_.find(key);
+      if (found != otherConfusions_.end())
+        ++found->second;
+      else if (otherConfusions_.size() < maxOtherAnswers)
+        otherConfusions_.emplace(std::move(key), 1);
+    }
+  }
+}
+
+void ProgressTally::endQuiz() {
+  report_.quizzes += 1;
+  report_.questions += quizQuestions_;
+  if (day_ > today_) {
+    report_.futureQuizzes += 1;
+    report_.futureQuestions += quizQuestions_;
+  }
+  const QuizKey key{date_, time_, quizzesRead_++};
+  keepLatest(trend_, key, quiz_, trendQuizzes);
+  if (!latestKey_ || key > *latestKey_) {
+    latestKey_ = key;
+    latestNotes_ = quizNotes_;
+  }
+
+  const int end = secondsOfDay(time_);
+  const int gap = previousEndDay_ == day_ && previousEndSecond_ >= 0 ? end - previousEndSecond_ : -1;
+  const int seconds = gap > 0 && gap < 20 * quizQuestions_ ? gap : 10 * quizQuestions_;
+  previousEndDay_ = day_;
+  previousEndSecond_ = end;
+  // Every day practised, as one bit of the years 0000 to 9999 (the dates
+  // a record can hold): 456 KiB however long the history.
+  if (daysPractised_.empty()) daysPractised_.resize(static_cast<std::size_t>(lastDayNumber - firstDayNumber) / 64 + 1);
+  const auto bit = static_cast<std::size_t>(day_ - firstDayNumber);
+  daysPractised_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  if (day_ <= today_ && day_ > today_ - 14) {
+    DayPractice& practice = recentDays_[static_cast<std::size_t>(day_ - (today_ - 13))];
+    practice.questions += quizQuestions_;
+    practice.seconds += seconds;
+  }
+  if (!anyDay_ || day_ < firstDay_) firstDay_ = day_;
+  anyDay_ = true;
+  if (quizIsTest_ && (!lastTestKey_ || key > *lastTestKey_)) {
+    Tally tally;
+    for (const Tally& t : quiz_) {
+      tally.asked += t.asked;
+      tally.right += t.right;
+    }
+    lastTest_ = TestResult{date_, 0, tally, std::nullopt};
+    if (quizErrors_.asked > 0) lastTest_->meanError = static_cast<double>(quizErrors_.right) / quizErrors_.asked;
+    lastTestDay_ = day_;
+    lastTestKey_ = key;
+  }
+  keepLatest(byNoteCount_[quizNotes_], key, quiz_, adviceQuizzes);
+  // The latest count used goes last; the least recent beyond the bound is
+  // forgotten.
+  if (noteCountOrder_.empty() || noteCountOrder_.back() != quizNotes_) {
+    const auto used = std::find(noteCountOrder_.begin(), noteCountOrder_.end(), quizNotes_);
+    if (used != noteCountOrder_.end()) noteCountOrder_.erase(used);
+    noteCountOrder_.push_back(quizNotes_);
+  }
+  if (noteCountOrder_.size() > maxNoteCounts) {
+    byNoteCount_.erase(noteCountOrder_.front());
+    noteCountOrder_.pop_front();
+  }
+}
+
+ProgressReport ProgressTally::report() {
+  if (!inQuiz_) return {};
+  endQuiz();
+  inQuiz_ = false;
+  ProgressReport report = report_;
   for (int place = 1; place <= noteNamesFilled; ++place) {
-    NoteProgress& n = notes[static_cast<std::size_t>(place)];
+    NoteProgress n = notes_[static_cast<std::size_t>(place)];
     if (n.all.asked == 0) continue;
     n.name = noteAtTeachingPlace(place);
+    for (const KeyedQuiz& quiz : trend_) n.trend.push_back(quiz.second[static_cast<std::size_t>(place)].rate());
     report.notes.push_back(std::move(n));
   }
   for (int octave = 1; octave <= 5; ++octave) {
-    if (octaves[static_cast<std::size_t>(octave)].all.asked == 0) continue;
-    octaves[static_cast<std::size_t>(octave)].octave = octave;
-    report.octaves.push_back(octaves[static_cast<std::size_t>(octave)]);
+    const Tally& t = octaves_[static_cast<std::size_t>(octave)];
+    if (t.asked != 0) report.octaves.push_back({octave, t});
   }
-  report.confusions = confusionsOf(records);
-  report.advice = adviceFrom(records, quizzes);
+
+  // Most frequent first; among equals in teaching order, then by the text.
+  std::vector<std::pair<std::pair<int, std::string>, int>> confusions(otherConfusions_.begin(), otherConfusions_.end());
+  for (int heard = 1; heard <= noteNamesFilled; ++heard) {
+    for (int answered = 1; answered <= noteNamesFilled; ++answered) {
+      const int times = noteConfusions_[static_cast<std::size_t>(heard)][static_cast<std::size_t>(answered)];
+      if (times > 0) confusions.push_back({{heard, noteAtTeachingPlace(answered)}, times});
+    }
+  }
+  std::sort(confusions.begin(), confusions.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  for (const auto& [key, times] : confusions) {
+    if (report.confusions.size() == confusionsShown) break;
+    report.confusions.push_back({noteAtTeachingPlace(key.first), key.second, times});
+  }
+
+  Advice advice;
+  advice.notes = latestNotes_;
+  std::array<Tally, noteNamesFilled + 1> byNote{};
+  for (const KeyedQuiz& quiz : byNoteCount_[latestNotes_]) {
+    ++advice.quizzes;
+    for (int place = 1; place <= noteNamesFilled; ++place) {
+      const Tally& t = quiz.second[static_cast<std::size_t>(place)];
+      byNote[static_cast<std::size_t>(place)].asked += t.asked;
+      byNote[static_cast<std::size_t>(place)].right += t.right;
+      advice.tally.asked += t.asked;
+      advice.tally.right += t.right;
+    }
+  }
+  report.advice = adviceFrom(std::move(advice), byNote);
+
+  // Streaks over the days up to today, in calendar order.
+  int run = 0, previous = 0;
+  const int lastDay = std::min(today_, lastDayNumber);
+  for (int day = firstDay_; day <= lastDay; ++day) {
+    const auto bit = static_cast<std::size_t>(day - firstDayNumber);
+    const std::uint64_t word = daysPractised_[bit / 64];
+    if (word == 0 && bit % 64 == 0) {  // 64 days without practice at once
+      day += 63;
+      continue;
+    }
+    if ((word >> (bit % 64) & 1) == 0) continue;
+    ++report.days.practised;
+    run = run > 0 && day == previous + 1 ? run + 1 : 1;
+    previous = day;
+    report.days.longestStreak = std::max(report.days.longestStreak, run);
+  }
+  report.days.currentStreak = run > 0 && previous >= today_ - 1 ? run : 0;
+  report.weeks.assign(weeks_.rbegin(), weeks_.rend());
+  for (int i = 0; i < 14; ++i) {
+    DayPractice practice = recentDays_[static_cast<std::size_t>(i)];
+    practice.day = today_ - 13 + i;
+    report.days.last14.push_back(practice);
+  }
+  if (lastTest_) {
+    report.lastTest = lastTest_;
+    report.lastTest->daysAgo = today_ - lastTestDay_;
+  }
+  const int since = lastTest_ ? lastTestDay_ : firstDay_;
+  const bool practisedThisWeek = std::any_of(report.days.last14.begin() + 7, report.days.last14.end(),
+                                             [](const DayPractice& d) { return d.questions > 0; });
+  report.testDue = practisedThisWeek && today_ - since >= 7;
   return report;
+}
+
+ProgressReport buildProgressReport(const std::vector<HistoryRecord>& records, int today) {
+  ProgressTally tally(today);
+  for (const HistoryRecord& r : records) tally.add(r);
+  return tally.report();
 }
 
 }  // namespace vorna

@@ -9,8 +9,14 @@
 // shows it; the rate over several quizzes, on which the advice rests, is
 // floored as the quiz's overall rate is.
 
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "history/history_record.h"
@@ -60,6 +66,39 @@ struct Advice {
   std::vector<std::pair<std::string, int>> belowChance;
 };
 
+// One local calendar day of practice.
+struct DayPractice {
+  int day = 0;        // day number (dayNumberOf)
+  int questions = 0;  // trials that day
+  int seconds = 0;    // estimated time: see ProgressTally
+};
+
+struct PracticeDays {
+  int practised = 0;      // days with a quiz, up to today
+  int currentStreak = 0;  // consecutive days up to today (or up to yesterday, today not yet)
+  int longestStreak = 0;
+  std::vector<DayPractice> last14;  // today - 13 .. today, oldest first; 0 where none
+};
+
+// The latest quiz recorded with mode `test` (no feedback).
+struct TestResult {
+  std::string date;
+  int daysAgo = 0;
+  Tally tally;
+  // Mean distance in semitones (0..6) between the note asked and the note
+  // answered, over the answers that name a note; nullopt when none does.
+  std::optional<double> meanError;
+};
+
+inline constexpr int chartWeeks = 26;  // weeks of the chart, the current one last
+
+// One week of the chart: the 7 days ending on a day `weeksAgo` weeks
+// before today.
+struct WeekProgress {
+  std::array<Tally, 13> notes{};  // by teaching place, 1..12
+  bool test = false;              // a quiz of mode test that week
+};
+
 struct ProgressReport {
   int quizzes = 0;
   int questions = 0;
@@ -72,12 +111,88 @@ struct ProgressReport {
   std::vector<Confusion> confusions;    // most frequent first, at most confusionsShown
   std::vector<OctaveProgress> octaves;  // octaves ever asked, lowest first
   std::optional<Advice> advice;         // none without records
+  PracticeDays days;
+  std::optional<TestResult> lastTest;
+  // A week or more of practice since the last test (or since the start,
+  // without one), and practice within the last 7 days.
+  bool testDue = false;
+  // The last chartWeeks weeks, oldest first (the last one ends today).
+  std::vector<WeekProgress> weeks;
 };
 
+// Whether `r` begins a quiz after `previous`: the question number starts
+// again, or the date, time, pace or notes change.
+bool startsQuiz(const HistoryRecord& r, const HistoryRecord& previous);
+
+// The figures gathered as the records come, one after the other, in
+// memory that does not grow with the history: per note, per octave and per
+// quiz of the trend; the advice's last quizzes for each count of notes in
+// play (the latest maxNoteCounts counts of them); the confusions, each
+// answer judged a note name counted, and other answers up to
+// maxOtherAnswers different texts (each cut to 64 bytes), later new texts
+// uncounted; the days practised (a bit per calendar day) and the trials
+// and estimated time of the last 14 days.
+//
+// A quiz's time is estimated from the times recorded at the ends of the
+// quizzes: the time since the end of the quiz before it on the same day
+// when that is under 20 s a question (quizzes one after the other), else
+// 10 s a question. A summer-time change inside a day gives a quiz the
+// second estimate.
+//
 // `today` is the day number (dayNumberOf) of the local date now; the last
-// 7 days are today and the 6 before it. The
-// records of one quiz follow each other in the file; a quiz begins where
-// the question number starts again or the date, time, pace or notes change.
+// 7 days are today and the 6 before it. The records of one quiz follow
+// each other in the file (see startsQuiz); the trend and the advice take
+// the latest quizzes by their date and time, then by the order read.
+class ProgressTally {
+ public:
+  static constexpr std::size_t maxNoteCounts = 256;
+  static constexpr std::size_t maxOtherAnswers = 4096;
+
+  explicit ProgressTally(int today) : today_(today) {}
+  void add(const HistoryRecord& record);
+  ProgressReport report();
+
+ private:
+  using NoteTallies = std::array<Tally, 13>;  // by teaching place, 1..12
+  // Where a quiz stands in time: its date and time, then the order read
+  // (two histories read one after the other interleave by it).
+  using QuizKey = std::tuple<std::string, std::string, std::uint64_t>;
+  using KeyedQuiz = std::pair<QuizKey, NoteTallies>;
+  void endQuiz();
+
+  int today_;
+  ProgressReport report_;
+  // The quiz being read: what tells its next record from a new quiz's.
+  bool inQuiz_ = false;
+  std::string date_, time_, pace_, quizNotes_;
+  int question_ = 0, day_ = 0, quizQuestions_ = 0;
+  NoteTallies quiz_{};
+  std::array<NoteProgress, 13> notes_{};
+  std::array<Tally, 6> octaves_{};
+  std::uint64_t quizzesRead_ = 0;
+  std::vector<KeyedQuiz> trend_;  // the latest trendQuizzes quizzes, oldest first
+  // The latest adviceQuizzes quizzes for each count of notes in play, the
+  // latest used last in `noteCountOrder_`.
+  std::map<std::string, std::vector<KeyedQuiz>> byNoteCount_;
+  std::optional<QuizKey> latestKey_;
+  std::string latestNotes_;  // of the latest quiz
+  std::deque<std::string> noteCountOrder_;
+  std::array<std::array<int, 13>, 13> noteConfusions_{};  // [heard][answered]
+  std::map<std::pair<int, std::string>, int> otherConfusions_;
+  static const int firstDayNumber, lastDayNumber;
+  std::vector<std::uint64_t> daysPractised_;      // a bit per day from firstDayNumber
+  std::array<DayPractice, 14> recentDays_{};      // today - 13 .. today
+  std::array<WeekProgress, chartWeeks> weeks_{};  // [0]: the week ending today
+  int previousEndDay_ = 0, previousEndSecond_ = -1;
+  bool quizIsTest_ = false;
+  Tally quizErrors_;  // the test's answers that name a note: asked, summed semitones in `right`
+  std::optional<TestResult> lastTest_;
+  std::optional<QuizKey> lastTestKey_;
+  int lastTestDay_ = 0;
+  int firstDay_ = 0;
+  bool anyDay_ = false;
+};
+
 ProgressReport buildProgressReport(const std::vector<HistoryRecord>& records, int today);
 
 }  // namespace vorna

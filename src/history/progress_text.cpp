@@ -2,29 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
+#include "history/civil_date.h"
+#include "history/text_wrap.h"
 #include "history/visible_text.h"
 
 namespace vorna {
 
 namespace {
-
-// Columns a UTF-8 text takes in a terminal: two for the full-width and CJK
-// characters the report prints, one for everything else.
-std::size_t displayWidth(std::string_view text) {
-  std::size_t columns = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t cp = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    const bool wide = (cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xFF01 && cp <= 0xFF60);
-    columns += wide ? 2 : 1;
-    i += length;
-  }
-  return columns;
-}
 
 std::string padded(std::string_view text, std::size_t columns) {
   std::string out(text);
@@ -46,11 +32,12 @@ std::string tallyField(const Tally& t) {
 }
 
 std::string trendLine(const std::vector<std::optional<int>>& trend, TrendStyle style) {
-  static const std::array<const char*, 8> blocks = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+  // Up to ▇ only: a full block would touch the row above.
+  static const std::array<const char*, 7> blocks = {"▁", "▂", "▃", "▄", "▅", "▆", "▇"};
   std::string line;
   for (const std::optional<int>& rate : trend) {
     if (style == TrendStyle::blocks) {
-      line += rate ? blocks[static_cast<std::size_t>(*rate * 7 / 100)] : "·";
+      line += rate ? blocks[static_cast<std::size_t>((*rate * 6 + 50) / 100)] : "·";
     } else {
       line += rate ? std::to_string(std::min(9, *rate / 10)) : "-";
     }
@@ -58,39 +45,86 @@ std::string trendLine(const std::vector<std::optional<int>>& trend, TrendStyle s
   return line;
 }
 
+constexpr std::size_t reportWidth = 80;
+
+// The advice, wrapped to the report's width under its heading.
 std::string adviceText(const Advice& a) {
-  std::string out = "おすすめ\n";
+  std::string what;
   if (a.quizzes < adviceQuizzes) {
-    out += "  出音数 " + a.notes + " の記録はまだ " + std::to_string(a.quizzes) + " 回（正解率 " +
+    what = "出音数 " + a.notes + " の記録はまだ " + std::to_string(a.quizzes) + " 回（正解率 " +
            std::to_string(a.rate) + "%）です。" + std::to_string(adviceQuizzes) +
-           " 回たまると、次に加える音をおすすめします。\n";
+           " 回たまると、次に加える音をおすすめします。";
   } else {
-    out += "  出音数 " + a.notes + " の最近 " + std::to_string(a.quizzes) + " 回の正解率は " + std::to_string(a.rate) +
+    what = "出音数 " + a.notes + " の最近 " + std::to_string(a.quizzes) + " 回の正解率は " + std::to_string(a.rate) +
            "% です。";
     if (a.notesNext != 0) {
-      out += "出音数を " + std::to_string(a.notesNext) + " にして、次の音 " + a.nextNote + " を加えましょう。\n";
+      what += "出音数を " + std::to_string(a.notesNext) + " にして、次の音 " + a.nextNote + " を加えましょう。";
     } else if (a.rate >= advanceAtRate) {
-      out += "すべての音がそろっています。このまま続けましょう。\n";
+      what += "すべての音がそろっています。このまま続けましょう。";
     } else {
-      out += std::to_string(advanceAtRate) + "% に届くまで、出音数 " + a.notes + " で続けましょう。\n";
+      what += std::to_string(advanceAtRate) + "% に届くまで、出音数 " + a.notes + " で続けましょう。";
     }
   }
+  std::string out = wrappedText(what, reportWidth, "おすすめ: ", "  ");
   if (!a.belowChance.empty()) {
-    out += "  偶然に当たる率（" + std::to_string(a.chanceRate) + "%）に届かない音:";
-    for (const auto& [name, rate] : a.belowChance) out += " " + name + "（" + std::to_string(rate) + "%）";
-    out += "\n";
+    std::string below = "偶然に当たる率（" + std::to_string(a.chanceRate) + "%）に届かない音:";
+    for (const auto& [name, rate] : a.belowChance) below += " " + name + "（" + std::to_string(rate) + "%）";
+    out += wrappedText(below, reportWidth, "  ", "    ");
+  }
+  return out;
+}
+
+// "練習 45 日（連続 3 日・最長 12 日）", and the last test.
+std::string daysLine(const ProgressReport& report) {
+  const PracticeDays& d = report.days;
+  std::string line = "練習 " + std::to_string(d.practised) + " 日（連続 " + std::to_string(d.currentStreak) +
+                     " 日・最長 " + std::to_string(d.longestStreak) + " 日）";
+  if (report.lastTest) line += "・テスト " + std::to_string(report.lastTest->daysAgo) + " 日前";
+  if (report.testDue) line += report.lastTest ? "（vorna --test の時期）" : "・テストはまだ（vorna --test の時期）";
+  return wrappedText(line, reportWidth, "", "  ");
+}
+
+std::string daysDetails(const ProgressReport& report) {
+  static const std::array<const char*, 7> weekdays = {"日", "月", "火", "水", "木", "金", "土"};
+  std::string out = "\n日ごとの練習（直近 14 日、時間は記録の時刻からの見積もり）\n";
+  for (const DayPractice& d : report.days.last14) {
+    const CivilDate date = civilDateOf(d.day);
+    const std::string iso = isoDateText(date);
+    out += "  " + iso.substr(5) + "（" + weekdays[static_cast<std::size_t>(weekdayOf(d.day))] + "）" +
+           rightAligned(std::to_string((d.seconds + 30) / 60), 5) + " 分" +
+           rightAligned(std::to_string(d.questions), 6) + " 問\n";
+  }
+  if (report.lastTest) {
+    const TestResult& t = *report.lastTest;
+    std::string line = "最後のテスト: " + t.date + "（" + std::to_string(t.daysAgo) + " 日前） " +
+                       std::to_string(t.tally.asked) + " 問 " + percent(t.tally.rate());
+    if (t.meanError) {
+      char error[16];
+      std::snprintf(error, sizeof error, "%.2f", *t.meanError);
+      line += "、平均のずれ " + std::string(error) + " 半音";
+    }
+    out += wrappedText(line, reportWidth, "", "  ");
+  } else {
+    out += "テストの記録はまだありません。\n";
+  }
+  if (report.testDue) {
+    out += wrappedText(std::string(report.lastTest ? "1 週間以上テストをしていません。" : "") +
+                           "vorna --test で、答え合わせなしの力を確かめましょう。",
+                       reportWidth, "", "  ");
   }
   return out;
 }
 
 }  // namespace
 
-std::string progressText(const ProgressReport& report, TrendStyle trend) {
+std::string progressText(const ProgressReport& report, TrendStyle trend, ReportPart part) {
   std::string out = "練習の記録: " + std::to_string(report.quizzes) + " 回 " + std::to_string(report.questions) +
                     " 問（" + report.firstDate + " から " + report.lastDate + " まで）\n";
+  out += daysLine(report);
   if (report.futureQuizzes > 0) {
-    out += "今日より先の日付の記録 " + std::to_string(report.futureQuizzes) + " 回 " +
-           std::to_string(report.futureQuestions) + " 問は、直近7日と直近30日には数えていません。\n";
+    out += wrappedText("今日より先の日付の記録 " + std::to_string(report.futureQuizzes) + " 回 " +
+                           std::to_string(report.futureQuestions) + " 問は、直近7日と30日には数えていません。",
+                       reportWidth, "", "");
   }
   out += "\n";
 
@@ -102,16 +136,20 @@ std::string progressText(const ProgressReport& report, TrendStyle trend) {
            "  " + trendLine(n.trend, trend) + "\n";
   }
 
-  out += "\nよく取り違える音\n";
-  if (report.confusions.empty()) out += "  取り違えはありません。\n";
-  for (const Confusion& c : report.confusions)
-    out += "  " + c.heard + " を " + visibleText(c.typed) + " と答えた: " + std::to_string(c.count) + " 回\n";
+  if (part == ReportPart::details) {
+    out += "\nよく取り違える音\n";
+    if (report.confusions.empty()) out += "  取り違えはありません。\n";
+    for (const Confusion& c : report.confusions)
+      out += "  " + c.heard + " を " + visibleText(c.typed) + " と答えた: " + std::to_string(c.count) + " 回\n";
 
-  out += "\nオクターブ別の正解率\n";
-  for (const OctaveProgress& o : report.octaves)
-    out += "  O" + std::to_string(o.octave) + " " + tallyField(o.all) + "\n";
+    out += "\nオクターブ別の正解率\n";
+    for (const OctaveProgress& o : report.octaves)
+      out += "  O" + std::to_string(o.octave) + " " + tallyField(o.all) + "\n";
+    out += daysDetails(report);
+  }
 
   if (report.advice) out += "\n" + adviceText(*report.advice);
+  if (part == ReportPart::summary) out += "取り違え、オクターブ別、日ごとの記録: vorna --progress --details\n";
   return out;
 }
 
@@ -127,12 +165,14 @@ std::string progressTsv(const ProgressReport& report) {
   return out;
 }
 
-std::string noHistoryText(const std::optional<std::string>& path, bool settingGiven) {
+std::string noHistoryText(const std::optional<std::string>& path, bool settingGiven, TerminalEncoding encoding) {
+  const auto text = [encoding](std::string_view utf8) { return utf8ToTerminalText(utf8, encoding); };
   if (settingGiven) {
-    return "練習の記録はまだありません。クイズを結果の画面まで終えると、" + path.value_or("") + " に記録されます。\n";
+    return text("練習の記録はまだありません。クイズを結果の画面まで終えると、") + path.value_or("") +
+           text(" に記録されます。\n");
   }
-  return "練習の記録はまだありません。VORNA_HISTORY=on として vorna を起動すると、クイズごとの結果が " +
-         path.value_or("$XDG_STATE_HOME/vorna/history.tsv") + " に記録されます。\n";
+  return text("練習の記録はまだありません。VORNA_HISTORY=on として vorna を起動すると、クイズごとの結果が ") +
+         (path ? *path : std::string("$XDG_STATE_HOME/vorna/history.tsv")) + text(" に記録されます。\n");
 }
 
 }  // namespace vorna

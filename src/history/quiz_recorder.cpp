@@ -1,5 +1,6 @@
 #include "history/quiz_recorder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "history/civil_date.h"
@@ -29,7 +30,12 @@ HistoryRecord recordOfAnswer(const QuizState& state) {
   r.octave = roundToInteger(state.octave);
   r.typed = toUtf8(state.typedAnswer);
   r.right = state.answer == state.expectedName;
+  r.mode = std::string(quizMode);
   return r;
+}
+
+void QuizRecorder::questionPlayed(const QuizState&) {
+  if (steadyMs_) playedMs_ = steadyMs_();
 }
 
 void QuizRecorder::answerJudged(const QuizState& state) {
@@ -37,6 +43,8 @@ void QuizRecorder::answerJudged(const QuizState& state) {
   if (state.questionsAsked == Single(0)) records_.clear();
   records_.push_back(recordOfAnswer(state));
   records_.back().question = static_cast<int>(records_.size());
+  if (steadyMs_ && playedMs_) records_.back().responseMs = std::max<std::int64_t>(steadyMs_() - *playedMs_, 0);
+  playedMs_.reset();
 }
 
 void QuizRecorder::resultsReached(const QuizState&) {

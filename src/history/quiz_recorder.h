@@ -1,9 +1,13 @@
 #pragma once
 // Takes the history's records from the quiz as it runs: one per judged
-// answer, handed on together once the results are reached. A quiz that
-// ends before its results hands on nothing.
+// answer (mode "quiz", with its response time), handed on together once
+// the results are reached. A quiz that ends before its results hands on
+// nothing. Only the observer's events are timed: the quiz's screens and
+// timing are its own.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,14 +32,23 @@ class QuizRecorder : public QuizObserver {
   // Gets the records of one completed quiz, to be written at once.
   using Append = std::function<void(const std::vector<HistoryRecord>&)>;
 
-  QuizRecorder(Now now, Append append) : now_(std::move(now)), append_(std::move(append)) {}
+  // Milliseconds on a monotonic clock: each answer's response time runs
+  // from its note's queueing to its verdict. Without it the records carry
+  // none.
+  using SteadyMs = std::function<std::int64_t()>;
 
+  QuizRecorder(Now now, Append append, SteadyMs steadyMs = {})
+      : now_(std::move(now)), append_(std::move(append)), steadyMs_(std::move(steadyMs)) {}
+
+  void questionPlayed(const QuizState& state) override;
   void answerJudged(const QuizState& state) override;
   void resultsReached(const QuizState& state) override;
 
  private:
   Now now_;
   Append append_;
+  SteadyMs steadyMs_;
+  std::optional<std::int64_t> playedMs_;
   std::vector<HistoryRecord> records_;
 };
 

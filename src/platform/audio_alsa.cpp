@@ -16,7 +16,7 @@
 namespace vorna {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = SteadyTime::Clock;
 constexpr std::chrono::milliseconds stallLimit{AlsaAudioOutput::stallLimitMs};
 
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
@@ -68,7 +68,7 @@ Opened openStream(const std::string& device, const AudioFormat& format) {
 
 void silenceAlsaMessages() { snd_lib_error_set_handler(&ignoreAlsaMessage); }
 
-AlsaAudioOutput::AlsaAudioOutput(std::string device) : device_(std::move(device)) {}
+AlsaAudioOutput::AlsaAudioOutput(std::string device, SteadyTime& time) : device_(std::move(device)), time_(time) {}
 
 AlsaAudioOutput::~AlsaAudioOutput() { close(); }
 
@@ -83,7 +83,7 @@ std::string AlsaAudioOutput::open(const AudioFormat& format) {
   // answers): bounded like every other call. An open that ends after the
   // caller has given up on it closes its own handle, which nothing uses.
   const std::optional<Opened> opened = callWithin(
-      systemSteadyTime(), stallLimit, [device = device_, format] { return openStream(device, format); },
+      time_, stallLimit, [device = device_, format] { return openStream(device, format); },
       [](Opened& late) {
         if (late.pcm != nullptr) snd_pcm_close(late.pcm);
       });
@@ -167,11 +167,11 @@ void AlsaAudioOutput::write(const std::int16_t* frames, std::size_t count) {
 void AlsaAudioOutput::writeFrames(const std::int16_t* frames, std::size_t count) {
   const auto periodTime = std::chrono::microseconds(devicePeriod_ * 1000000u / format_.sampleRate);
   const auto bufferTime = std::chrono::microseconds(deviceBuffer_ * 1000000u / format_.sampleRate);
-  Clock::time_point tookFrames = Clock::now();
+  Clock::time_point tookFrames = time_.now();
   bool saidReady = false;  // and had no room, since readySince
   Clock::time_point readySince = tookFrames;
   while (!broken_ && count > 0) {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = time_.now();
     if (now - tookFrames >= stallLimit) {
       stall();
       break;
@@ -219,7 +219,7 @@ void AlsaAudioOutput::writeFrames(const std::int16_t* frames, std::size_t count)
         saidReady = false;
         restart();
       } else {
-        std::this_thread::sleep_for(periodTime);
+        time_.sleepFor(periodTime);
       }
       continue;
     }

@@ -38,16 +38,18 @@
 
 #include "platform/audio_output.h"
 #include "platform/audio_pacer.h"
+#include "platform/steady_time.h"
 
 typedef struct _snd_pcm snd_pcm_t;
 
 namespace vorna {
 
-class AlsaAudioOutput : public AudioOutput {
+class AlsaAudioOutput : public AudioOutput, public AudioPacing {
  public:
   static constexpr int stallLimitMs = 2000;
 
-  explicit AlsaAudioOutput(std::string device = "default");
+  // time: what its waits on the device are read on.
+  explicit AlsaAudioOutput(std::string device = "default", SteadyTime& time = systemSteadyTime());
   ~AlsaAudioOutput() override;
 
   std::string open(const AudioFormat& format) override;
@@ -56,6 +58,7 @@ class AlsaAudioOutput : public AudioOutput {
   void pausedFor(std::uint64_t frames) override { pausedFrames_ += frames; }
   std::uint64_t framesAhead() override;
   void close() override;
+  AudioPacing& pacing() override { return *this; }
   std::string failure() const override { return failure_; }
 
   const std::string& device() const { return device_; }
@@ -79,6 +82,7 @@ class AlsaAudioOutput : public AudioOutput {
   void stall();
 
   std::string device_;
+  SteadyTime& time_;
   snd_pcm_t* pcm_ = nullptr;
   bool broken_ = false;
   std::size_t deviceBuffer_ = 0;  // frames, as the device took the format's buffer

@@ -7,7 +7,7 @@
 
 namespace vorna {
 
-class NullAudioOutput : public AudioOutput {
+class NullAudioOutput : public AudioOutput, public AudioPacing {
  public:
   explicit NullAudioOutput(SteadyTime& time = systemSteadyTime()) : pacer_(time) {}
   std::string open(const AudioFormat& format) override;
@@ -16,6 +16,7 @@ class NullAudioOutput : public AudioOutput {
   std::uint64_t framesAhead() override { return pacer_.framesAhead(); }
   std::uint64_t marginFrames(const AudioFormat&) const override { return 0; }
   void close() override {}
+  AudioPacing& pacing() override { return *this; }
 
  private:
   AudioPacer pacer_;

@@ -25,6 +25,43 @@ struct AudioFormat {
   std::size_t bufferFrames = 4800;  // 100 ms
 };
 
+// What the audio thread needs of an output besides its sound: the margin
+// it keeps for itself when it holds for a released caller, and what the
+// output does while the thread rests. An output has one (pacing()); the
+// defaults are a device's that needs nothing told of a rest.
+class AudioPacing {
+ public:
+  virtual ~AudioPacing() = default;
+  // What the writer keeps of framesAhead() for itself when it waits with
+  // sound in hand: the time to render and hand over what follows before
+  // the output runs dry. A device needs a period (the default); an output
+  // paced by the clock alone never runs dry between two writes and needs
+  // none.
+  virtual std::uint64_t marginFrames(const AudioFormat& format) const { return format.periodFrames; }
+  // The writer stops writing for a while: nothing sounds, and nothing will
+  // until it is woken. What was handed over plays out; a device may run
+  // dry or stop. The next write() starts the output again, promptly.
+  virtual void pause() {}
+  // While paused: frames more frames of real time have passed without
+  // sound since the pause or the last call. Told on waking (even when no
+  // whole frame has passed) and, when keepsSilence(), about once a second
+  // while the pause lasts; such an output is told on waking the whole
+  // silence that goes before the next write, the buffer a device would
+  // still be playing included. The writes after waking should come at the
+  // pace of a device whose buffer is full of silence, as before the pause.
+  virtual void pausedFor(std::uint64_t frames) { (void)frames; }
+  // True when the output records the silence of a pause (a file does).
+  virtual bool keepsSilence() const { return false; }
+};
+
+// A device's pacing: a period of margin, nothing told of a rest.
+inline AudioPacing& devicePacing() {
+  static AudioPacing pacing;
+  return pacing;
+}
+
+// What every output does: open, take frames, tell how many it still has in
+// hand, fail, close.
 class AudioOutput {
  public:
   virtual ~AudioOutput() = default;
@@ -44,31 +81,14 @@ class AudioOutput {
   // writer may wait before the output runs dry. 0 when the output cannot
   // tell (the writer then never waits with sound in hand).
   virtual std::uint64_t framesAhead() { return 0; }
-  // What the writer keeps of framesAhead() for itself when it waits with
-  // sound in hand: the time to render and hand over what follows before
-  // the output runs dry. A device needs a period (the default); an output
-  // paced by the clock alone never runs dry between two writes and needs
-  // none.
-  virtual std::uint64_t marginFrames(const AudioFormat& format) const { return format.periodFrames; }
   // Empty while the output works; once it has broken for good, why (for
   // ALSA, its own error text). Asked by the writer's thread.
   virtual std::string failure() const { return {}; }
-  // The writer stops writing for a while: nothing sounds, and nothing will
-  // until it is woken. What was handed over plays out; a device may run
-  // dry or stop. The next write() starts the output again, promptly.
-  virtual void pause() {}
-  // While paused: frames more frames of real time have passed without
-  // sound since the pause or the last call. Told on waking (even when no
-  // whole frame has passed) and, when keepsSilence(), about once a second
-  // while the pause lasts; such an output is told on waking the whole
-  // silence that goes before the next write, the buffer a device would
-  // still be playing included. The writes after waking should come at the
-  // pace of a device whose buffer is full of silence, as before the pause.
-  virtual void pausedFor(std::uint64_t frames) { (void)frames; }
-  // True when the output records the silence of a pause (a file does).
-  virtual bool keepsSilence() const { return false; }
   // Lets what was handed over play out, then releases the output.
   virtual void close() = 0;
+  // How the writer paces itself on this output and rests; asked after
+  // open(), each time it is needed.
+  virtual AudioPacing& pacing() { return devicePacing(); }
 };
 
 }  // namespace vorna

@@ -17,8 +17,8 @@ std::string limitText() { return std::to_string(PulseAudioOutput::stallLimitMs /
 
 }  // namespace
 
-PulseAudioOutput::PulseAudioOutput(std::string server, bool adjustLatency)
-    : server_(std::move(server)), adjustLatency_(adjustLatency) {}
+PulseAudioOutput::PulseAudioOutput(std::string server, bool adjustLatency, SteadyTime& time)
+    : server_(std::move(server)), adjustLatency_(adjustLatency), time_(time) {}
 
 PulseAudioOutput::~PulseAudioOutput() { close(); }
 
@@ -31,7 +31,7 @@ std::string PulseAudioOutput::serverName() const {
 std::string PulseAudioOutput::serverError() const { return pa_->strerror(pa_->context_errno(context_)); }
 
 bool PulseAudioOutput::iterate(Clock::time_point until) {
-  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now()).count();
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - time_.now()).count();
   const int timeout = static_cast<int>(std::clamp<std::chrono::microseconds::rep>(left, 0, 1000 * stallLimitMs));
   return pa_->mainloop_prepare(loop_, timeout) >= 0 && pa_->mainloop_poll(loop_) >= 0 &&
          pa_->mainloop_dispatch(loop_) >= 0;
@@ -61,7 +61,7 @@ std::string PulseAudioOutput::open(const AudioFormat& format) {
     return library.error;
   }
   pa_ = library.library;
-  const Clock::time_point deadline = Clock::now() + stallLimit;
+  const Clock::time_point deadline = time_.now() + stallLimit;
   auto fail = [&](OpenFailure how, const std::string& why) {
     openFailure_ = how;
     const std::string text = "cannot connect to " + serverName() + ": " + why;
@@ -85,7 +85,7 @@ std::string PulseAudioOutput::open(const AudioFormat& format) {
     if (state == PA_CONTEXT_AUTHORIZING || state == PA_CONTEXT_SETTING_NAME) reached = true;
     if (const char* name = pa_->context_get_server(context_)) name_ = name;
     if (!PA_CONTEXT_IS_GOOD(state)) return fail(reached ? OpenFailure::refused : OpenFailure::notThere, serverError());
-    if (Clock::now() >= deadline) return fail(OpenFailure::noAnswer, "it did not answer within " + limitText());
+    if (time_.now() >= deadline) return fail(OpenFailure::noAnswer, "it did not answer within " + limitText());
     if (!iterate(deadline)) return fail(OpenFailure::notThere, "libpulse's main loop failed");
   }
   if (const char* name = pa_->context_get_server(context_)) name_ = name;
@@ -116,7 +116,7 @@ std::string PulseAudioOutput::open(const AudioFormat& format) {
     if (!PA_STREAM_IS_GOOD(state) || !PA_CONTEXT_IS_GOOD(pa_->context_get_state(context_))) {
       return fail(OpenFailure::refused, "it refused the stream: " + serverError());
     }
-    if (Clock::now() >= deadline) return fail(OpenFailure::noAnswer, "it did not answer within " + limitText());
+    if (time_.now() >= deadline) return fail(OpenFailure::noAnswer, "it did not answer within " + limitText());
     if (!iterate(deadline)) return fail(OpenFailure::refused, "libpulse's main loop failed");
   }
   streamFrames_ = format.bufferFrames;
@@ -131,7 +131,7 @@ std::string PulseAudioOutput::open(const AudioFormat& format) {
   // plays and shows would run that much further ahead of what is heard.
   bufferFrames_ = std::min(streamFrames_, format.bufferFrames);
   anchorFrames_ = 0;
-  anchorTime_ = Clock::now();
+  anchorTime_ = time_.now();
   return {};
 }
 
@@ -173,7 +173,7 @@ PulseAudioOutput::Clock::time_point PulseAudioOutput::whenAheadIs(std::uint64_t 
 }
 
 void PulseAudioOutput::wrote(std::size_t frames) {
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = time_.now();
   anchorFrames_ = estimatedAhead(now) + frames;
   anchorTime_ = now;
 }
@@ -182,7 +182,7 @@ void PulseAudioOutput::heard(bool fresh) {
   // The server's count is the truth when it asked for sound: fresh, when
   // it was heard while the writer waited for it. One read later may be a
   // while old, and then only lowers the estimate.
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = time_.now();
   const std::uint64_t counted = countedAhead();
   anchorFrames_ = fresh ? counted : std::min(counted, estimatedAhead(now));
   anchorTime_ = now;
@@ -197,12 +197,12 @@ void PulseAudioOutput::pause() {
 void PulseAudioOutput::write(const std::int16_t* frames, std::size_t count) {
   if (!broken_ && stream_ != nullptr) {
     paused_ = false;
-    const Clock::time_point deadline = Clock::now() + stallLimit;
+    const Clock::time_point deadline = time_.now() + stallLimit;
     // With a period or more in the server, what is written now can go with
     // the next exchange, which comes before the writer waits for room,
     // holds or pauses: one signal to the server for each of its requests
     // instead of one a period.
-    const bool soon = estimatedAhead(Clock::now()) < format_.periodFrames;
+    const bool soon = estimatedAhead(time_.now()) < format_.periodFrames;
     bool slept = false;  // since the last frames went out
     while (count > 0) {
       if (!connected()) {
@@ -226,7 +226,7 @@ void PulseAudioOutput::write(const std::int16_t* frames, std::size_t count) {
         slept = false;
         continue;
       }
-      const Clock::time_point now = Clock::now();
+      const Clock::time_point now = time_.now();
       if (now >= deadline) {
         giveUp("it took no sound for " + limitText());
         break;
@@ -240,7 +240,7 @@ void PulseAudioOutput::write(const std::int16_t* frames, std::size_t count) {
         const Clock::time_point due = whenAheadIs(bufferFrames_ - std::min(bufferFrames_, requestFrames_), now);
         if (due > now) {
           send();
-          std::this_thread::sleep_until(std::min(due, deadline));
+          time_.sleepFor(std::min(due, deadline) - time_.now());
           exchange();
           heard(false);
           continue;
@@ -274,7 +274,7 @@ std::uint64_t PulseAudioOutput::framesAhead() {
   // Asked before the writer holds or pauses: what it handed over goes to
   // the server first.
   send();
-  return std::min(countedAhead(), estimatedAhead(Clock::now()));
+  return std::min(countedAhead(), estimatedAhead(time_.now()));
 }
 
 void PulseAudioOutput::close() {
@@ -285,9 +285,9 @@ void PulseAudioOutput::close() {
     unsent_ = false;
     exchange();
     pa_operation* drain = pa_->stream_drain(stream_, nullptr, nullptr);
-    const Clock::time_point deadline = Clock::now() + stallLimit;
+    const Clock::time_point deadline = time_.now() + stallLimit;
     while (drain != nullptr && pa_->operation_get_state(drain) == PA_OPERATION_RUNNING && connected() &&
-           Clock::now() < deadline && iterate(deadline)) {
+           time_.now() < deadline && iterate(deadline)) {
     }
     if (drain != nullptr) {
       if (pa_->operation_get_state(drain) == PA_OPERATION_RUNNING) pa_->operation_cancel(drain);

@@ -30,6 +30,7 @@
 
 #include "platform/audio_output.h"
 #include "platform/audio_pacer.h"
+#include "platform/steady_time.h"
 
 struct pa_mainloop;
 struct pa_context;
@@ -39,7 +40,14 @@ namespace vorna {
 
 struct PulseLibrary;
 
-class PulseAudioOutput : public AudioOutput {
+// The longest pulse:SERVER that VORNA_AUDIO takes, in bytes. libpulse aborts the program
+// when its name lookup (libasyncns) refuses a request: one of a host name
+// near 10 KB does not fit that library's 10240-byte buffer. A socket path
+// holds at most 107 bytes and a host name 253, so this leaves room for a
+// list of several addresses and is far below what aborts.
+inline constexpr std::size_t maxPulseServerLength = 1024;
+
+class PulseAudioOutput : public AudioOutput, public AudioPacing {
  public:
   static constexpr int stallLimitMs = 2000;
 
@@ -53,7 +61,8 @@ class PulseAudioOutput : public AudioOutput {
   // adjustLatency: let the server fit its own latency to the buffer
   // (PA_STREAM_ADJUST_LATENCY) instead of early requests; for comparing
   // them in the benchmark.
-  explicit PulseAudioOutput(std::string server = {}, bool adjustLatency = false);
+  // time: what its waits for the server and its estimates are read on.
+  explicit PulseAudioOutput(std::string server = {}, bool adjustLatency = false, SteadyTime& time = systemSteadyTime());
   ~PulseAudioOutput() override;
   PulseAudioOutput(const PulseAudioOutput&) = delete;
   PulseAudioOutput& operator=(const PulseAudioOutput&) = delete;
@@ -65,6 +74,7 @@ class PulseAudioOutput : public AudioOutput {
   void pause() override;
   void pausedFor(std::uint64_t frames) override { pausedFrames_ += frames; }
   void close() override;
+  AudioPacing& pacing() override { return *this; }
 
   OpenFailure openFailure() const { return openFailure_; }
   const std::string& server() const { return server_; }
@@ -73,7 +83,7 @@ class PulseAudioOutput : public AudioOutput {
   std::size_t bufferFrames() const { return bufferFrames_; }
 
  private:
-  using Clock = std::chrono::steady_clock;
+  using Clock = SteadyTime::Clock;
 
   // One pass of the main loop, waiting at most until `until` for the
   // server; false when the loop itself fails.
@@ -105,6 +115,7 @@ class PulseAudioOutput : public AudioOutput {
 
   std::string server_;
   bool adjustLatency_;
+  SteadyTime& time_;
   const PulseLibrary* pa_ = nullptr;
   pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;

@@ -1,82 +1,72 @@
 #include "platform/audio_setting.h"
 
-#include "platform/audio_alsa.h"
-#include "platform/audio_null.h"
-#include "platform/audio_pulse.h"
-#include "platform/audio_wav.h"
+#include <cctype>
+#include <stdexcept>
+
+#include "platform/audio_backends.h"
 
 namespace vorna {
 
 AudioSettingResult parseAudioSetting(std::optional<std::string_view> value) {
   AudioSettingResult result;
   if (!value) {
-    result.setting = AudioSetting{AudioSetting::Kind::automatic, {}};
+    result.setting = AudioSetting{};
     return result;
   }
   const std::string_view text = *value;
-  auto after = [&](std::string_view prefix) -> std::optional<std::string_view> {
-    if (text.substr(0, prefix.size()) != prefix) return std::nullopt;
-    return text.substr(prefix.size());
-  };
-  if (text == "alsa") {
-    result.setting = AudioSetting{AudioSetting::Kind::alsa, "default"};
-  } else if (text == "pulse") {
-    result.setting = AudioSetting{AudioSetting::Kind::pulse, {}};
-  } else if (text == "null") {
-    result.setting = AudioSetting{AudioSetting::Kind::null, {}};
-  } else if (auto device = after("alsa:"); device && !device->empty()) {
-    result.setting = AudioSetting{AudioSetting::Kind::alsa, std::string(*device)};
-  } else if (auto server = after("pulse:"); server && server->size() > maxPulseServerLength) {
-    result.error = "vorna: the server of VORNA_AUDIO=pulse:SERVER is " + std::to_string(server->size()) +
-                   " bytes long; a PulseAudio server address may have at most " + std::to_string(maxPulseServerLength) +
-                   " bytes";
-  } else if (server && !server->empty()) {
-    result.setting = AudioSetting{AudioSetting::Kind::pulse, std::string(*server)};
-  } else if (auto path = after("wav:"); path && !path->empty()) {
-    result.setting = AudioSetting{AudioSetting::Kind::wav, std::string(*path)};
-  } else {
-    result.error = "vorna: VORNA_AUDIO=\"" + std::string(text) +
-                   "\" is not an audio output; use alsa, alsa:DEVICE, pulse, pulse:SERVER, null or wav:PATH";
+  for (const AudioBackend& backend : audioBackends()) {
+    if (backend.bare && text == backend.name) {
+      result.setting = AudioSetting{std::string(backend.name), std::string(backend.bareTarget)};
+      return result;
+    }
+    if (backend.targetWord.empty() || text.size() <= backend.name.size() ||
+        text.substr(0, backend.name.size()) != backend.name || text[backend.name.size()] != ':') {
+      continue;
+    }
+    const std::string_view target = text.substr(backend.name.size() + 1);
+    if (backend.maxTargetBytes > 0 && target.size() > backend.maxTargetBytes) {
+      std::string word(backend.targetWord);
+      for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      result.error = "vorna: the " + word + " of VORNA_AUDIO=" + std::string(backend.name) + ":" +
+                     std::string(backend.targetWord) + " is " + std::to_string(target.size()) + " bytes long; " +
+                     std::string(backend.targetNoun) + " may have at most " + std::to_string(backend.maxTargetBytes) +
+                     " bytes";
+      return result;
+    }
+    if (!target.empty()) {
+      result.setting = AudioSetting{std::string(backend.name), std::string(target)};
+      return result;
+    }
   }
+  result.error = "vorna: VORNA_AUDIO=\"" + std::string(text) + "\" is not an audio output; use " +
+                 audioSettingValues(", ", " or ");
   return result;
 }
 
 std::unique_ptr<AudioOutput> makeAudioOutput(const AudioSetting& setting) {
-  switch (setting.kind) {
-    case AudioSetting::Kind::null: return std::make_unique<NullAudioOutput>();
-    case AudioSetting::Kind::wav: return std::make_unique<WavAudioOutput>(setting.target);
-    case AudioSetting::Kind::pulse: return std::make_unique<PulseAudioOutput>(setting.target);
-    case AudioSetting::Kind::automatic: return std::make_unique<AutomaticAudioOutput>();
-    case AudioSetting::Kind::alsa: break;
-  }
-  return std::make_unique<AlsaAudioOutput>(setting.target.empty() ? "default" : setting.target);
+  if (setting.backend.empty()) return std::make_unique<AutomaticAudioOutput>();
+  const AudioBackend* backend = findAudioBackend(setting.backend);
+  if (backend == nullptr) throw std::invalid_argument("no audio backend " + setting.backend);
+  return backend->make(setting.target.empty() ? std::string(backend->bareTarget) : setting.target);
 }
 
 std::string AutomaticAudioOutput::open(const AudioFormat& format) {
   chosen_.reset();
-  auto pulse = std::make_unique<PulseAudioOutput>();
-  const std::string error = pulse->open(format);
-  if (error.empty()) {
-    chosen_ = std::move(pulse);
-    return {};
+  std::string error;
+  for (const AudioBackend* backend : automaticAudioBackends()) {
+    std::unique_ptr<AudioOutput> output = backend->make(std::string(backend->bareTarget));
+    error = output->open(format);
+    if (error.empty()) {
+      chosen_ = std::move(output);
+      return {};
+    }
+    if (backend->endsAutomaticChoice && backend->endsAutomaticChoice(*output)) return error;
   }
-  if (pulse->openFailure() == PulseAudioOutput::OpenFailure::noAnswer) return error;
-  auto alsa = std::make_unique<AlsaAudioOutput>("default");
-  std::string alsaError = alsa->open(format);
-  if (alsaError.empty()) chosen_ = std::move(alsa);
-  return alsaError;
+  return error;
 }
 
 void AutomaticAudioOutput::write(const std::int16_t* frames, std::size_t count) {
   if (chosen_) chosen_->write(frames, count);
-}
-
-void AutomaticAudioOutput::pause() {
-  if (chosen_) chosen_->pause();
-}
-
-void AutomaticAudioOutput::pausedFor(std::uint64_t frames) {
-  if (chosen_) chosen_->pausedFor(frames);
 }
 
 void AutomaticAudioOutput::close() {

@@ -11,8 +11,9 @@
 //   null           no sound, timed in real time
 //   wav:PATH       a WAV file of the whole run, timed in real time
 //
+// The values are those of the backend table (platform/audio_backends.h).
 // Anything else is refused at start, and so is a SERVER longer than
-// maxPulseServerLength.
+// maxPulseServerLength (platform/audio_pulse.h).
 
 #include <cstddef>
 #include <memory>
@@ -25,18 +26,11 @@
 namespace vorna {
 
 struct AudioSetting {
-  enum class Kind { automatic, alsa, pulse, null, wav };
-  Kind kind = Kind::automatic;
+  // The backend's name in the table; empty for the automatic choice.
+  std::string backend;
   std::string target;  // the ALSA device, the PulseAudio server (empty: the default) or the WAV file's path
   friend bool operator==(const AudioSetting&, const AudioSetting&) = default;
 };
-
-// The longest pulse:SERVER taken, in bytes. libpulse aborts the program
-// when its name lookup (libasyncns) refuses a request: one of a host name
-// near 10 KB does not fit that library's 10240-byte buffer. A socket path
-// holds at most 107 bytes and a host name 253, so this leaves room for a
-// list of several addresses and is far below what aborts.
-inline constexpr std::size_t maxPulseServerLength = 1024;
 
 struct AudioSettingResult {
   std::optional<AudioSetting> setting;
@@ -50,25 +44,24 @@ AudioSettingResult parseAudioSetting(std::optional<std::string_view> value);
 
 std::unique_ptr<AudioOutput> makeAudioOutput(const AudioSetting& setting);
 
-// The output when nothing is set: PulseAudio's default server (PipeWire's
-// pulse server too) when one takes the connection; otherwise (no libpulse,
-// no server, the connection refused, the stream refused) ALSA's "default"
-// device, with ALSA's error when that fails too. A server that takes the
-// connection and then does not answer is not tried again through ALSA,
-// whose pulse plugin would wait for the same server as long: the open
-// fails with PulseAudio's error after its one wait.
+// The output when nothing is set: the backends the table lets the
+// automatic choice try, in its order, each at its default target; the
+// first that opens is taken, and when none does, the last one's error is
+// the reason. Today: PulseAudio's default server (PipeWire's pulse server
+// too) when one takes the connection; otherwise (no libpulse, no server,
+// the connection refused, the stream refused) ALSA's "default" device, with
+// ALSA's error when that fails too. A server that takes the connection and
+// then does not answer is not tried again through ALSA, whose pulse plugin
+// would wait for the same server as long: the open fails with PulseAudio's
+// error after its one wait.
 class AutomaticAudioOutput : public AudioOutput {
  public:
   std::string open(const AudioFormat& format) override;
   void write(const std::int16_t* frames, std::size_t count) override;
   std::uint64_t framesAhead() override { return chosen_ ? chosen_->framesAhead() : 0; }
-  std::uint64_t marginFrames(const AudioFormat& format) const override {
-    return chosen_ ? chosen_->marginFrames(format) : AudioOutput::marginFrames(format);
-  }
   std::string failure() const override { return chosen_ ? chosen_->failure() : std::string(); }
-  void pause() override;
-  void pausedFor(std::uint64_t frames) override;
   void close() override;
+  AudioPacing& pacing() override { return chosen_ ? chosen_->pacing() : devicePacing(); }
 
   // The output opened, or null when none could be.
   AudioOutput* chosen() const { return chosen_.get(); }

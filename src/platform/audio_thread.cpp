@@ -50,7 +50,6 @@ void AudioThread::run() {
       holdOn();
       continue;
     }
-    holding_ = false;
     if (!driver_.ticking() && driver_.quiet()) {
       // Faded to exact silence: the zeros after the last sound are left to
       // the pause, which tells the output what silence to play.
@@ -84,24 +83,16 @@ void AudioThread::noticeFailure() {
 
 void AudioThread::holdOn() {
   // What the output has in hand beyond its margin (left for rendering and
-  // handing over what follows) is the caller's time. It is measured once,
-  // when the hold begins, and the hold ends by the time port then at the
-  // latest, also should the output's count stand still (a stream that has
-  // not started plays nothing).
+  // handing over what follows) is the caller's time, bounded by the hold
+  // (tone/caller_hold.h: TickHold::left).
   using Duration = SteadyTime::Clock::duration;
   const std::uint64_t ahead = output_.framesAhead();
-  const std::uint64_t margin = output_.marginFrames(format_);
+  const std::uint64_t margin = output_.pacing().marginFrames(format_);
   const Duration byCount = std::chrono::duration_cast<Duration>(
       std::chrono::duration<double>(static_cast<double>(ahead > margin ? ahead - margin : 0) / format_.sampleRate));
-  const SteadyTime::Clock::time_point now = time_.now();
-  if (!holding_) {
-    holding_ = true;
-    holdEnds_ = now + byCount;
-  }
-  const Duration left = std::min(byCount, holdEnds_ - now);
+  const Duration left = driver_.hold().left(time_.now(), byCount);
   if (left <= Duration::zero()) {
     driver_.releaseHold();
-    holding_ = false;
     holdsGivenUp_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
@@ -122,14 +113,14 @@ std::uint64_t AudioThread::framesSince(SteadyTime::Clock::time_point began) {
 }
 
 void AudioThread::rest() {
-  output_.pause();
+  output_.pacing().pause();
   pauses_.fetch_add(1, std::memory_order_relaxed);
   const SteadyTime::Clock::time_point began = time_.now();
   // Sound still in hand plays out during the pause; only the time beyond
   // it is silence the output has played.
   const std::uint64_t inHand = output_.framesAhead();
   std::uint64_t told = 0;
-  const bool records = output_.keepsSilence();
+  const bool records = output_.pacing().keepsSilence();
   const std::optional<SteadyTime::Clock::duration> limit =
       records ? std::optional<SteadyTime::Clock::duration>(silenceReport) : std::nullopt;
   auto due = [this] { return stopping_.load(std::memory_order_acquire) || driver_.ticking() || !driver_.quiet(); };
@@ -151,7 +142,7 @@ void AudioThread::rest() {
     }
     if (upTo > told || woken) {
       const std::uint64_t more = upTo > told ? upTo - told : 0;
-      output_.pausedFor(more);
+      output_.pacing().pausedFor(more);
       frames_.fetch_add(more, std::memory_order_relaxed);
       told += more;
       // A file can fail while it records the silence.

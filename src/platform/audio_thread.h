@@ -7,7 +7,7 @@
 // It never waits for another thread. While the driver holds for a
 // released caller (tone/caller_hold.h) the thread renders nothing more as
 // long as the output has more than its margin in hand (framesAhead,
-// marginFrames: a period for a device, nothing for a paced output), renders
+// pacing().marginFrames: a period for a device, nothing for a paced output), renders
 // on at once when the caller has come back, and gives the hold up when the
 // sound in hand is used up.
 //
@@ -85,7 +85,7 @@ class AudioThread {
   // How often a hold for the caller ran out of sound in hand.
   std::uint64_t holdsGivenUp() const { return holdsGivenUp_.load(std::memory_order_relaxed); }
 
-  // While the output keepsSilence(), a pause is reported to it this often.
+  // While the output's pacing keepsSilence(), a pause is reported to it this often.
   static constexpr std::chrono::milliseconds silenceReport{1000};
 
  private:
@@ -107,9 +107,7 @@ class AudioThread {
   WakeSignal wake_;
   std::vector<std::int16_t> period_;
   std::function<void()> failed_;
-  std::string failure_;   // written by the audio thread, read after the join
-  bool holding_ = false;  // audio thread only, as holdEnds_
-  SteadyTime::Clock::time_point holdEnds_{};
+  std::string failure_;  // written by the audio thread, read after the join
   std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> frames_{0};
   std::atomic<std::uint64_t> pauses_{0};

@@ -27,7 +27,7 @@
 
 namespace vorna {
 
-class WavAudioOutput : public AudioOutput {
+class WavAudioOutput : public AudioOutput, public AudioPacing {
  public:
   static constexpr std::size_t headerBytes = 44;
 
@@ -44,6 +44,7 @@ class WavAudioOutput : public AudioOutput {
   std::uint64_t marginFrames(const AudioFormat&) const override { return 0; }
   bool keepsSilence() const override { return true; }
   void close() override;
+  AudioPacing& pacing() override { return *this; }
 
   std::uint64_t dataBytes() const { return dataBytes_; }
 

@@ -20,8 +20,13 @@ constexpr std::array usages{
     HelpRow{"vorna", "start the quiz (in a terminal of at least 80 x 24)"},
     HelpRow{"vorna --train", "a training session: feedback on every note, new notes"},
     HelpRow{"", "as you master them (VORNA_TRAIN_*)"},
-    HelpRow{"vorna --progress", "report on the practice history (VORNA_HISTORY); with"},
-    HelpRow{"", "--plain digits in the trends, with --tsv the table as TSV"},
+    HelpRow{"vorna --test", "a test without feedback: the results only at the end,"},
+    HelpRow{"", "on an octave and a timbre you choose (VORNA_TEST_*)"},
+    HelpRow{"vorna --progress", "report on the practice history (VORNA_HISTORY, or the"},
+    HelpRow{"", "files named after it, each record counted once); with"},
+    HelpRow{"", "--plain digits in the trends, with --tsv the table as"},
+    HelpRow{"", "TSV, with --details the confusions and octaves too, with"},
+    HelpRow{"", "--svg FILE a chart of the rates by week written to FILE"},
     HelpRow{"vorna --help", "show this help"},
     HelpRow{"vorna --version", "show the name and version"},
 };
@@ -58,18 +63,29 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
   if (arguments.size() == 1 && arguments[0] == "--help") line.mode = CommandLine::Mode::help;
   if (arguments.size() == 1 && arguments[0] == "--version") line.mode = CommandLine::Mode::version;
   if (arguments.size() == 1 && arguments[0] == "--train") line.mode = CommandLine::Mode::train;
+  if (arguments.size() == 1 && arguments[0] == "--test") line.mode = CommandLine::Mode::test;
   if (line.mode != CommandLine::Mode::quiz) return line;
-  for (const std::string& a : arguments) {
-    if (a == "--progress")
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--svg") {
+      if (i + 1 == arguments.size() || line.svg || arguments[i + 1].empty()) return std::nullopt;
+      line.svg = arguments[++i];
+    } else if (a == "--progress")
       line.mode = CommandLine::Mode::progress;
     else if (a == "--plain")
       line.plain = true;
     else if (a == "--tsv")
       line.tsv = true;
+    else if (a == "--details")
+      line.details = true;
+    else if (!a.empty() && a[0] != '-')
+      line.files.push_back(a);
     else
       return std::nullopt;
   }
-  if ((line.plain || line.tsv) && line.mode != CommandLine::Mode::progress) return std::nullopt;
+  if ((line.plain || line.tsv || line.details || !line.files.empty() || line.svg) &&
+      line.mode != CommandLine::Mode::progress)
+    return std::nullopt;
   return line;
 }
 
@@ -94,6 +110,9 @@ std::string helpText() {
       "the distance in semitones and the right, your and the right note again. Flats\n"
       "(Db), full-width letters and the fixed-do names in katakana count too; Enter\n"
       "alone plays the note again, Q ends the session with its results.\n"
+      "\nWith --test: the same names and keys, no verdict until the end screen, which\n"
+      "gives per note the rate, the median time and the mean error in semitones, and\n"
+      "the whole against guessing.\n"
       "\nTo quit: F12 or CTRL+C at any time, then any key.\n"
       "\nKeys:\n";
   for (const HelpRow& key : keys) appendRow(out, key.name, key.meaning, 20);

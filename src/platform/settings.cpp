@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/audio_backends.h"
+
 namespace vorna {
 
 std::optional<double> parseUnitMicroseconds(std::string_view text) {
@@ -111,6 +113,7 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
   settings.historyPath = history.path;
   settings.historyStateFolder = history.stateFolder;
   double trials = settings.trainTrials;
+  double testTrials = settings.testTrials, testNotes = settings.testNotes, testOctave = 0;
   const std::pair<TrainingNumber, double*> training[] = {
       {{"VORNA_TRAIN_TRIALS", 1, 1000, false, true,
         "a whole number of trials from 1 to 1000, such as 40 (the default)"},
@@ -124,11 +127,20 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
       {{"VORNA_TRAIN_MASTERY_SECONDS", 0, 60, true, false,
         "the median seconds that master a note, above 0 up to 60, such as 2 (the default)"},
        &settings.trainMasterySeconds},
+      {{"VORNA_TEST_TRIALS", 1, 1000, false, true, "a whole number of trials from 1 to 1000, such as 24 (the default)"},
+       &testTrials},
+      {{"VORNA_TEST_NOTES", 2, 12, false, true,
+        "a whole number of notes from 2 to 12 (the first of the teaching order), such as 12 (the default)"},
+       &testNotes},
+      {{"VORNA_TEST_OCTAVE", 1, 5, false, true, "a whole number of an octave from 1 to 5, such as 3"}, &testOctave},
   };
   for (const auto& [rule, target] : training)
     if (std::optional<std::string> error = readTrainingNumber(environment, rule, *target))
       return {std::nullopt, *error};
   settings.trainTrials = static_cast<int>(trials);
+  settings.testTrials = static_cast<int>(testTrials);
+  settings.testNotes = static_cast<int>(testNotes);
+  if (testOctave != 0) settings.testOctave = static_cast<int>(testOctave);
   if (std::optional<std::string> timbre = environment("VORNA_TIMBRE")) {
     std::optional<Timbre> parsed = parseTimbre(*timbre);
     if (std::optional<int> program = parseGmProgram(*timbre)) {
@@ -143,24 +155,37 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
     settings.timbre = *parsed;
   }
   settings.soundFont = environment("VORNA_SOUNDFONT");
+  if (std::optional<std::string> timbre = environment("VORNA_TEST_TIMBRE")) {
+    std::optional<Timbre> parsed = parseTimbre(*timbre);
+    if (!parsed) {
+      return {std::nullopt, "vorna: VORNA_TEST_TIMBRE=\"" + *timbre +
+                                "\" is not a timbre; use square (the default), sine, triangle, sawtooth, pluck, "
+                                "piano or mix"};
+    }
+    settings.testTimbre = *parsed;
+  }
   return {settings, ""};
 }
 
 std::string usageLine() {
-  return "usage: vorna [--progress [--plain] [--tsv] | --help | --version] "
-         "(settings: VORNA_UNIT_US=MICROSECONDS, VORNA_AUDIO=alsa|alsa:DEVICE|pulse|pulse:SERVER|null|wav:PATH, "
-         "VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on, "
+  return "usage: vorna [--train | --test | --progress [--plain] [--tsv] | --help | --version] "
+         "(settings: VORNA_UNIT_US=MICROSECONDS, VORNA_AUDIO=" +
+         audioSettingValues("|", "|") +
+         ", VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on, "
          "VORNA_TRAIN_TRIALS=N, VORNA_TRAIN_MINUTES=M, VORNA_TRAIN_MASTERY_PERCENT=P, VORNA_TRAIN_MASTERY_SECONDS=S, "
-         "VORNA_TIMBRE=square|sine|triangle|sawtooth|pluck|piano|mix|gm:N, VORNA_SOUNDFONT=PATH)";
+         "VORNA_TIMBRE=square|sine|triangle|sawtooth|pluck|piano|mix|gm:N, VORNA_SOUNDFONT=PATH, VORNA_TEST_TRIALS=N, "
+         "VORNA_TEST_NOTES=N, VORNA_TEST_OCTAVE=1..5, VORNA_TEST_TIMBRE=TIMBRE)";
 }
 
 std::span<const SettingDescription> settingDescriptions() {
+  // The sound backends' values and the automatic choice come from their table.
+  static const std::string audioValues = audioSettingValues("|", "|");
+  static const std::string audioMeaning = "where the tones go; unset: " + automaticAudioHelp();
   // clang-format off
-  static constexpr std::array settings{
+  static const std::array settings{
       SettingDescription{"VORNA_UNIT_US", "MICROSECONDS",
                          "the quiz's wait step, 0 to 1000000 (default 100; 0: instant waits)"},
-      SettingDescription{"VORNA_AUDIO", "alsa|alsa:DEVICE|pulse|pulse:SERVER|null|wav:PATH",
-                         "where the tones go; unset: PulseAudio if a server runs, else ALSA"},
+      SettingDescription{"VORNA_AUDIO", audioValues, audioMeaning},
       SettingDescription{"VORNA_COLOUR", "8|256|24bit",
                          "the terminal's colours; by default chosen from TERM and COLORTERM"},
       SettingDescription{"VORNA_HISTORY", "PATH|on",
@@ -177,6 +202,14 @@ std::span<const SettingDescription> settingDescriptions() {
                          "the tones' timbre (default square, --train mix: another each note)"},
       SettingDescription{"VORNA_SOUNDFONT", "PATH",
                          "gm:N: the SoundFont (default: found in /usr/share/sounds/sf2/)"},
+      SettingDescription{"VORNA_TEST_TRIALS", "N",
+                         "--test: trials of a test, 1 to 1000 (default 24)"},
+      SettingDescription{"VORNA_TEST_NOTES", "N",
+                         "--test: the first N notes of the teaching order, 2 to 12 (default 12)"},
+      SettingDescription{"VORNA_TEST_OCTAVE", "1..5",
+                         "--test: every note at this octave (default: any of the five)"},
+      SettingDescription{"VORNA_TEST_TIMBRE", "square|sine|triangle|sawtooth|pluck|piano|mix",
+                         "--test: its timbre (default square; VORNA_TIMBRE is not used)"},
   };
   // clang-format on
   return settings;

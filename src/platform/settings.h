@@ -8,10 +8,10 @@
 //                  Refused: an empty value, signs, blanks, exponent forms
 //                  such as "1e3", hexadecimal, "inf"/"nan", and anything
 //                  above one second per step.
-//   VORNA_AUDIO    the audio output: "alsa", "alsa:DEVICE", "pulse",
-//                  "pulse:SERVER", "null" or "wav:PATH"; unset, PulseAudio
-//                  when a server takes the connection, else ALSA's
-//                  default device (AutomaticAudioOutput).
+//   VORNA_AUDIO    the audio output: a value of the backend table
+//                  (platform/audio_backends.h), such as "alsa" or
+//                  "wav:PATH"; unset, the table's automatic choice
+//                  (AutomaticAudioOutput).
 //   VORNA_COLOUR   the colours sent to the terminal: "8" (its own
 //                  palette), "256" (the 256-colour cube) or "24bit"
 //                  (direct colour); unset, they are chosen from TERM and
@@ -37,6 +37,16 @@
 //                  the quiz plays the square and a training session mix.
 //   VORNA_SOUNDFONT  the SoundFont gm:N plays; unset, the first found in
 //                  the usual places (platform/sound_font.h).
+//                  (another of those six every note); unset, the quiz
+//                  plays the square and a training session mix.
+//   VORNA_TEST_TRIALS  trials of one `vorna --test`, a whole number 1 to
+//                      1000; default 24.
+//   VORNA_TEST_NOTES   the notes tested: the first N of the teaching
+//                      order, a whole number 2 to 12; default 12.
+//   VORNA_TEST_OCTAVE  the one octave the test plays its notes at, a whole
+//                      number 1 to 5; unset, each at one of the five.
+//   VORNA_TEST_TIMBRE  the test's timbre, named as in VORNA_TIMBRE (which
+//                      the test does not follow); default square.
 //
 // Nothing else configures the program.
 
@@ -58,7 +68,7 @@ inline constexpr double maxUnitMicroseconds = 1'000'000.0;
 
 struct Settings {
   double unitMicroseconds = defaultUnitMicroseconds;
-  AudioSetting audio{AudioSetting::Kind::automatic, {}};
+  AudioSetting audio;                      // the automatic choice
   std::optional<ColourMode> colour;        // forced; nullopt: chosen from the terminal
   std::optional<std::string> historyPath;  // none: no history is written
   // The user's state folder: no folder of the history below it may be a
@@ -73,6 +83,12 @@ struct Settings {
   std::optional<Timbre> timbre;
   int gmProgram = 0;                     // with Timbre::gm: 1 .. 128
   std::optional<std::string> soundFont;  // VORNA_SOUNDFONT
+  // The pitch test's run: its trials, the notes tested (the first of the
+  // teaching order), the octave held out (unset: all five), its timbre.
+  int testTrials = 24;
+  int testNotes = 12;
+  std::optional<int> testOctave;
+  Timbre testTimbre = Timbre::square;
 };
 
 // The value of a plain decimal number 0 .. maxUnitMicroseconds, or

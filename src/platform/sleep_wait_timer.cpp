@@ -1,8 +1,6 @@
 #include "platform/sleep_wait_timer.h"
 
-#include <time.h>
-
-#include <cerrno>
+#include <chrono>
 #include <cmath>
 
 namespace vorna {
@@ -15,11 +13,9 @@ std::int64_t SleepWaitTimer::nanosecondsFor(std::uint32_t steps) const {
 void SleepWaitTimer::waitSteps(std::uint32_t steps) {
   std::int64_t ns = nanosecondsFor(steps);
   if (ns <= 0) return;
-  timespec request{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-  timespec remaining{};
-  // A signal handled elsewhere may interrupt the sleep: sleep on for what
-  // is left.
-  while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &request, &remaining) == EINTR) request = remaining;
+  // A relative sleep, slept on for what is left after a signal handled
+  // elsewhere.
+  time_.sleepFor(std::chrono::nanoseconds(ns));
 }
 
 }  // namespace vorna

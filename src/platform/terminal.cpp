@@ -169,11 +169,11 @@ void Terminal::beginEnding() { ending_.store(true); }
 
 void Terminal::write(std::string_view bytes) {
   if (screenFd_ < 0 || gone_) return;
-  using Clock = std::chrono::steady_clock;
+  using Clock = SteadyTime::Clock;
   // A write begun once the end has begun waits for the terminal a bounded
   // time; one begun before (stale by now) gives up as soon as it waits.
   const bool endingWrite = ending_.load();
-  const Clock::time_point giveUpAt = Clock::now() + endingWriteWait;
+  const Clock::time_point giveUpAt = time_.now() + endingWriteWait;
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -184,9 +184,9 @@ void Terminal::write(std::string_view bytes) {
       continue;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (endingWrite ? Clock::now() >= giveUpAt : ending_.load()) return;
+      if (endingWrite ? time_.now() >= giveUpAt : ending_.load()) return;
       pollfd wait{screenFd_, POLLOUT, 0};
-      ::poll(&wait, 1, 100);
+      time_.pollFor({&wait, 1}, std::chrono::milliseconds(100));
       continue;
     }
     if (errno == EIO || errno == ENXIO) {

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "console/terminal_sink.h"
+#include "platform/steady_time.h"
 
 namespace vorna {
 
@@ -133,6 +134,8 @@ class Terminal final : public TerminalSink {
   bool restored_ = false;
   std::atomic<bool> gone_{false};
   std::atomic<bool> ending_{false};
+  // What a write's waits for the terminal are measured on.
+  SteadyTime& time_ = systemSteadyTime();
 };
 
 // The raw mode made from a terminal's mode (the bits cfmakeraw clears and

@@ -122,6 +122,7 @@ void questionLoop(QuizServices& s, QuizState& state) {
     program.line(170);
     waitUnits(s.waits, scaledLimit(beforeQuestionUnits, state.paceFactor));
     drawQuestion(s, state);
+    if (s.observer != nullptr) s.observer->questionPlayed(state);
     askAndJudge(s, state);
     if (s.observer != nullptr) s.observer->answerJudged(state);
     program.line(390);

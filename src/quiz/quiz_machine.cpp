@@ -6,13 +6,21 @@
 
 namespace vorna {
 
-QuizMachine::QuizMachine(QuizPorts ports)
+namespace {
+
+TonePath makeTonePath(const QuizPorts& ports, std::function<void()> lineCheck) {
+  if (ports.generator == nullptr || ports.ticks == nullptr) return TonePath(std::move(lineCheck));
+  return TonePath(*ports.generator, *ports.ticks, std::move(lineCheck));
+}
+
+}  // namespace
+
+QuizMachine::QuizMachine(QuizPorts ports, QuizObservers observers, QuizOptions options)
     : program(breakKeys, quizProgramLines()),
       keys(ports.redirectedKeys),
-      queue(ports.generator, ports.ticks),
-      tones(queue, [this] { program.lineCheck(); }),
+      tonePath(makeTonePath(ports, [this] { program.lineCheck(); })),
       lineInput(screen, keys, [this] { program.lineCheck(); }),
-      services{screen, keys, lineInput, tones, program, random, ports.clock, ports.waits} {
+      services{screen, keys, lineInput, tones, program, random, ports.clock, ports.waits, observers.quiz, options} {
   // A break or pause key wakes a line input, key poll or tone wait that
   // waits.
   breakKeys.setListener([this] {

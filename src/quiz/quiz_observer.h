@@ -10,6 +10,9 @@ namespace vorna {
 class QuizObserver {
  public:
   virtual ~QuizObserver() = default;
+  // The question's note has just been queued (it sounds at once), before
+  // the answer prompt: octave and expectedName hold the new question.
+  virtual void questionPlayed(const QuizState&) {}
   // Right after the verdict: octave, noteIndex, expectedName, typedAnswer
   // and the folded answer hold the question just judged.
   virtual void answerJudged(const QuizState& state) = 0;

@@ -6,6 +6,7 @@
 #include "console/line_input.h"
 #include "console/text_screen.h"
 #include "quiz/quiz_observer.h"
+#include "quiz/quiz_options.h"
 #include "runtime/clock_text.h"
 #include "runtime/program.h"
 #include "runtime/random.h"
@@ -25,6 +26,8 @@ struct QuizServices {
   WaitTimer& waits;
   // Told of every judged answer and of the results; none when null.
   QuizObserver* observer = nullptr;
+  // How the quiz is played; the defaults are plain vorna's.
+  QuizOptions options;
 };
 
 // Runs the quiz from its first step. Returns only by throwing: ProgramEnd

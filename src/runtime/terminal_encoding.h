@@ -24,4 +24,9 @@ TerminalEncoding terminalEncodingFor(std::string_view codeset);
 // A Shift-JIS text in the terminal's encoding.
 std::string toTerminalText(std::string_view shiftJis, TerminalEncoding encoding);
 
+// A UTF-8 text (the reports' and messages' own) in the terminal's encoding:
+// as it is for UTF-8; else each character in its Shift_JIS or EUC-JP form,
+// and "?" for one that has none there or for a byte that is no UTF-8.
+std::string utf8ToTerminalText(std::string_view utf8, TerminalEncoding encoding);
+
 }  // namespace vorna

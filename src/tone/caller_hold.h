@@ -22,13 +22,18 @@
 //      wake-up) and renders on as if no time had passed.
 //   4. Should the caller take longer than the sound the output has in hand
 //      beyond its margin, the tick source gives the hold up (giveUp, through
-//      SampleClockDriver::releaseHold; AudioThread::holdOn bounds the wait):
-//      the queue runs dry and the late note starts when it comes.
+//      SampleClockDriver::releaseHold; the audio thread bounds the wait by
+//      TickHold::left): the queue runs dry and the late note starts when it
+//      comes.
 // Neither side ever waits for the other: the audio thread only stops
 // rendering and goes on with its own waits, and the caller's return only
 // stores and rings.
 //
-// This is the queue's side of it, guarded by the queue's own lock.
+// CallerHold is the queue's side of it, guarded by the queue's own lock;
+// TickHold the tick source's, on the audio thread alone.
+
+#include <algorithm>
+#include <chrono>
 
 namespace vorna {
 
@@ -52,6 +57,45 @@ class CallerHold {
 
  private:
   bool released_ = false;
+};
+
+// The tick source's side: whether its last render stopped before a tick
+// the queue declined (2.), and the bound on how long the one that renders
+// waits with that tick held (4.). Audio thread only.
+class TickHold {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // A render begins; it may stop before a declined tick (stop()).
+  void renderBegins() { held_ = false; }
+  void stop() { held_ = true; }
+  // The render has ended; one that ran on to its end closes the hold.
+  void renderEnded() {
+    if (!held_) timed_ = false;
+  }
+  bool held() const { return held_; }
+  // How much longer the holder may wait at now, with inHand the time of the
+  // sound the output has in hand beyond its margin: that time, measured
+  // when the hold begins, counted down on the clock from then at the
+  // latest (also should the output's count stand still). Zero or less:
+  // the hold is to be given up.
+  Clock::duration left(Clock::time_point now, Clock::duration inHand) {
+    if (!timed_) {
+      timed_ = true;
+      ends_ = now + inHand;
+    }
+    return std::min(inHand, ends_ - now);
+  }
+  // Given up: the held tick runs at the next render.
+  void giveUp() {
+    held_ = false;
+    timed_ = false;
+  }
+
+ private:
+  bool held_ = false;
+  bool timed_ = false;  // with ends_: the bound of the hold in progress
+  Clock::time_point ends_{};
 };
 
 }  // namespace vorna

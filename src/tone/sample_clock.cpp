@@ -1,7 +1,5 @@
 #include "tone/sample_clock.h"
 
-#include "tone/tone_queue.h"
-
 namespace vorna {
 
 SampleClockDriver::SampleClockDriver(unsigned sampleRate) : sampleRate_(sampleRate), synth_(sampleRate) {}
@@ -11,8 +9,8 @@ void SampleClockDriver::connect(std::function<void()> onTick) {
   queue_ = nullptr;
 }
 
-void SampleClockDriver::connect(ToneQueue& queue) {
-  onTick_ = [&queue] { queue.toneTick(); };
+void SampleClockDriver::connect(TickTarget& queue) {
+  onTick_ = [&queue] { queue.tick(false); };
   queue_ = &queue;
 }
 
@@ -59,13 +57,13 @@ std::size_t SampleClockDriver::renderUntilHold(std::int16_t* out, std::size_t fr
 
 void SampleClockDriver::releaseHold() {
   if (queue_) queue_->endHold();
-  held_ = false;
+  hold_.giveUp();
 }
 
 std::size_t SampleClockDriver::renderFrames(std::int16_t* out, std::size_t frames, bool mayHold) {
   const std::uint64_t begin = position_;
   const std::uint64_t end = position_ + frames;
-  held_ = false;
+  hold_.renderBegins();
   while (position_ < end) {
     const std::uint64_t tickAt = tickSample(nextTick_);
     if (tickAt > position_) {
@@ -81,8 +79,8 @@ std::size_t SampleClockDriver::renderFrames(std::int16_t* out, std::size_t frame
     if (tick && mayHold && queue_) {
       // Held, the tick runs later at this same sample, nothing rendered
       // between: exactly as it would have now.
-      if (!queue_->toneTick(true)) {
-        held_ = true;
+      if (!queue_->tick(true)) {
+        hold_.stop();
         break;
       }
       applyPending();
@@ -92,6 +90,7 @@ std::size_t SampleClockDriver::renderFrames(std::int16_t* out, std::size_t frame
     }
     ++nextTick_;
   }
+  hold_.renderEnded();
   return static_cast<std::size_t>(position_ - begin);
 }
 

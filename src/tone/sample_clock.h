@@ -23,12 +23,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "tone/caller_hold.h"
 #include "tone/timbre_synth.h"
 #include "tone/tone_generator.h"
 
 namespace vorna {
-
-class ToneQueue;
 
 class SampleClockDriver : public ToneGenerator, public TickSource {
  public:
@@ -37,10 +36,11 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   explicit SampleClockDriver(unsigned sampleRate = 48000);
 
   // What each tick runs. Set before the audio thread starts; the callable
-  // is not copied again while sound plays. Connected to a queue, the tick
-  // is ToneQueue::toneTick, which releases a foreground wait itself.
+  // is not copied again while sound plays. Connected to a queue (a
+  // TickTarget), the tick is ToneQueue::toneTick, which releases a
+  // foreground wait itself.
   void connect(std::function<void()> onTick);
-  void connect(ToneQueue& queue);
+  void connect(TickTarget& queue);
   // What ends the audio thread's sleep: rung by toneOff, startTicks and
   // callerReturned. Set before the audio thread starts; must not block.
   void setWake(std::function<void()> wake) { wake_ = std::move(wake); }
@@ -60,7 +60,9 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   // above) and returns how many frames it rendered; held() then says so.
   // Called again, it tries that tick first. Audio thread only.
   std::size_t renderUntilHold(std::int16_t* out, std::size_t frames);
-  bool held() const { return held_; }
+  bool held() const { return hold_.held(); }
+  // The hold in progress and its bound. Audio thread only.
+  TickHold& hold() { return hold_; }
   // Gives up the hold: the held tick runs at the next render. Audio thread.
   void releaseHold();
 
@@ -99,13 +101,13 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   unsigned sampleRate_;
   TimbreSynth synth_;
   std::function<void()> onTick_;
-  ToneQueue* queue_ = nullptr;  // when connected to a queue
+  TickTarget* queue_ = nullptr;  // when connected to a queue
   std::function<void()> wake_;
   std::atomic<std::uint32_t> pending_{0};
   std::atomic<bool> ticking_{false};
   std::uint64_t position_ = 0;
   std::uint64_t nextTick_ = 0;  // index of the next tick
-  bool held_ = false;
+  TickHold hold_;
 };
 
 }  // namespace vorna

@@ -38,4 +38,17 @@ class TickSource {
   virtual void callerReturned() {}
 };
 
+// What a tick source runs at each tick: the tone queue. A tick source that
+// can hold a tick for a released caller (tone/caller_hold.h) runs
+// tick(true), which declines a tick that would run the queue dry while the
+// caller may still queue its next entry (false: nothing ran; the source
+// runs it again later at the same place), and gives the hold up by
+// endHold.
+class TickTarget {
+ public:
+  virtual ~TickTarget() = default;
+  virtual bool tick(bool mayHold) = 0;
+  virtual void endHold() = 0;
+};
+
 }  // namespace vorna

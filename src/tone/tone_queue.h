@@ -39,7 +39,7 @@ struct ToneEntry {
   friend bool operator==(const ToneEntry&, const ToneEntry&) = default;
 };
 
-class ToneQueue {
+class ToneQueue : public TickTarget {
  public:
   static constexpr std::size_t ringBytes = 192;
   static constexpr std::size_t entryBytes = 5;
@@ -67,6 +67,8 @@ class ToneQueue {
   // foreground wait may still queue its next entry (see holdPending). The
   // tick source then runs the tick again later, at the same place.
   bool toneTick(bool mayHold);
+  // TickTarget: the tick source's view of the queue.
+  bool tick(bool mayHold) override { return toneTick(mayHold); }
   // True from the end of a foreground wait (in the releasing tick, or when
   // the wait found the queue not busy) until the caller queues an entry,
   // waits again, stops the tones, or endHold; a lost generator ends it too.
@@ -74,7 +76,7 @@ class ToneQueue {
   bool holdPending() const;
   // The tick source gives up holding: the caller has taken longer than
   // the sound it had in hand. The next toneTick(true) runs as usual.
-  void endHold();
+  void endHold() override;
   // notesWaiting >= 2 or ticksLeft >= 2, read as of one moment.
   bool toneBusy() const;
   // Silences the generator, empties the queue, stops the tick. Raises

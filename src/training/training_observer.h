@@ -1,6 +1,6 @@
 #pragma once
-// What an onlooker of a training session is told: each judged trial and
-// the session's end. The session runs the same with or without one; an
+// What an onlooker of a training session or a pitch test is told: each
+// judged trial and the run's end. The session runs the same with or without one; an
 // observer only reads and must not throw.
 
 #include <cstdint>
@@ -26,7 +26,8 @@ struct TrainingTrial {
 class TrainingObserver {
  public:
   virtual ~TrainingObserver() = default;
-  // Right after the verdict, before its feedback sounds.
+  // Right after the verdict, before its feedback sounds (in a test, which
+  // shows no verdict, right after the answer).
   virtual void trialJudged(const TrainingTrial& trial) = 0;
   // The end screen begins (not after a break): every trial of the session.
   virtual void sessionEnded(const TrialLog& log) = 0;

@@ -1,89 +1,49 @@
 #include "training/training_session.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/poll_key.h"
-#include "quiz/note_table.h"
 #include "quiz/pace.h"
 #include "quiz/texts.h"
 #include "runtime/program_control.h"
 #include "runtime/run_time_error.h"
-#include "runtime/shift_jis.h"
 #include "training/draw_weights.h"
 #include "training/note_names.h"
 #include "training/semitone_distance.h"
 #include "training/training_texts.h"
+#include "training/trial_steps.h"
 
 namespace vorna {
 
 namespace {
 
-// The screen's rows.
-constexpr int titleRow = 1;
-constexpr int notesRow = 3;
-constexpr int messageRow = 5;
-constexpr int promptRow = 13;
-constexpr int verdictRow = 15;
+using namespace trialLayout;
+
+// The training's own rows and colour.
 constexpr int compareRow = 16;
 constexpr int joinRow = 18;
 constexpr int nextKeyRow = 20;
-constexpr int keyHelpRow = 24;
 constexpr int resultsFirstRow = 5;
-
-constexpr int octaveCount = 5;
-constexpr int interferenceCount = 4;
-
-// The colours: the quiz's green title, yellow settings row, white text.
-constexpr int titleColour = 2;
-constexpr int notesColour = 6;
-constexpr int textColour = 7;
-constexpr int messageColour = 6;
 constexpr int rightColour = 3;
-constexpr int keyHelpColour = 5;
-
-std::string octaveText(int octave) { return octaveTextFor(Single(octave)); }
-
-// A quarter note in the foreground, as the quiz plays its notes.
-std::string noteTones(int octave, int pitchClass) {
-  return "mfL4" + octaveText(octave) + std::string(pitchClassName(pitchClass));
-}
 
 std::string signedText(int value) { return (value > 0 ? "+" : "") + std::to_string(value); }
-
-// "Q" or "q", one-byte or full-width, with blanks around: the learner ends
-// the session.
-bool endsSession(std::string_view typed) {
-  std::string bare;
-  for (char c : typed)
-    if (c != ' ') bare += c;
-  static const std::string wideUpper = sjis("Ｑ"), wideLower = sjis("ｑ");
-  return bare == "Q" || bare == "q" || bare == wideUpper || bare == wideLower;
-}
-
-std::string padLeft(std::string text, std::size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
-std::string padRight(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
 
 class Session {
  public:
   Session(TrainingServices& services, const TrainingOptions& options)
-      : s_(services), o_(options), random_(options.seed) {}
+      : s_(services),
+        o_(options),
+        random_(options.seed),
+        window_(options.start.carried),
+        notesInPlay_(notesInPlayFor(window_, options.mastery, options.start.notesInPlay)) {}
 
   [[noreturn]] void run() {
     setUpScreen();
     startMs_ = s_.time.nowMs();
     showHeader(1);
-    printAt(messageRow, trainingText::fromTheStart(), textColour);
+    printAt(messageRow, startText(), textColour);
     for (;;) {
       s_.program.lineCheck();
       if (sessionOver(o_.session, trialsDone_, s_.time.nowMs() - startMs_)) break;
@@ -93,27 +53,19 @@ class Session {
   }
 
  private:
-  void setUpScreen() {
-    TextScreen& screen = s_.screen;
-    screen.clearScreen();
-    screen.selectScreenMode(88);
-    screen.setGraphicsPoint(0, 0);
-    screen.fillArea(1, std::nullopt);
-    printAt(keyHelpRow, trainingText::keyHelp(), keyHelpColour);
-  }
+  void setUpScreen() { setUpTrialScreen(s_.screen, trainingText::keyHelp()); }
 
-  // The row blanked and the text printed at its start, shown at once.
-  void printAt(int row, std::string_view text, int colour) {
-    ScreenBatch batch(s_.screen);
-    blankRow(row);
-    s_.screen.positionCursor(row, 1);
-    s_.screen.setColour(colour);
-    s_.screen.printText(text, false);
-  }
+  void printAt(int row, std::string_view text, int colour) { vorna::printAt(s_.screen, row, text, colour); }
 
-  void blankRow(int row) {
-    s_.screen.positionCursor(row, 1);
-    s_.screen.printText(std::string(79, ' '), false);
+  void blankRow(int row) { vorna::blankRow(s_.screen, row); }
+
+  // Where the session starts from, and whether it carries over.
+  std::string startText() const {
+    const TrainingStart& start = o_.start;
+    if (!start.withHistory) return trainingText::fromTheStart();
+    if (start.trialsRead == 0) return trainingText::firstInHistory();
+    return trainingText::fromHistory() + std::to_string(start.trialsRead) + trainingText::fromHistoryTrials() +
+           std::to_string(notesInPlay_) + trainingText::fromHistoryNotes();
   }
 
   std::vector<int> inPlay() const {
@@ -136,29 +88,14 @@ class Session {
     printAt(notesRow, notes, notesColour);
   }
 
-  // The quiz's four interference notes, over all twelve names at random
-  // octaves, drawn from the trainer's own generator.
-  void playInterference() {
-    for (int n = 0; n < interferenceCount; ++n) {
-      const int name = random_.below(pitchClassCount);
-      const int octave = random_.below(octaveCount) + 1;
-      s_.tones.playTones(noteTones(octave, name));
-    }
-  }
+  void playInterference() { vorna::playInterference(s_.tones, random_); }
 
-  void waitForKey() {
-    for (;;) {
-      s_.program.lineCheck();
-      if (!pollKey(s_.keys, [this] { s_.program.lineCheck(); }).empty()) return;
-      if (s_.keys.inputEnded()) s_.program.endProgram();
-      s_.keys.waitForKey();
-    }
-  }
+  void waitForKey() { waitForAnyKey(s_.keys, s_.program); }
 
   // One trial; false when the learner ends the session at the prompt.
   bool trial() {
     const std::vector<int> notes = inPlay();
-    const DrawHistory history = drawHistoryOf(log_, notes, o_.mastery);
+    const DrawHistory history = drawHistoryOf(window_, notes, o_.mastery);
     const std::vector<double> weights = drawWeights(history.tallies, history.confusions);
     const int pitchClass = notes[pickByWeight(weights, random_.next())];
     const int octave = random_.below(octaveCount) + 1;
@@ -170,30 +107,11 @@ class Session {
 
     playInterference();
     waitUnits(s_.waits, scaledLimit(afterAnswerUnits, defaultPace));
-    const std::string tones = noteTones(octave, pitchClass);
-    s_.tones.playTones(tones);
-    const std::int64_t queuedMs = s_.time.nowMs();
-
-    int replays = 0;
-    std::string typed;
-    std::optional<int> answered;
-    std::int64_t answeredMs = queuedMs;
-    for (;;) {
-      s_.screen.setColour(textColour);
-      s_.screen.positionCursor(promptRow, 2);
-      s_.lineInput.inputText(quizText::answerPrompt(), typed);
-      answeredMs = s_.time.nowMs();
-      blankRow(promptRow);
-      if (typed.empty()) {
-        ++replays;
-        s_.tones.playTones(tones);
-        continue;
-      }
-      if (endsSession(typed)) return false;
-      answered = parsePitchClass(typed);
-      if (answered) break;
-      printAt(verdictRow, trainingText::notANote(), messageColour);
-    }
+    const TrialAnswer answer =
+        readTrialAnswer(s_.screen, s_.lineInput, s_.tones, s_.time, noteTones(octave, pitchClass));
+    if (!answer.pitchClass) return false;
+    const std::string& typed = answer.typed;
+    const std::optional<int>& answered = answer.pitchClass;
     s_.screen.positionCursor(promptRow, 2);
     s_.screen.setColour(textColour);
     s_.screen.printText(quizText::answerPrompt() + "? " + typed, false);
@@ -206,14 +124,16 @@ class Session {
     trial.answeredPitchClass = *answered;
     trial.right = *answered == pitchClass;
     trial.semitones = semitoneDistance(*answered, pitchClass);
-    trial.responseMs = std::max<std::int64_t>(answeredMs - queuedMs, 0);
-    trial.replays = replays;
+    trial.responseMs = answer.responseMs;
+    trial.replays = answer.replays;
     trial.notesInPlay = notesInPlay_;
-    log_.add({pitchClass, *answered, trial.right, static_cast<double>(trial.responseMs)});
+    const TrialOutcome outcome{pitchClass, *answered, trial.right, static_cast<double>(trial.responseMs)};
+    log_.add(outcome);
+    window_.add(outcome);
     if (s_.observer != nullptr) s_.observer->trialJudged(trial);
     feedback(trial);
 
-    const int now = notesInPlayFor(log_, o_.mastery, notesInPlay_);
+    const int now = notesInPlayFor(window_, o_.mastery, notesInPlay_);
     if (now > notesInPlay_) {
       notesInPlay_ = now;
       joined_ = teachingOrder()[static_cast<std::size_t>(now - 1)];
@@ -254,14 +174,14 @@ class Session {
     const MasteryBounds& bounds = o_.mastery;
     if (notesInPlay_ == pitchClassCount) {
       bool all = true;
-      for (int pc : inPlay()) all = all && log_.standing(pc, bounds).mastered;
+      for (int pc : inPlay()) all = all && window_.standing(pc, bounds).mastered;
       if (all) return trainingText::stepAllDone();
     }
     if (joined_ >= 0) return std::string(pitchClassName(joined_)) + trainingText::stepNewNote();
     std::optional<int> weakest, slowest;
     double lowestRate = 2.0, slowestMs = 0.0;
     for (int pc : inPlay()) {
-      const NoteStanding standing = log_.standing(pc, bounds);
+      const NoteStanding standing = window_.standing(pc, bounds);
       if (standing.trials == 0) continue;
       if (standing.rate < bounds.minimumRate && standing.rate < lowestRate) {
         lowestRate = standing.rate;
@@ -302,7 +222,7 @@ class Session {
         line += padLeft(trials.empty() ? "--" : std::to_string(right * 100 / static_cast<int>(trials.size())) + "%", 8);
         line += padLeft(median ? std::to_string(static_cast<long long>(*median + 0.5)) : "--", 12);
         line += "  ";
-        line += log_.standing(pc, o_.mastery).mastered ? trainingText::mastered() : trainingText::notYet();
+        line += window_.standing(pc, o_.mastery).mastered ? trainingText::mastered() : trainingText::notYet();
         printAt(row++, line, textColour);
       }
     }
@@ -316,8 +236,9 @@ class Session {
   TrainingServices& s_;
   const TrainingOptions& o_;
   TrainingRandom random_;
-  TrialLog log_;
-  int notesInPlay_ = firstNotesInPlay;
+  TrialLog log_;     // this session's trials: the end screen's figures
+  TrialLog window_;  // the history's carried over, then this session's: mastery and weights
+  int notesInPlay_;
   int trialsDone_ = 0;
   int joined_ = -1;  // the note that joined last in this session
   std::int64_t startMs_ = 0;
@@ -330,20 +251,31 @@ void runTrainingSession(TrainingServices& services, const TrainingOptions& optio
   session.run();
 }
 
+TrainingServices trainingServicesOf(QuizMachine& machine, TrainingTime& time, TrainingObserver* observer) {
+  const QuizMachine::ModeParts parts = machine.modeParts();
+  return {parts.screen, parts.keys, parts.lineInput, parts.tones, parts.program, parts.waits, time, observer};
+}
+
+QuizEnd endOfSession(QuizMachine& machine, bool resetTonesFirst, const std::function<void()>& session) {
+  const QuizMachine::ModeParts parts = machine.modeParts();
+  try {
+    if (resetTonesFirst) parts.tones.resetTonePlayer();
+    session();
+  } catch (const ProgramEnd&) {
+    return {ProgramEnding::normal, 0, parts.program.failurePosition()};
+  } catch (const ProgramBreak&) {
+    return {ProgramEnding::breakKey, 0, parts.program.failurePosition()};
+  } catch (const RuntimeError& error) {
+    return {ProgramEnding::errorReport, error.errorCode(), parts.program.failurePosition()};
+  }
+  // A session never returns; should one, it ended as a program does.
+  return {ProgramEnding::normal, 0, parts.program.failurePosition()};
+}
+
 QuizEnd runTraining(QuizMachine& machine, TrainingTime& time, const TrainingOptions& options,
                     TrainingObserver* observer, bool resetTonesFirst) {
-  TrainingServices services{machine.screen,         machine.keys, machine.lineInput, machine.tones, machine.program,
-                            machine.services.waits, time,         observer};
-  try {
-    if (resetTonesFirst) machine.tones.resetTonePlayer();
-    runTrainingSession(services, options);
-  } catch (const ProgramEnd&) {
-    return {ProgramEnding::normal, 0, machine.program.failurePosition()};
-  } catch (const ProgramBreak&) {
-    return {ProgramEnding::breakKey, 0, machine.program.failurePosition()};
-  } catch (const RuntimeError& error) {
-    return {ProgramEnding::errorReport, error.errorCode(), machine.program.failurePosition()};
-  }
+  TrainingServices services = trainingServicesOf(machine, time, observer);
+  return endOfSession(machine, resetTonesFirst, [&] { runTrainingSession(services, options); });
 }
 
 }  // namespace vorna

@@ -8,6 +8,7 @@
 // notes again. The end screen gives each note's figures and the next step.
 
 #include <cstdint>
+#include <functional>
 
 #include "console/keyboard_queue.h"
 #include "console/line_input.h"
@@ -30,10 +31,21 @@ class TrainingTime {
   virtual std::int64_t nowMs() = 0;
 };
 
+// Where a session starts from: the training a history holds.
+struct TrainingStart {
+  bool withHistory = false;  // the session's trials are kept (a history is set)
+  // Each note's last trials in the history, oldest first: mastery and the
+  // weights count them with the session's own.
+  TrialLog carried;
+  int notesInPlay = firstNotesInPlay;  // as the history left them
+  int trialsRead = 0;                  // training records the history holds
+};
+
 struct TrainingOptions {
   SessionBounds session;
   MasteryBounds mastery;
   std::uint64_t seed = 0;  // of the trainer's own draws
+  TrainingStart start;
 };
 
 struct TrainingServices {
@@ -51,6 +63,14 @@ struct TrainingServices {
 // throwing: ProgramEnd (the normal end, also the end of redirected
 // input), ProgramBreak, or a RuntimeError to be reported.
 [[noreturn]] void runTrainingSession(TrainingServices& services, const TrainingOptions& options);
+
+// A quiz machine's parts as a session's services.
+TrainingServices trainingServicesOf(QuizMachine& machine, TrainingTime& time, TrainingObserver* observer);
+
+// Runs `session`, which returns only by throwing as runTrainingSession,
+// after the tones' reset when resetTonesFirst; its end told as the
+// quiz's is.
+QuizEnd endOfSession(QuizMachine& machine, bool resetTonesFirst, const std::function<void()>& session);
 
 // The session on a quiz machine's parts, its end told as the quiz's is.
 // resetTonesFirst as for QuizMachine::run.

@@ -12,6 +12,10 @@ const std::string& keyHelp();            // row 24, the keys of a trial
 const std::string& notesLabel();         // "出音" before the notes in play
 const std::string& trialLabel();         // "試行 " before n/total
 const std::string& fromTheStart();       // no history: the first two notes, nothing carries over
+const std::string& firstInHistory();     // a history without training yet: the first two, kept from now on
+const std::string& fromHistory();        // before the count of training records carried over
+const std::string& fromHistoryTrials();  // after it, before the notes in play
+const std::string& fromHistoryNotes();   // after those
 const std::string& notANote();           // a typed text that names no note
 const std::string& rightVerdict();       // " ** 正解 **  " before the time
 const std::string& milliseconds();       // " ms"

@@ -417,6 +417,52 @@ TEST(HistoryFile, AQuizForAFileWithADamagedHeaderGoesBesideIt) {
   EXPECT_EQ(readHistory(contentOf(marked)).records.size(), 1u);
 }
 
+// A file of an older layout keeps it: a quiz is appended in the file's own
+// columns (its records read back whole), and a training session, which
+// would read there as a quiz, goes to a new file beside it in the current
+// layout. The header is never rewritten.
+TEST(HistoryFile, AFileOfAnOlderLayoutKeepsItsColumns) {
+  TempFolder temp;
+  const fs::path file = temp.path() / "history.tsv";
+  const std::string before =
+      "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\n"
+      "2026-02-01\t09:00:00\t5\t2\t1\tC\t3\tc\tright\n";
+  std::ofstream(file, std::ios::binary) << before;
+  std::vector<HistoryRecord> timed = quiz("10:00:00", {"A"});
+  timed[0].mode = "quiz";
+  timed[0].responseMs = 1200;
+  HistoryFile history(file.string());
+  history.appendQuiz(timed);
+  EXPECT_FALSE(history.failure().has_value()) << *history.failure();
+  EXPECT_EQ(contentOf(file), before + "2026-03-01\t10:00:00\t5\t2\t1\tA\t3\tA\tright\n");
+  const HistoryReading reading = readHistory(contentOf(file));
+  EXPECT_TRUE(reading.warnings.empty());
+  EXPECT_EQ(reading.records.size(), 2u);
+
+  HistoryRecord trained{"2026-03-01", "10:05:00", "", "2", 1, "C", 4, "a", false};
+  trained.mode = "train";
+  trained.responseMs = 2000;
+  trained.replays = 0;
+  trained.semitones = -3;
+  HistoryFile training(file.string());
+  training.appendQuiz({trained});
+  const fs::path beside = temp.path() / "history.tsv.20260301-100500.tsv";
+  ASSERT_TRUE(training.failure().has_value());
+  EXPECT_NE(training.failure()->find("no mode column"), std::string::npos) << *training.failure();
+  EXPECT_NE(training.failure()->find("written to " + beside.string() + " instead"), std::string::npos)
+      << *training.failure();
+  EXPECT_EQ(contentOf(file), before + "2026-03-01\t10:00:00\t5\t2\t1\tA\t3\tA\tright\n");
+  EXPECT_EQ(contentOf(beside), historyHeaderLine() + historyLines({trained}));
+
+  // A file of the current layout takes both.
+  const fs::path current = temp.path() / "current.tsv";
+  HistoryFile both(current.string());
+  both.appendQuiz(timed);
+  both.appendQuiz({trained});
+  EXPECT_FALSE(both.failure().has_value()) << *both.failure();
+  EXPECT_EQ(contentOf(current), historyHeaderLine() + historyLines(timed) + historyLines({trained}));
+}
+
 TEST(HistoryFile, ReadingBack) {
   TempFolder temp;
   const FileText missing = readWholeFile((temp.path() / "none.tsv").string());

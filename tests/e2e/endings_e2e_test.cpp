@@ -24,6 +24,7 @@
 #include "support/pty_terminal.h"
 #include "support/pulse_server.h"
 #include "support/quiz_texts.h"
+#include "support/sound_servers.h"
 
 namespace vorna::test {
 namespace {
@@ -89,7 +90,10 @@ bool closeTerminal() {
   return replaced;
 }
 
-TEST(SoundServer, LostDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonFollowsTheHandBack) {
+class SoundServer : public test::SoundServerTest {};
+INSTANTIATE_TEST_SUITE_P(, SoundServer, test::eachSoundServer(), test::soundServerTestName);
+
+TEST_P(SoundServer, LostDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonFollowsTheHandBack) {
   struct Case {
     const char* name;
     bool pulse;          // through PulseAudio itself, else through ALSA's pulse plugin
@@ -104,9 +108,9 @@ TEST(SoundServer, LostDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonFollo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PulseServer server;
+    PulseServer server(GetParam());
     std::string why;
-    if (!server.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
+    if (!server.start(why)) GTEST_SKIP() << server.name() << " cannot start here: " << why;
     const pid_t pid = server.pid();
     ASSERT_GT(pid, 0);
     {
@@ -151,14 +155,14 @@ TEST(SoundServer, LostDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonFollo
   }
 }
 
-// A whole quiz (five questions, two notes) played through PulseAudio
-// itself, with VORNA_AUDIO unset and the private server the default one:
-// every note of it is heard whole in the sink's recording, and the program
-// ends without a word about its sound.
-TEST(SoundServer, AWholeQuizThroughPulseAudioIsHeardNoteByNote) {
-  PulseServer server;
+// A whole quiz (five questions, two notes) played through the server's
+// native protocol, with VORNA_AUDIO unset and the private server the
+// default one: every note of it is heard whole in the sink's recording,
+// and the program ends without a word about its sound.
+TEST_P(SoundServer, AWholeQuizThroughPulseAudioIsHeardNoteByNote) {
+  PulseServer server(GetParam());
   std::string why;
-  if (!server.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
+  if (!server.start(why)) GTEST_SKIP() << server.name() << " cannot start here: " << why;
   ASSERT_TRUE(server.startRecordingAndWait());
   {
     PtyTerminal::Options o;

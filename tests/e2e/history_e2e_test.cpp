@@ -96,6 +96,24 @@ std::vector<std::string> playFiveQuestions(PtyTerminal& t, Draws& draws, const b
   return expected;
 }
 
+const std::string currentHeader =
+    "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\tresponse_ms\treplays\tsemitones";
+
+// A quiz's record: `start`, then mode quiz, the response time of an answer
+// typed as soon as the prompt showed (well under 20 s), and no replays nor
+// distance, which only training has.
+void expectQuizLine(const std::string& line, const std::string& start) {
+  ASSERT_EQ(line.substr(0, start.size()), start) << line;
+  const std::string rest = line.substr(start.size());
+  ASSERT_EQ(rest.substr(0, 6), "\tquiz\t") << line;
+  ASSERT_GE(rest.size(), 9u) << line;
+  ASSERT_EQ(rest.substr(rest.size() - 2), "\t\t") << line;
+  const std::string ms = rest.substr(6, rest.size() - 8);
+  ASSERT_FALSE(ms.empty()) << line;
+  ASSERT_EQ(ms.find_first_not_of("0123456789"), std::string::npos) << line;
+  EXPECT_LT(std::stoll(ms), 20000) << line;
+}
+
 TEST(HistoryEndToEnd, ACompletedQuizIsAppendedABrokenOneIsNot) {
   if (!fakedClockEnvironment("@2026-01-01 12:00:30")) GTEST_SKIP() << "libfaketime is not installed";
   TempHome home;
@@ -111,12 +129,15 @@ TEST(HistoryEndToEnd, ACompletedQuizIsAppendedABrokenOneIsNot) {
     // Written when the results came up, before any key.
     const std::vector<std::string> lines = linesOf(readFile(home.historyFile()));
     ASSERT_EQ(lines.size(), 6u) << readFile(home.historyFile());
-    EXPECT_EQ(lines[0], "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict");
+    EXPECT_EQ(lines[0], currentHeader);
     const std::string when = lines[1].substr(0, 20);
     EXPECT_EQ(when.substr(0, 11), "2026-01-01\t");
     EXPECT_GE(when.substr(11, 8), "12:00:30");
     EXPECT_LE(when.substr(11, 8), "12:05:00");
-    for (std::size_t q = 0; q < 5; ++q) EXPECT_EQ(lines[q + 1], when + expected[q]) << "question " << q + 1;
+    for (std::size_t q = 0; q < 5; ++q) {
+      SCOPED_TRACE("question " + std::to_string(q + 1));
+      expectQuizLine(lines[q + 1], when + expected[q]);
+    }
 
     struct stat st {};
     ASSERT_EQ(::stat(home.historyFile().c_str(), &st), 0);
@@ -359,8 +380,11 @@ TEST(HistoryEndToEnd, AQuizForADamagedHistoryIsWrittenBesideIt) {
   EXPECT_NE(told.find("written to " + beside[0].string() + " instead"), std::string::npos) << told;
   const std::vector<std::string> lines = linesOf(readFile(beside[0]));
   ASSERT_EQ(lines.size(), 6u) << readFile(beside[0]);
-  EXPECT_EQ(lines[0], "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict");
-  for (std::size_t q = 0; q < 5; ++q) EXPECT_EQ(lines[q + 1].substr(20), expected[q]) << "question " << q + 1;
+  EXPECT_EQ(lines[0], currentHeader);
+  for (std::size_t q = 0; q < 5; ++q) {
+    SCOPED_TRACE("question " + std::to_string(q + 1));
+    expectQuizLine(lines[q + 1].substr(20), expected[q]);
+  }
 }
 
 // Standard output to a file, standard error on the terminal: the report
@@ -442,7 +466,7 @@ TEST(HistoryEndToEnd, NoControlCharacterOfTheHistoryReachesTheTerminal) {
        false,
        {"  C を ^[]52;c;cHduZWQ=^G と答えた: 1 回\n", "  C を ^[]0;owned^[\\ と答えた: 1 回\n",
         "  C を ^[[6n^[[2J と答えた: 1 回\n", "  C を \\x9b6n と答えた: 1 回\n", "  C を \\x9b5n と答えた: 1 回\n",
-        "\n今日より先の日付の記録 1 回 1 問は、直近7日と直近30日には数えていません。\n\n"}},
+        "\n今日より先の日付の記録 1 回 1 問は、直近7日と30日には数えていません。\n\n"}},
       {"--plain", false, {"  C を ^[[6n^[[2J と答えた: 1 回\n"}},
       {"--tsv", true, {"\nA\t0\t0\t\t0\t0\t\t1\t1\t100\n"}},
   };
@@ -452,7 +476,7 @@ TEST(HistoryEndToEnd, NoControlCharacterOfTheHistoryReachesTheTerminal) {
     PtyTerminal::Options o;
     o.environment = home.environment();
     o.environment.push_back("VORNA_HISTORY=" + history.string());
-    o.wrapper = {"sh", "-c", "exec \"$0\" --progress " + c.options + " 2>" + err.string()};
+    o.wrapper = {"sh", "-c", "exec \"$0\" --progress --details " + c.options + " 2>" + err.string()};
     o.stdoutFile = out.string();
     PtyTerminal t(o);
     const auto exit = t.waitExit();

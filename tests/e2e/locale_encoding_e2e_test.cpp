@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -130,6 +131,56 @@ TEST_F(LocaleEncoding, ReportsToStandardOutputInTheLocalesCharacterSet) {
     EXPECT_NE(report.find(e.encode("計算結果がオーバーフローしました(ERR=6)")), std::string::npos) << report;
   }
   std::filesystem::remove(file);
+}
+
+// `vorna --progress` in the terminal and to a file, its warning and --help:
+// all in the locale's encoding, the trend in digits where the blocks have
+// no form, and the history's path in its own bytes.
+TEST_F(LocaleEncoding, TheProgressReportAndItsMessagesSpeakTheLocalesCharacterSet) {
+  const std::string history = tempPath("locale", "history.tsv");
+  const std::string out = tempPath("locale", "progress.txt");
+  const std::string err = tempPath("locale", "progress_err.txt");
+  std::ofstream(history, std::ios::binary) << "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\n"
+                                              "2026-01-01\t10:00:00\t5\t2\t1\tC\t3\tど\twrong\n"
+                                              "2026-01-01\t10:00:00\t5\t2\t2\tC#\t3\tC#\tright\n"
+                                              "2026-01-01\t10:00:00\t5\t2\t3\tC";
+  const std::vector<Encoding> encodings = {{"ja_JP.eucJP", eucJp}, {"ja_JP.SJIS", shiftJis}, {"C", utf8}};
+  std::vector<std::string> helps;
+  for (const Encoding& e : encodings) {
+    SCOPED_TRACE(e.locale);
+    const auto run = [&](const std::string& arguments, bool toFile) {
+      PtyTerminal::Options o = inLocale(e.locale);
+      o.environment.push_back("VORNA_HISTORY=" + history);
+      o.wrapper = {"sh", "-c", "exec \"$0\" " + arguments + " 2>" + err};
+      if (toFile) o.stdoutFile = out;
+      PtyTerminal t(o);
+      const auto exit = t.waitExit(20s);
+      EXPECT_TRUE(exit && exit->exited && exit->status == 0);
+      return toFile ? readFile(out) : shown(t.output());
+    };
+    const std::string toFile = run("--progress --details", true);
+    EXPECT_EQ(toFile.rfind(e.encode("練習の記録: 1 回 2 問（2026-01-01 から 2026-01-01 まで）\n"), 0), 0u) << toFile;
+    EXPECT_NE(toFile.find(e.encode("  C を ど と答えた: 1 回\n")), std::string::npos) << toFile;
+    const std::string warning = readFile(err);
+    EXPECT_EQ(warning, "vorna: " + history +
+                           ": line 4 is cut short (no line end: another program may be writing "
+                           "it, or was stopped while it did); skipped\n");
+    const std::string inTerminal = run("--progress", false);
+    EXPECT_NE(inTerminal.find(e.encode("練習の記録")), std::string::npos) << inTerminal;
+    if (e.encode("練") != "練") {
+      EXPECT_EQ(toFile.find("練"), std::string::npos) << "no UTF-8 beside the locale's encoding";
+      EXPECT_EQ(inTerminal.find("練"), std::string::npos) << "no UTF-8 beside the locale's encoding";
+      EXPECT_EQ(inTerminal.find("▁"), std::string::npos) << "no blocks without a form for them";
+    } else {
+      EXPECT_NE(inTerminal.find("▁"), std::string::npos) << inTerminal;
+    }
+    helps.push_back(run("--help", true));
+  }
+  // --help is plain ASCII: the same bytes in every locale.
+  EXPECT_NE(helps[0].find("Usage:"), std::string::npos);
+  EXPECT_EQ(helps[1], helps[0]);
+  EXPECT_EQ(helps[2], helps[0]);
+  for (const std::string& path : {history, out, err}) std::filesystem::remove(path);
 }
 
 }  // namespace

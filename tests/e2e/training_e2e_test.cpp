@@ -61,7 +61,9 @@ TEST(TrainingEndToEnd, AMissIsNamedMeasuredAndPlayedBackAgainstTheRightNote) {
   TrainingWav wav;
   PtyTerminal::Options o;
   o.arguments = {"--train"};
-  o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav.path(), "VORNA_TRAIN_TRIALS=2"};
+  // The square, whose pitch the edges tell exactly: a session's own
+  // default, mix, changes timbre every note (measured in the timbre tests).
+  o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav.path(), "VORNA_TRAIN_TRIALS=2", "VORNA_TIMBRE=square"};
   PtyTerminal t(o);
 
   // The first trial: four interference notes, then the note, the prompt.
@@ -128,6 +130,102 @@ TEST(TrainingEndToEnd, AMissIsNamedMeasuredAndPlayedBackAgainstTheRightNote) {
   ASSERT_TRUE(end.has_value());
   EXPECT_TRUE(end->exited);
   EXPECT_EQ(end->status, 0);
+}
+
+std::vector<std::string> linesOfFile(const std::string& path) {
+  std::vector<std::string> lines;
+  std::string text = readFile(path);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t tab = line.find('\t', at);
+    fields.push_back(line.substr(at, tab - at));
+    if (tab == std::string::npos) return fields;
+    at = tab + 1;
+  }
+}
+
+// With a history: a session's trials are appended as training records at
+// its end screen, the next session says it starts from them, and one
+// broken off by CTRL+C keeps the trial it had done.
+TEST(TrainingEndToEnd, TrialsGoToTheHistoryAndTheNextSessionStartsFromThem) {
+  const std::string history = tempPath("training_e2e", "history.tsv");
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove(path); }
+  } remove{history};
+  PtyTerminal::Options o;
+  o.arguments = {"--train"};
+  o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=null", "VORNA_TRAIN_TRIALS=2", "VORNA_HISTORY=" + history};
+  {
+    PtyTerminal t(o);
+    ASSERT_TRUE(t.waitForText(13, "音階は ?")) << screenText(t);
+    EXPECT_NE(t.rowText(5).find("記録に練習はまだありません"), std::string::npos) << t.rowText(5);
+    t.type("\r");  // a replay
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == " 音階は ?"; })) << screenText(t);
+    t.type("d\r");
+    ASSERT_TRUE(t.waitForText(20, "何かキーを押すと次へ")) << screenText(t);
+    t.type("x");
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(15).empty() && t.rowText(13).find("音階は ?") != std::string::npos; }))
+        << screenText(t);
+    t.type("d\r");
+    ASSERT_TRUE(t.waitForText(20, "何かキーを押すと次へ")) << screenText(t);
+    t.type("x");
+    ASSERT_TRUE(t.waitForText(1, "トレーニング結果")) << screenText(t);
+    // Written when the end screen came up, before its key.
+    const std::vector<std::string> lines = linesOfFile(history);
+    ASSERT_EQ(lines.size(), 3u) << readFile(history);  // the header and two trials
+    EXPECT_EQ(lines[0],
+              "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\tresponse_ms\treplays\tsemitones");
+    for (int k = 1; k <= 2; ++k) {
+      const std::vector<std::string> f = fieldsOf(lines[static_cast<std::size_t>(k)]);
+      ASSERT_EQ(f.size(), 13u) << lines[static_cast<std::size_t>(k)];
+      EXPECT_EQ(f[3], "2");
+      EXPECT_EQ(f[4], std::to_string(k));
+      EXPECT_TRUE(f[5] == "C" || f[5] == "A") << f[5];
+      EXPECT_EQ(f[7], "d");
+      EXPECT_EQ(f[8], "wrong");
+      EXPECT_EQ(f[9], "train");
+      ASSERT_FALSE(f[10].empty());
+      EXPECT_EQ(f[10].find_first_not_of("0123456789"), std::string::npos) << f[10];
+      EXPECT_LT(std::stoll(f[10]), 20000);
+      EXPECT_EQ(f[11], k == 1 ? "1" : "0");
+      EXPECT_EQ(f[12], f[5] == "C" ? "+2" : "+5");  // D typed: two above C, five above A the shorter way
+    }
+    t.type("x");
+    const std::optional<ExitResult> end = t.waitExit(10s);
+    ASSERT_TRUE(end && end->exited);
+    EXPECT_EQ(end->status, 0);
+  }
+  {
+    PtyTerminal t(o);
+    ASSERT_TRUE(t.waitForText(13, "音階は ?")) << screenText(t);
+    EXPECT_NE(t.rowText(5).find("記録から再開: 練習 2 回の各音の直近を引き継ぎ、2 音から始めます"), std::string::npos)
+        << t.rowText(5);
+    t.type("c\r");
+    ASSERT_TRUE(t.waitForText(20, "何かキーを押すと次へ")) << screenText(t);
+    t.type("\x03");
+    ASSERT_TRUE(t.waitFor([&] { return screenText(t).find("*Break*") != std::string::npos; })) << screenText(t);
+    const std::optional<ExitResult> end = pressKeysUntilExit(t);
+    ASSERT_TRUE(end && end->exited);
+    const std::vector<std::string> lines = linesOfFile(history);
+    ASSERT_EQ(lines.size(), 4u) << readFile(history);
+    const std::vector<std::string> f = fieldsOf(lines[3]);
+    ASSERT_EQ(f.size(), 13u) << lines[3];
+    EXPECT_EQ(f[4], "1");
+    EXPECT_EQ(f[7], "c");
+    EXPECT_EQ(f[9], "train");
+  }
 }
 
 TEST(TrainingEndToEnd, CtrlCBreaksAsInTheQuiz) {

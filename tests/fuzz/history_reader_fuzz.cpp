@@ -1,7 +1,8 @@
 // readHistory on any bytes, and the report over what it read: every record
 // it keeps is one the writer could have written (a real date, a note name,
 // an octave 1..5), writing the records again and reading them back gives
-// the same records without a warning, and the report counts each record
+// the same records without a warning, reading it in pieces gives what
+// reading it whole gives, and the report counts each record
 // once, and nothing of the file is printed as a control character.
 
 #include <cstddef>
@@ -43,6 +44,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(again.records.size() == reading.records.size());
   for (std::size_t i = 0; i < reading.records.size(); ++i)
     FUZZ_REQUIRE(sameRecord(again.records[i], reading.records[i]));
+  // Read in pieces (their size from the first byte), as a file in chunks:
+  // the same records, warnings and fault.
+  {
+    const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 13;
+    std::size_t taken = 0;
+    bool same = true;
+    vorna::HistoryReader reader([&](const vorna::HistoryRecord& r) {
+      same = same && taken < reading.records.size() && sameRecord(r, reading.records[taken]);
+      ++taken;
+    });
+    for (std::size_t at = 0; at < size; at += piece) reader.feed(text.substr(at, piece));
+    reader.finish();
+    FUZZ_REQUIRE(reader.headerFault() == reading.headerFault);
+    if (!reading.headerFault) {
+      FUZZ_REQUIRE(same && taken == reading.records.size());
+      FUZZ_REQUIRE(reader.warnings() == reading.warnings);
+    }
+  }
 
   const vorna::ProgressReport report = vorna::buildProgressReport(reading.records, vorna::dayNumberOf({2026, 3, 1}));
   int counted = 0;
@@ -54,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(counted == static_cast<int>(reading.records.size()));
   // Nothing read from the file reaches the terminal as a control
   // character: the report's own line ends and the TSV's tabs only.
-  for (const std::string& out : {vorna::progressText(report, vorna::TrendStyle::blocks), vorna::progressTsv(report)}) {
+  for (const std::string& out : {vorna::progressText(report, vorna::TrendStyle::blocks, vorna::ReportPart::details),
+                                 vorna::progressTsv(report)}) {
     for (std::string_view rest = out; !rest.empty();) {
       const vorna::TextUnit unit = vorna::firstUnit(rest);
       FUZZ_REQUIRE(!unit.control || rest[0] == '\n' || rest[0] == '\t');

@@ -30,5 +30,19 @@ TEST(CivilDate, DayNumbersRunOnAcrossMonthAndYearEnds) {
   EXPECT_EQ(isoDateText({2026, 3, 9}), "2026-03-09");
 }
 
+TEST(CivilDate, DatesAndWeekdaysOfDayNumbers) {
+  const auto day = [](const char* iso) { return dayNumberOf(*parseIsoDate(iso)); };
+  // Every day from 1900 to 2100 goes there and back.
+  for (int number = dayNumberOf({1900, 1, 1}); number < dayNumberOf({2101, 1, 1}); ++number) {
+    const CivilDate date = civilDateOf(number);
+    ASSERT_EQ(dayNumberOf(date), number) << isoDateText(date);
+    ASSERT_TRUE(parseIsoDate(isoDateText(date)).has_value()) << isoDateText(date);
+  }
+  EXPECT_EQ(isoDateText(civilDateOf(day("2028-02-29"))), "2028-02-29");
+  EXPECT_EQ(weekdayOf(day("1970-01-01")), 4);  // Thursday
+  EXPECT_EQ(weekdayOf(day("2026-03-29")), 0);  // Sunday
+  EXPECT_EQ(weekdayOf(day("1969-12-28")), 0);
+}
+
 }  // namespace
 }  // namespace vorna

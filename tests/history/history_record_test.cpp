@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vorna {
 namespace {
 
+// The header of files written before the mode and timing columns.
 const std::string header = "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\n";
+const std::string currentHeader =
+    "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\tresponse_ms\treplays\tsemitones\n";
 
 HistoryRecord record(std::string note, int octave, std::string typed, bool right, int question = 1) {
   return {"2026-03-01", "21:15:09", "5", "3", question, std::move(note), octave, std::move(typed), right};
@@ -20,7 +25,17 @@ HistoryRecord record(std::string note, int octave, std::string typed, bool right
 
 bool sameRecord(const HistoryRecord& a, const HistoryRecord& b) {
   return a.date == b.date && a.time == b.time && a.pace == b.pace && a.notes == b.notes && a.question == b.question &&
-         a.note == b.note && a.octave == b.octave && a.typed == b.typed && a.right == b.right;
+         a.note == b.note && a.octave == b.octave && a.typed == b.typed && a.right == b.right && a.mode == b.mode &&
+         a.responseMs == b.responseMs && a.replays == b.replays && a.semitones == b.semitones;
+}
+
+HistoryRecord trial(std::string note, std::string typed, bool right, std::int64_t ms, int replays, int semitones) {
+  HistoryRecord r{"2026-03-02", "08:00:00", "", "2", 1, std::move(note), 4, std::move(typed), right};
+  r.mode = "train";
+  r.responseMs = ms;
+  r.replays = replays;
+  r.semitones = semitones;
+  return r;
 }
 
 TEST(HistoryFormat, WrittenRecordsReadBackUnchanged) {
@@ -32,9 +47,9 @@ TEST(HistoryFormat, WrittenRecordsReadBackUnchanged) {
       record("D#", 4, "", false, 5),
   };
   const std::string text = historyHeaderLine() + historyLines(records);
-  EXPECT_EQ(historyHeaderLine(), header);
-  EXPECT_EQ(historyLines({records[0]}), "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\n");
-  EXPECT_NE(text.find("a\\tb\\\\n\\r\\nc\twrong\n"), std::string::npos) << text;
+  EXPECT_EQ(historyHeaderLine(), currentHeader);
+  EXPECT_EQ(historyLines({records[0]}), "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\t\t\t\t\n");
+  EXPECT_NE(text.find("a\\tb\\\\n\\r\\nc\twrong\t"), std::string::npos) << text;
 
   const HistoryReading reading = readHistory(text);
   EXPECT_TRUE(reading.warnings.empty());
@@ -88,7 +103,147 @@ TEST(HistoryFormat, WhatAReaderMeetsInFilesOthersWrote) {
     ASSERT_EQ(reading.warnings.size(), c.warned.size()) << c.what;
     for (std::size_t i = 0; i < c.warned.size(); ++i)
       EXPECT_NE(reading.warnings[i].find(c.warned[i]), std::string::npos) << c.what << ": " << reading.warnings[i];
+    // Read in pieces of any size, as from a file in chunks: the same.
+    for (std::size_t size : {1, 2, 7, 64}) {
+      std::vector<std::string> inPieces;
+      HistoryReader reader([&inPieces](const HistoryRecord& r) { inPieces.push_back(r.note); });
+      for (std::size_t at = 0; at < c.text.size(); at += size) reader.feed(std::string_view(c.text).substr(at, size));
+      reader.finish();
+      EXPECT_EQ(inPieces, c.notes) << c.what << " in pieces of " << size;
+      EXPECT_EQ(reader.warnings(), reading.warnings) << c.what << " in pieces of " << size;
+    }
   }
+}
+
+// The `mode` column a later writer adds ("test" for a run without
+// feedback) is read where it is; a file without it reads an empty mode.
+TEST(HistoryFormat, AnOptionalModeColumn) {
+  const HistoryReading reading = readHistory(
+      "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\n"
+      "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\ttest\n"
+      "2026-03-01\t22:00:00\t5\t3\t1\tC\t5\tc\tright\t\n");
+  ASSERT_EQ(reading.records.size(), 2u);
+  EXPECT_EQ(reading.records[0].mode, "test");
+  EXPECT_EQ(reading.records[1].mode, "");
+  EXPECT_EQ(readHistory(header + "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\n").records.at(0).mode, "");
+}
+
+// A line longer than the reader keeps is no record: skipped and told, and
+// the lines after it read.
+TEST(HistoryFormat, AnOverlongLineIsSkipped) {
+  const std::string good = "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\n";
+  std::vector<std::string> notes;
+  HistoryReader reader([&notes](const HistoryRecord& r) { notes.push_back(r.note); });
+  reader.feed(header + good);
+  const std::string chunk(64 * 1024, 'x');
+  for (std::size_t fed = 0; fed <= HistoryReader::maxLineBytes; fed += chunk.size()) reader.feed(chunk);
+  reader.feed("\n" + good);
+  reader.finish();
+  EXPECT_EQ(notes, (std::vector<std::string>{"C", "C"}));
+  ASSERT_EQ(reader.warnings().size(), 1u);
+  EXPECT_NE(reader.warnings()[0].find("1 line is not a record and skipped (the first is line 3)"), std::string::npos)
+      << reader.warnings()[0];
+}
+
+TEST(HistoryFormat, ModeAndTimingColumnsReadBackAndOldFilesReadAsQuizzes) {
+  HistoryRecord quiz{"2026-03-01", "21:15:09", "5", "3", 1, "C", 5, "c", true};
+  quiz.mode = "quiz";
+  quiz.responseMs = 1234;
+  const std::vector<HistoryRecord> records = {
+      quiz,
+      trial("A", "C", false, 2500, 2, 3),  // C typed for A: +3
+      trial("C", "A", false, 0, 0, -3),    // A typed for C: -3
+      trial("F#", "C", false, 900, 0, 6),  // a tritone counts upward
+      trial("C", "ド", true, 812, 1, 0),
+  };
+  const std::string lines = historyLines(records);
+  EXPECT_NE(lines.find("\tright\tquiz\t1234\t\t\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\tC\twrong\ttrain\t2500\t2\t+3\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\tA\twrong\ttrain\t0\t0\t-3\n"), std::string::npos) << lines;
+  const HistoryReading reading = readHistory(historyHeaderLine() + lines);
+  EXPECT_TRUE(reading.warnings.empty());
+  ASSERT_EQ(reading.records.size(), records.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    EXPECT_TRUE(sameRecord(reading.records[i], records[i])) << "record " << i;
+  EXPECT_FALSE(isTrainingRecord(reading.records[0]));
+  EXPECT_TRUE(isTrainingRecord(reading.records[1]));
+
+  // A file of before: no mode, no times; its records are a quiz's.
+  const HistoryReading old = readHistory(header + "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\n");
+  ASSERT_EQ(old.records.size(), 1u);
+  EXPECT_EQ(old.records[0].mode, "");
+  EXPECT_FALSE(isTrainingRecord(old.records[0]));
+  EXPECT_EQ(old.records[0].responseMs, std::nullopt);
+}
+
+TEST(HistoryFormat, ValuesOfTheLaterColumnsThatAreNone) {
+  const std::string head = "date\ttime\tnotes\tnote\toctave\tverdict\tmode\tresponse_ms\treplays\tsemitones\tmood\n";
+  const std::string start = "2026-03-01\t10:00:00\t2\tA\t3\twrong\t";
+  struct Case {
+    const char* what;
+    std::string rest;  // mode .. semitones, and a column no reader knows
+    bool read;
+  };
+  const std::vector<Case> cases = {
+      {"all set, an unknown column skipped", "train\t812\t0\t-5\tcalm", true},
+      {"all empty", "\t\t\t\t", true},
+      {"a mode of a later writer", "drill\t812\t0\t-5\t", false},
+      {"a time that is no number", "train\t8.5\t0\t-5\t", false},
+      {"a negative time", "train\t-3\t0\t-5\t", false},
+      {"replays that are no number", "train\t812\tx\t-5\t", false},
+      {"a distance beyond half the octave", "train\t812\t0\t+7\t", false},
+      {"a distance with a sign only", "train\t812\t0\t-\t", false},
+  };
+  for (const Case& c : cases) {
+    const HistoryReading reading = readHistory(head + start + c.rest + "\n");
+    EXPECT_EQ(reading.records.size(), c.read ? 1u : 0u) << c.what;
+    EXPECT_EQ(reading.warnings.size(), c.read ? 0u : 1u) << c.what;
+  }
+}
+
+// Records appended to a file keep that file's header's columns: an older
+// file gets none of the later ones, a file in another order gets its
+// order, and a training record cannot go where it would read as a quiz's.
+TEST(HistoryFormat, RecordsWrittenInAFilesOwnColumns) {
+  HistoryRecord quiz{"2026-03-01", "21:15:09", "5", "3", 1, "C", 5, "c", true};
+  quiz.mode = "quiz";
+  quiz.responseMs = 1234;
+  const HistoryRecord train = trial("A", "C", false, 2500, 2, 3);
+  struct Case {
+    const char* what;
+    std::string headerLine;
+    std::vector<HistoryRecord> records;
+    std::optional<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"the old header",
+       header.substr(0, header.size() - 1),
+       {quiz},
+       "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\n"},
+      {"another order, an unknown column",
+       "verdict\tmood\tnote\toctave\tnotes\ttime\tdate\tresponse_ms",
+       {quiz},
+       "right\t\tC\t5\t3\t21:15:09\t2026-03-01\t1234\n"},
+      {"the current header",
+       historyHeaderLine().substr(0, historyHeaderLine().size() - 1),
+       {quiz, train},
+       historyLines({quiz, train})},
+      {"a training record and no mode column", header.substr(0, header.size() - 1), {quiz, train}, std::nullopt},
+      {"a mode column alone is enough",
+       "date\ttime\tnotes\tnote\toctave\tverdict\tmode",
+       {train},
+       "2026-03-02\t08:00:00\t2\tA\t4\twrong\ttrain\n"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> lines = historyLinesIn(c.headerLine, c.records);
+    EXPECT_EQ(lines, c.lines) << c.what;
+    if (!lines) continue;
+    const HistoryReading reading = readHistory(c.headerLine + "\n" + *lines);
+    EXPECT_EQ(reading.records.size(), c.records.size()) << c.what;
+    EXPECT_TRUE(reading.warnings.empty()) << c.what;
+  }
+  EXPECT_EQ(historyHeaderOf("\xEF\xBB\xBF\r\n" + header + "x\n"), header.substr(0, header.size() - 1));
+  EXPECT_EQ(historyHeaderOf("date\ttime"), "date\ttime");
 }
 
 // A header that cannot be read is a fault of the whole file, told with its

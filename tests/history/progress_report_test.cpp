@@ -220,3 +220,168 @@ TEST(ProgressReport, NothingToReportWithoutRecords) {
 
 }  // namespace
 }  // namespace vorna::test
+
+namespace vorna::test {
+namespace {
+
+struct Quiz {
+  const char* date;
+  const char* time;
+  int questions;
+};
+
+// Days practised and streaks in local calendar days: across a month end,
+// with a day missed, with today not practised yet, across the summer-time
+// changes of 2026 in Europe (29 March 02:00 -> 03:00, 25 October 03:00 ->
+// 02:00), and with a quiz dated after today.
+TEST(ProgressReport, DaysAndStreaks) {
+  struct Case {
+    const char* what;
+    const char* today;
+    std::vector<Quiz> quizzes;
+    int practised, current, longest;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"across a month end", "2026-03-02",
+       {{"2026-02-27", "20:00:00", 5}, {"2026-02-28", "07:00:00", 5}, {"2026-03-01", "23:59:59", 5},
+        {"2026-03-02", "00:00:00", 5}}, 4, 4, 4},
+      {"a day missed; today not yet", "2026-02-03",
+       {{"2026-01-30", "10:00:00", 5}, {"2026-01-31", "10:00:00", 5}, {"2026-02-02", "10:00:00", 5}}, 3, 1, 2},
+      {"two days without", "2026-02-04", {{"2026-02-02", "10:00:00", 5}}, 1, 0, 1},
+      {"through the spring change", "2026-03-30",
+       {{"2026-03-28", "23:50:00", 5}, {"2026-03-29", "01:59:00", 5}, {"2026-03-29", "03:00:30", 5},
+        {"2026-03-30", "08:00:00", 5}}, 3, 3, 3},
+      {"through the autumn change", "2026-10-26",
+       {{"2026-10-24", "22:00:00", 5}, {"2026-10-25", "02:50:00", 5}, {"2026-10-25", "02:10:00", 5}}, 2, 2, 2},
+      {"a leap day", "2028-03-01", {{"2028-02-28", "10:00:00", 5}, {"2028-02-29", "10:00:00", 5}}, 2, 2, 2},
+      {"a quiz after today counts no day", "2026-03-02",
+       {{"2026-03-02", "09:00:00", 5}, {"2026-03-05", "09:00:00", 5}}, 1, 1, 1},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    std::vector<HistoryRecord> records;
+    for (const Quiz& q : c.quizzes) addQuiz(records, q.date, q.time, "2", answersFor("C", q.questions, 1));
+    const ProgressReport report = buildProgressReport(records, day(c.today));
+    EXPECT_EQ(report.days.practised, c.practised) << c.what;
+    EXPECT_EQ(report.days.currentStreak, c.current) << c.what;
+    EXPECT_EQ(report.days.longestStreak, c.longest) << c.what;
+    ASSERT_EQ(report.days.last14.size(), 14u) << c.what;
+    EXPECT_EQ(report.days.last14.back().day, day(c.today)) << c.what;
+  }
+}
+
+// Trials and minutes of the last 14 days: a quiz right after another lasts
+// the time between their ends, a lone one 10 s a question; a summer-time
+// jump inside a day makes no quiz an hour long.
+TEST(ProgressReport, TrialsAndTimeOfTheLast14Days) {
+  std::vector<HistoryRecord> records;
+  addQuiz(records, "2026-03-16", "10:00:00", "2", answersFor("C", 5, 5));   // 15 days ago: outside
+  addQuiz(records, "2026-03-17", "10:00:00", "2", answersFor("C", 5, 5));   // 50 s
+  addQuiz(records, "2026-03-17", "10:01:30", "2", answersFor("C", 5, 5));   // 90 s after the one before
+  addQuiz(records, "2026-03-29", "01:59:00", "2", answersFor("C", 20, 5));  // 200 s
+  addQuiz(records, "2026-03-29", "03:00:30", "2", answersFor("C", 20, 5));  // 3690 s on the clock: 200 s
+  addQuiz(records, "2026-03-30", "08:00:00", "2", answersFor("C", 6, 5));   // today: 60 s
+  const ProgressReport report = buildProgressReport(records, day("2026-03-30"));
+  const std::vector<DayPractice>& days = report.days.last14;
+  ASSERT_EQ(days.size(), 14u);
+  EXPECT_EQ(days.front().day, day("2026-03-17"));
+  EXPECT_EQ(days.front().questions, 10);
+  EXPECT_EQ(days.front().seconds, 140);
+  EXPECT_EQ(days[12].questions, 40);
+  EXPECT_EQ(days[12].seconds, 400);
+  EXPECT_EQ(days[13].questions, 6);
+  EXPECT_EQ(days[13].seconds, 60);
+  EXPECT_EQ(days[5].questions, 0);
+  EXPECT_EQ(report.days.practised, 4);
+}
+
+// The last quiz of mode `test`: its rate, how long ago, the mean error in
+// semitones of the answers that name a note (the shorter way round the
+// octave); and whether a test is due after a week of practice without one.
+TEST(ProgressReport, TheLastTestAndWhenOneIsDue) {
+  const auto asTest = [](std::vector<HistoryRecord>& records, std::size_t from) {
+    for (std::size_t i = from; i < records.size(); ++i) records[i].mode = "test";
+  };
+  std::vector<HistoryRecord> records;
+  addQuiz(records, "2026-03-01", "10:00:00", "12", answersFor("C", 5, 5));
+  std::size_t from = records.size();
+  addQuiz(records, "2026-03-02", "10:00:00", "12",
+          {{"C", 3, "C", true}, {"C", 3, "D", false}, {"B", 3, "c", false}, {"A", 3, "la", false}});
+  asTest(records, from);
+  addQuiz(records, "2026-03-09", "10:00:00", "12", answersFor("C", 5, 5));  // training after it
+  ProgressReport report = buildProgressReport(records, day("2026-03-10"));
+  ASSERT_TRUE(report.lastTest.has_value());
+  EXPECT_EQ(report.lastTest->date, "2026-03-02");
+  EXPECT_EQ(report.lastTest->daysAgo, 8);
+  EXPECT_EQ(report.lastTest->tally.asked, 4);
+  EXPECT_EQ(report.lastTest->tally.right, 1);
+  ASSERT_TRUE(report.lastTest->meanError.has_value());
+  EXPECT_DOUBLE_EQ(*report.lastTest->meanError, 1.0) << "0, 2 and 1 semitones; \"la\" names no note";
+  EXPECT_TRUE(report.testDue);
+
+  EXPECT_FALSE(buildProgressReport(records, day("2026-03-08")).testDue) << "6 days after the test";
+  EXPECT_FALSE(buildProgressReport(records, day("2026-03-20")).testDue) << "no practice in the last 7 days";
+  std::vector<HistoryRecord> untested;
+  addQuiz(untested, "2026-03-01", "10:00:00", "2", answersFor("C", 5, 5));
+  EXPECT_FALSE(buildProgressReport(untested, day("2026-03-05")).testDue) << "not a week of practice yet";
+  addQuiz(untested, "2026-03-08", "10:00:00", "2", answersFor("C", 5, 5));
+  const ProgressReport dueWithoutTest = buildProgressReport(untested, day("2026-03-08"));
+  EXPECT_TRUE(dueWithoutTest.testDue);
+  EXPECT_FALSE(dueWithoutTest.lastTest.has_value());
+}
+
+}  // namespace
+}  // namespace vorna::test
+
+namespace vorna::test {
+namespace {
+
+// Two histories read one after the other (the newer first): the trend and
+// the advice take the latest quizzes by their date and time.
+TEST(ProgressReport, TheTrendAndTheAdviceByDateWhateverTheOrderRead) {
+  std::vector<HistoryRecord> records;
+  addQuiz(records, "2026-03-05", "10:00:00", "3", answersFor("C", 4, 4));  // newer machine's file
+  addQuiz(records, "2026-03-06", "10:00:00", "3", answersFor("C", 4, 2));
+  addQuiz(records, "2026-03-01", "10:00:00", "2", answersFor("C", 4, 0));  // older one's, read after
+  addQuiz(records, "2026-03-02", "10:00:00", "2", answersFor("C", 4, 1));
+  const ProgressReport report = buildProgressReport(records, day("2026-03-06"));
+  ASSERT_EQ(report.notes.size(), 1u);
+  EXPECT_EQ(report.notes[0].trend, (std::vector<std::optional<int>>{0, 25, 100, 50}));
+  ASSERT_TRUE(report.advice.has_value());
+  EXPECT_EQ(report.advice->notes, "3") << "the latest quiz's notes in play";
+  EXPECT_EQ(report.advice->quizzes, 2);
+}
+
+}  // namespace
+}  // namespace vorna::test
+
+namespace vorna::test {
+namespace {
+
+// The chart's weeks end today: days 0-6 ago are the last week, 7-13 the
+// one before; 26 weeks back and after today are outside.
+TEST(ProgressReport, WeeksOfTheChart) {
+  std::vector<HistoryRecord> records;
+  addQuiz(records, "2025-09-29", "10:00:00", "2", answersFor("C", 9, 9));  // 182 days ago: outside
+  addQuiz(records, "2025-09-30", "10:00:00", "2", answersFor("C", 1, 1));  // 181 days: the first week
+  addQuiz(records, "2026-03-23", "10:00:00", "2", answersFor("C", 4, 1));  // 7 days ago
+  addQuiz(records, "2026-03-24", "10:00:00", "2", answersFor("C", 2, 2));  // 6 days ago
+  std::size_t from = records.size();
+  addQuiz(records, "2026-03-30", "10:00:00", "2", answersFor("A", 2, 1));  // today, a test
+  for (std::size_t i = from; i < records.size(); ++i) records[i].mode = "test";
+  addQuiz(records, "2026-04-02", "10:00:00", "2", answersFor("C", 5, 5));  // after today
+  const ProgressReport report = buildProgressReport(records, day("2026-03-30"));
+  ASSERT_EQ(report.weeks.size(), static_cast<std::size_t>(chartWeeks));
+  const auto c = [&](std::size_t week) { return report.weeks[week].notes[1]; };  // C is place 1
+  EXPECT_EQ(c(0).asked, 1);
+  EXPECT_EQ(c(24).asked, 4);
+  EXPECT_EQ(c(24).right, 1);
+  EXPECT_EQ(c(25).asked, 2);
+  EXPECT_EQ(report.weeks[25].notes[2].asked, 2);  // A
+  EXPECT_TRUE(report.weeks[25].test);
+  EXPECT_FALSE(report.weeks[24].test);
+}
+
+}  // namespace
+}  // namespace vorna::test

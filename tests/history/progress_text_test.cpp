@@ -8,10 +8,13 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "history/civil_date.h"
 #include "history/history_record.h"
+#include "history/text_wrap.h"
+#include "runtime/shift_jis.h"
 
 namespace vorna {
 namespace {
@@ -25,8 +28,9 @@ ProgressReport monthReport() {
 }
 
 TEST(ProgressText, TheMonthFixture) {
-  EXPECT_EQ(progressText(monthReport(), TrendStyle::digits),
+  EXPECT_EQ(progressText(monthReport(), TrendStyle::digits, ReportPart::details),
             "練習の記録: 5 回 52 問（2026-03-02 から 2026-03-30 まで）\n"
+            "練習 5 日（連続 2 日・最長 2 日）・テストはまだ（vorna --test の時期）\n"
             "\n"
             "音階       直近7日     直近30日         全体  最近 5 回の推移\n"
             "C        10問 100%    19問  95%    19問  95%  89999\n"
@@ -47,17 +51,83 @@ TEST(ProgressText, TheMonthFixture) {
             "  O4    10問  90%\n"
             "  O5    10問  70%\n"
             "\n"
-            "おすすめ\n"
-            "  出音数 3 の最近 3 回の正解率は 93% です。出音数を 4 にして、次の音 B を加えましょう。\n");
+            "日ごとの練習（直近 14 日、時間は記録の時刻からの見積もり）\n"
+            "  03-18（水）    0 分     0 問\n"
+            "  03-19（木）    0 分     0 問\n"
+            "  03-20（金）    2 分    12 問\n"
+            "  03-21（土）    0 分     0 問\n"
+            "  03-22（日）    0 分     0 問\n"
+            "  03-23（月）    0 分     0 問\n"
+            "  03-24（火）    0 分     0 問\n"
+            "  03-25（水）    0 分     0 問\n"
+            "  03-26（木）    0 分     0 問\n"
+            "  03-27（金）    2 分    10 問\n"
+            "  03-28（土）    0 分     0 問\n"
+            "  03-29（日）    2 分    10 問\n"
+            "  03-30（月）    2 分    10 問\n"
+            "  03-31（火）    0 分     0 問\n"
+            "テストの記録はまだありません。\n"
+            "vorna --test で、答え合わせなしの力を確かめましょう。\n"
+            "\n"
+            "おすすめ: 出音数 3 の最近 3 回の正解率は 93% です。出音数を 4 にして、次の音\n"
+            "  B を加えましょう。\n");
+  EXPECT_EQ(progressText(monthReport(), TrendStyle::digits, ReportPart::summary),
+            "練習の記録: 5 回 52 問（2026-03-02 から 2026-03-30 まで）\n"
+            "練習 5 日（連続 2 日・最長 2 日）・テストはまだ（vorna --test の時期）\n"
+            "\n"
+            "音階       直近7日     直近30日         全体  最近 5 回の推移\n"
+            "C        10問 100%    19問  95%    19問  95%  89999\n"
+            "A         9問  89%    18問  83%    18問  83%  87996\n"
+            "F        11問  91%    15問  80%    15問  80%  -5799\n"
+            "\n"
+            "おすすめ: 出音数 3 の最近 3 回の正解率は 93% です。出音数を 4 にして、次の音\n"
+            "  B を加えましょう。\n"
+            "取り違え、オクターブ別、日ごとの記録: vorna --progress --details\n");
+}
+
+// Twelve notes, quizzes in the future, every note below guessing: the
+// longest summary there is, within 23 lines (the shell's prompt below it
+// keeps the title on an 80 x 24 screen) and 80 columns.
+TEST(ProgressText, TheSummaryFitsEightyByTwentyFour) {
+  ProgressReport report;
+  report.quizzes = 99999;
+  report.questions = 9999999;
+  report.firstDate = "2019-01-01";
+  report.lastDate = "2026-12-31";
+  report.futureQuizzes = 99999;
+  report.futureQuestions = 9999999;
+  Advice advice{"11.5", 3, {99999, 9}, 0, 0, "", 8, {}};
+  for (int place = 1; place <= 12; ++place) {
+    const std::string& name = noteAtTeachingPlace(place);
+    report.notes.push_back({name, {99999, 99}, {99999, 99}, {9999999, 999}, std::vector<std::optional<int>>(10, 55)});
+    advice.belowChance.emplace_back(name, 7);
+  }
+  report.advice = advice;
+  report.days = {9999, 999, 9999, {}};
+  report.lastTest = TestResult{"2026-12-01", 30, {24, 20}, 0.5};
+  report.testDue = true;
+  for (TrendStyle style : {TrendStyle::blocks, TrendStyle::digits}) {
+    const std::string text = progressText(report, style, ReportPart::summary);
+    std::istringstream lines(text);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ++count;
+      EXPECT_LE(displayWidth(line), 80u) << line;
+    }
+    EXPECT_LE(count, 23) << text;
+    EXPECT_NE(text.find("\nD#  "), std::string::npos) << "every note's row";
+    EXPECT_NE(text.find("D#（7%）"), std::string::npos) << text;
+  }
 }
 
 TEST(ProgressText, QuizzesDatedAfterTodayAreToldUnderTheFirstLine) {
   ProgressReport report = monthReport();
   report.futureQuizzes = 2;
   report.futureQuestions = 17;
-  const std::string text = progressText(report, TrendStyle::digits);
+  const std::string text = progressText(report, TrendStyle::digits, ReportPart::summary);
   EXPECT_EQ(text.rfind("練習の記録: 5 回 52 問（2026-03-02 から 2026-03-30 まで）\n"
-                       "今日より先の日付の記録 2 回 17 問は、直近7日と直近30日には数えていません。\n\n音階",
+                       "練習 5 日（連続 2 日・最長 2 日）・テストはまだ（vorna --test の時期）\n"
+                       "今日より先の日付の記録 2 回 17 問は、直近7日と30日には数えていません。\n\n音階",
                        0),
             0u)
       << text;
@@ -68,13 +138,13 @@ TEST(ProgressText, TrendLines) {
   report.notes.push_back({"C", {}, {}, {1, 1}, {0, 12, 13, 49, 50, 89, 90, 99, 100, std::nullopt}});
   // The trend ends the note's row, after two blanks.
   const auto trendOf = [&](TrendStyle style) {
-    const std::string text = progressText(report, style);
+    const std::string text = progressText(report, style, ReportPart::summary);
     const std::size_t start = text.find("\nC ") + 1;
     const std::string row = text.substr(start, text.find('\n', start) - start);
     return row.substr(row.rfind("  ") + 2);
   };
   EXPECT_EQ(trendOf(TrendStyle::digits), "011458999-");
-  EXPECT_EQ(trendOf(TrendStyle::blocks), "▁▁▁▄▄▇▇▇█·");
+  EXPECT_EQ(trendOf(TrendStyle::blocks), "▁▂▂▄▄▆▆▇▇·");
 }
 
 TEST(ProgressText, TheTableAsTsv) {
@@ -98,34 +168,44 @@ TEST(ProgressText, TheAdviceInEachCase) {
   // clang-format off
   const std::vector<Case> cases = {
       {"too few quizzes", {"4", 2, {40, 38}, 95, 0, "", 25, {}},
-       "  出音数 4 の記録はまだ 2 回（正解率 95%）です。3 回たまると、次に加える音をおすすめします。\n"},
+       "おすすめ: 出音数 4 の記録はまだ 2 回（正解率 95%）です。3 回たまると、次に加える\n"
+       "  音をおすすめします。\n"},
       {"below the mark", {"4", 3, {60, 50}, 83, 0, "", 25, {}},
-       "  出音数 4 の最近 3 回の正解率は 83% です。90% に届くまで、出音数 4 で続けましょう。\n"},
+       "おすすめ: 出音数 4 の最近 3 回の正解率は 83% です。90% に届くまで、出音数 4 で\n"
+       "  続けましょう。\n"},
       {"all twelve", {"12", 3, {60, 58}, 96, 0, "", 8, {}},
-       "  出音数 12 の最近 3 回の正解率は 96% です。すべての音がそろっています。このまま続けましょう。\n"},
+       "おすすめ: 出音数 12 の最近 3 回の正解率は 96% です。すべての\n"
+       "  音がそろっています。このまま続けましょう。\n"},
       {"notes below guessing", {"5", 3, {60, 30}, 50, 0, "", 20, {{"B", 8}, {"E", 16}}},
-       "  出音数 5 の最近 3 回の正解率は 50% です。90% に届くまで、出音数 5 で続けましょう。\n"
+       "おすすめ: 出音数 5 の最近 3 回の正解率は 50% です。90% に届くまで、出音数 5 で\n"
+       "  続けましょう。\n"
        "  偶然に当たる率（20%）に届かない音: B（8%） E（16%）\n"},
   };
   // clang-format on
   for (const Case& c : cases) {
     ProgressReport report;
     report.advice = c.advice;
-    const std::string text = progressText(report, TrendStyle::digits);
-    EXPECT_EQ(text.substr(text.find("おすすめ\n") + std::string("おすすめ\n").size()), c.text) << c.what;
+    const std::string text = progressText(report, TrendStyle::digits, ReportPart::details);
+    EXPECT_EQ(text.substr(text.find("おすすめ")), c.text) << c.what;
   }
 }
 
 TEST(ProgressText, NoHistoryIsOneLineThatTellsHowToStart) {
-  const std::string unset = noHistoryText("/home/u/.local/state/vorna/history.tsv", false);
+  const std::string unset = noHistoryText("/home/u/.local/state/vorna/history.tsv", false, TerminalEncoding::utf8);
   EXPECT_NE(unset.find("VORNA_HISTORY=on"), std::string::npos);
   EXPECT_NE(unset.find("/home/u/.local/state/vorna/history.tsv"), std::string::npos);
-  const std::string set = noHistoryText("/tmp/h.tsv", true);
+  const std::string set = noHistoryText("/tmp/h.tsv", true, TerminalEncoding::utf8);
   EXPECT_NE(set.find("/tmp/h.tsv"), std::string::npos);
   EXPECT_EQ(set.find("VORNA_HISTORY=on"), std::string::npos);
-  for (const std::string& line : {unset, set, noHistoryText(std::nullopt, false)}) {
+  for (const std::string& line : {unset, set, noHistoryText(std::nullopt, false, TerminalEncoding::utf8)}) {
     EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
   }
+  // In Shift_JIS the text is converted and the path keeps its bytes (a
+  // path in the locale's own encoding stays the file's name).
+  const std::string path = "/tmp/\x8c\xf6.tsv";
+  const std::string inShiftJis = noHistoryText(path, true, TerminalEncoding::shiftJis);
+  EXPECT_EQ(inShiftJis.rfind(sjis("練習の記録はまだありません。"), 0), 0u);
+  EXPECT_NE(inShiftJis.find(path + sjis(" に記録されます。")), std::string::npos);
 }
 
 }  // namespace

@@ -58,9 +58,41 @@ TEST(QuizRecorder, OneRecordPerAnswerHandedOnAtTheResults) {
   const std::vector<HistoryRecord>& r = out.quizzes[0];
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(historyLines(r),
-            "2026-03-29\t03:04:05\t1\t3\t1\tC\t5\tc\tright\n"
-            "2026-03-29\t03:04:05\t1\t3\t2\tF#\t1\tf #\tright\n"
-            "2026-03-29\t03:04:05\t1\t3\t3\tF\t2\tＦ\twrong\n");
+            "2026-03-29\t03:04:05\t1\t3\t1\tC\t5\tc\tright\tquiz\t\t\t\n"
+            "2026-03-29\t03:04:05\t1\t3\t2\tF#\t1\tf #\tright\tquiz\t\t\t\n"
+            "2026-03-29\t03:04:05\t1\t3\t3\tF\t2\tＦ\twrong\tquiz\t\t\t\n");
+}
+
+// The response time runs from the note's queueing (questionPlayed) to
+// the verdict, on the monotonic clock given; none without a clock, and
+// none for an answer whose note was not seen played.
+TEST(QuizRecorder, ResponseTimeFromTheNoteToTheVerdict) {
+  Appended out;
+  std::int64_t now = 10'000;
+  QuizRecorder recorder([] { return LocalDateTime{2026, 3, 29, 3, 4, 5}; },
+                        [&out](const std::vector<HistoryRecord>& records) { out.quizzes.push_back(records); },
+                        [&now] { return now; });
+  QuizState state = startedQuiz(defaultPace, Single(2));
+  recorder.questionPlayed(state);
+  now += 1834;
+  judge(recorder, state, 1, 3, "C");
+  now += 5000;  // the tally, the waits and the interference notes
+  recorder.questionPlayed(state);
+  now += 612;
+  judge(recorder, state, 2, 3, "A");
+  judge(recorder, state, 2, 3, "A");  // no note seen for it
+  recorder.resultsReached(state);
+  ASSERT_EQ(out.quizzes.size(), 1u);
+  ASSERT_EQ(out.quizzes[0].size(), 3u);
+  EXPECT_EQ(out.quizzes[0][0].responseMs, 1834);
+  EXPECT_EQ(out.quizzes[0][1].responseMs, 612);
+  EXPECT_EQ(out.quizzes[0][2].responseMs, std::nullopt);
+  for (const HistoryRecord& r : out.quizzes[0]) {
+    EXPECT_EQ(r.mode, "quiz");
+    EXPECT_EQ(r.replays, std::nullopt);
+    EXPECT_EQ(r.semitones, std::nullopt);
+  }
+  EXPECT_NE(historyLines(out.quizzes[0]).find("\tC\tright\tquiz\t1834\t\t\n"), std::string::npos);
 }
 
 TEST(QuizRecorder, PaceAndNotesAsTheQuizHasThem) {

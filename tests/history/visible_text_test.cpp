@@ -67,7 +67,7 @@ TEST(VisibleText, HostileTypedAnswersAreStoredEscapedAndShownVisibly) {
     SCOPED_TRACE(c.what);
     const HistoryRecord record{"2026-03-01", "21:15:09", "5", "3", 1, "C", 3, c.typed, false};
     const std::string line = historyLines({record});
-    EXPECT_EQ(line, "2026-03-01\t21:15:09\t5\t3\t1\tC\t3\t" + c.stored + "\twrong\n");
+    EXPECT_EQ(line, "2026-03-01\t21:15:09\t5\t3\t1\tC\t3\t" + c.stored + "\twrong\t\t\t\t\n");
     EXPECT_EQ(controlAt(line, "\t\n"), std::string::npos) << line;
     const HistoryReading reading = readHistory(header + line);
     ASSERT_EQ(reading.records.size(), 1u);
@@ -76,12 +76,14 @@ TEST(VisibleText, HostileTypedAnswersAreStoredEscapedAndShownVisibly) {
     EXPECT_EQ(visibleText(c.typed), c.shown);
     const ProgressReport report = buildProgressReport({record}, dayNumberOf({2026, 3, 1}));
     for (const std::string& text :
-         {progressText(report, TrendStyle::blocks), progressText(report, TrendStyle::digits), progressTsv(report)}) {
+         {progressText(report, TrendStyle::blocks, ReportPart::details),
+          progressText(report, TrendStyle::digits, ReportPart::details), progressTsv(report)}) {
       EXPECT_EQ(controlAt(text, "\t\n"), std::string::npos) << text;
     }
-    EXPECT_NE(progressText(report, TrendStyle::digits).find("  C を " + c.shown + " と答えた: 1 回\n"),
-              std::string::npos)
-        << progressText(report, TrendStyle::digits);
+    EXPECT_NE(
+        progressText(report, TrendStyle::digits, ReportPart::details).find("  C を " + c.shown + " と答えた: 1 回\n"),
+        std::string::npos)
+        << progressText(report, TrendStyle::digits, ReportPart::details);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "support/audio_analysis.h"
 #include "support/device_checks.h"
 #include "support/pulse_server.h"
+#include "support/sound_servers.h"
 #include "support/tone_path.h"
 #include "tone/sample_clock.h"
 #include "tone/square_synth.h"
@@ -34,17 +35,18 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class AlsaThroughPulse : public ::testing::Test {
+class AlsaThroughPulse : public test::SoundServerTest {
  protected:
   void SetUp() override {
     std::string why;
-    if (!server_.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
+    if (!server_.start(why)) GTEST_SKIP() << server_.name() << " cannot start here: " << why;
     ::setenv("PULSE_SERVER", server_.address().c_str(), 1);
     snd_config_update_free_global();
   }
   void TearDown() override { ::unsetenv("PULSE_SERVER"); }
-  test::PulseServer server_;
+  test::PulseServer server_{GetParam()};
 };
+INSTANTIATE_TEST_SUITE_P(, AlsaThroughPulse, test::eachSoundServer(), test::soundServerTestName);
 
 // Three lone periods, each written after the stream has gone quiet in a
 // different way, and nothing written after them until the recording ends.
@@ -88,15 +90,21 @@ void playLonePeriods(test::PulseServer& server, std::chrono::milliseconds betwee
   test::expectLonePeriodsHeard(recorded, written, format);
 }
 
-TEST_F(AlsaThroughPulse, ALonePeriodFromSilenceSoundsAtOnce) { playLonePeriods(server_, 0ms); }
+TEST_P(AlsaThroughPulse, ALonePeriodFromSilenceSoundsAtOnce) {
+  if (GetParam() == test::SoundServerKind::pipeWire) GTEST_SKIP() << test::pipeWireRanDryPeriod;
+  playLonePeriods(server_, 0ms);
+}
 
 // The server holds a stream back until it holds a period. One that played
 // whatever came at once, from the moment the stream was prepared, would
 // also lose the start of a note written a little after the prepare, as on
 // a busy machine.
-TEST_F(AlsaThroughPulse, AStreamFromSilencePlaysNothingUntilItHoldsAPeriod) { playLonePeriods(server_, 100ms); }
+TEST_P(AlsaThroughPulse, AStreamFromSilencePlaysNothingUntilItHoldsAPeriod) {
+  if (GetParam() == test::SoundServerKind::pipeWire) GTEST_SKIP() << test::pipeWireHalfPeriod;
+  playLonePeriods(server_, 100ms);
+}
 
-TEST_F(AlsaThroughPulse, TheWriterRunsAheadOfWhatIsHeardByTheBufferAndNoMore) {
+TEST_P(AlsaThroughPulse, TheWriterRunsAheadOfWhatIsHeardByTheBufferAndNoMore) {
   AlsaAudioOutput output(test::PulseServer::alsaDevice());
   test::expectTheWriterRunsAheadByTheBuffer(server_, output, AudioFormat{});
 }
@@ -107,7 +115,7 @@ std::vector<test::SoundStretch> noteWithStalls(test::PulseServer& server, const 
                               stall);
 }
 
-TEST_F(AlsaThroughPulse, TheBufferRidesOverAStalledWriterWhereTwentyMillisecondsBreak) {
+TEST_P(AlsaThroughPulse, TheBufferRidesOverAStalledWriterWhereTwentyMillisecondsBreak) {
   const AudioFormat chosen;
   AudioFormat small;
   small.bufferFrames = small.sampleRate / 50;  // 20 ms

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/audio_pacer.h"
+#include "platform/audio_path.h"
 #include "platform/audio_thread.h"
 #include "runtime/run_time_error.h"
 #include "tone/sample_clock.h"
@@ -51,15 +52,12 @@ class BreakingOutput : public AudioOutput {
 };
 
 TEST(AudioFailure, TheThreadMakesTheGeneratorUnavailableAndTheForegroundWaitRaisesErrorFive) {
-  SampleClockDriver driver;
-  ToneQueue queue(driver, driver);
-  driver.connect(queue);
-  TonePlayer player(queue, [] {});
   // The output breaks half a second into the notes.
   const AudioFormat format;
   const int breakAt = static_cast<int>(format.sampleRate / 2 / format.periodFrames);
   BreakingOutput output(breakAt);
-  AudioThread thread(driver, output);
+  AudioPath path(output);
+  auto [driver, queue, player, thread] = path.parts();
   std::atomic<int> failures{0};
   std::thread::id failedOn;
   thread.setFailureHandler([&] {

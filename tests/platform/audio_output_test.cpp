@@ -138,9 +138,9 @@ TEST(PausedOutputs, PaceOnAsIfTheBufferWereFullOfSilence) {
     AudioFormat format;
     ASSERT_EQ(output->open(format), "");
     writeFrames(*output, time, 2 * format.bufferFrames);
-    output->pause();
+    output->pacing().pause();
     time.advance(std::chrono::milliseconds(100));
-    output->pausedFor(4800);
+    output->pacing().pausedFor(4800);
     // A buffer of sound after the silence: exactly a buffer's time.
     EXPECT_NEAR(writeFrames(*output, time, format.bufferFrames), format.bufferFrames * frameSeconds, 1e-6);
     output->close();

@@ -32,6 +32,7 @@
 #include "support/audio_analysis.h"
 #include "support/device_checks.h"
 #include "support/pulse_server.h"
+#include "support/sound_servers.h"
 #include "support/tone_path.h"
 #include "tone/square_synth.h"
 
@@ -48,18 +49,20 @@ struct ContinueAtEnd {
   ~ContinueAtEnd() { ::kill(pid, SIGCONT); }
 };
 
-class PulseOutput : public ::testing::Test {
+class PulseOutput : public test::SoundServerTest {
  protected:
   void SetUp() override {
     std::string why;
-    if (!server_.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
+    if (!server_.start(why)) GTEST_SKIP() << server_.name() << " cannot start here: " << why;
   }
-  test::PulseServer server_;
+  test::PulseServer server_{GetParam()};
 };
+INSTANTIATE_TEST_SUITE_P(, PulseOutput, test::eachSoundServer(), test::soundServerTestName);
 
 // Lone periods, each written after the stream has gone quiet in another
 // way, and nothing after them for a while.
-TEST_F(PulseOutput, ANoteFromSilenceSoundsWholeAndOnTime) {
+TEST_P(PulseOutput, ANoteFromSilenceSoundsWholeAndOnTime) {
+  if (GetParam() == test::SoundServerKind::pipeWire) GTEST_SKIP() << test::pipeWireRanDryPeriod;
   const AudioFormat format;
   struct Case {
     const char* how;
@@ -92,7 +95,8 @@ TEST_F(PulseOutput, ANoteFromSilenceSoundsWholeAndOnTime) {
   test::expectLonePeriodsHeard(recorded, written, format);
 }
 
-TEST_F(PulseOutput, TheBufferRidesOverAStalledWriter) {
+TEST_P(PulseOutput, TheBufferRidesOverAStalledWriter) {
+  if (GetParam() == test::SoundServerKind::pipeWire) GTEST_SKIP() << test::pipeWireStalledNativeWriter;
   const AudioFormat format;
   // Half of what the buffer holds when the writer wakes (all but a
   // period).
@@ -106,12 +110,12 @@ TEST_F(PulseOutput, TheBufferRidesOverAStalledWriter) {
 // The server makes the stream's buffer larger than asked for (with early
 // requests, its device's latency and two requests more); the writer holds
 // no more than the buffer all the same.
-TEST_F(PulseOutput, TheWriterRunsAheadOfWhatIsHeardByTheBufferAndNoMore) {
+TEST_P(PulseOutput, TheWriterRunsAheadOfWhatIsHeardByTheBufferAndNoMore) {
   PulseAudioOutput output(server_.address());
   test::expectTheWriterRunsAheadByTheBuffer(server_, output, AudioFormat{});
 }
 
-TEST_F(PulseOutput, AStoppedServerFailsTheOpenWithinTheLimit) {
+TEST_P(PulseOutput, AStoppedServerFailsTheOpenWithinTheLimit) {
   ASSERT_EQ(::kill(server_.pid(), SIGSTOP), 0);
   ContinueAtEnd continueServer{server_.pid()};
   PulseAudioOutput output(server_.address());
@@ -126,7 +130,7 @@ TEST_F(PulseOutput, AStoppedServerFailsTheOpenWithinTheLimit) {
   EXPECT_LT(took, 10s) << "a hang guard";
 }
 
-TEST_F(PulseOutput, AServerStoppedWhilePlayingIsGivenUpAndPacingGoesOn) {
+TEST_P(PulseOutput, AServerStoppedWhilePlayingIsGivenUpAndPacingGoesOn) {
   const AudioFormat format;
   PulseAudioOutput output(server_.address());
   ASSERT_EQ(output.open(format), "");
@@ -161,7 +165,7 @@ TEST_F(PulseOutput, AServerStoppedWhilePlayingIsGivenUpAndPacingGoesOn) {
 // one, named by PULSE_SERVER) when it takes the connection, ALSA's default
 // device when nothing listens there, and no second wait through ALSA for
 // a server that takes the connection and does not answer.
-TEST_F(PulseOutput, UnsetTheOutputIsPulseAudioWhereAServerTakesTheConnectionElseAlsa) {
+TEST_P(PulseOutput, UnsetTheOutputIsPulseAudioWhereAServerTakesTheConnectionElseAlsa) {
   struct Case {
     const char* name;
     bool serverHere;  // PULSE_SERVER names the private server, else an address where nothing listens

@@ -10,34 +10,32 @@
 namespace vorna {
 namespace {
 
-using Kind = AudioSetting::Kind;
-
 TEST(AudioSetting, AcceptedValues) {
   struct Case {
     std::optional<std::string_view> value;
-    Kind kind;
+    std::string backend;
     std::string target;
   };
   const Case cases[] = {
-      {std::nullopt, Kind::automatic, ""},
-      {"alsa", Kind::alsa, "default"},
-      {"alsa:default", Kind::alsa, "default"},
-      {"alsa:pulse", Kind::alsa, "pulse"},
-      {"alsa:hw:0,0", Kind::alsa, "hw:0,0"},
-      {"alsa:plughw:CARD=PCH,DEV=0", Kind::alsa, "plughw:CARD=PCH,DEV=0"},
-      {"pulse", Kind::pulse, ""},
-      {"pulse:unix:/run/user/1000/pulse/native", Kind::pulse, "unix:/run/user/1000/pulse/native"},
-      {"pulse:tcp:localhost:4713", Kind::pulse, "tcp:localhost:4713"},
-      {"null", Kind::null, ""},
-      {"wav:out.wav", Kind::wav, "out.wav"},
-      {"wav:/tmp/a b/run.wav", Kind::wav, "/tmp/a b/run.wav"},
-      {"wav:wav:x", Kind::wav, "wav:x"},
+      {std::nullopt, "", ""},
+      {"alsa", "alsa", "default"},
+      {"alsa:default", "alsa", "default"},
+      {"alsa:pulse", "alsa", "pulse"},
+      {"alsa:hw:0,0", "alsa", "hw:0,0"},
+      {"alsa:plughw:CARD=PCH,DEV=0", "alsa", "plughw:CARD=PCH,DEV=0"},
+      {"pulse", "pulse", ""},
+      {"pulse:unix:/run/user/1000/pulse/native", "pulse", "unix:/run/user/1000/pulse/native"},
+      {"pulse:tcp:localhost:4713", "pulse", "tcp:localhost:4713"},
+      {"null", "null", ""},
+      {"wav:out.wav", "wav", "out.wav"},
+      {"wav:/tmp/a b/run.wav", "wav", "/tmp/a b/run.wav"},
+      {"wav:wav:x", "wav", "wav:x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value ? std::string(*c.value) : "(unset)");
     const auto result = parseAudioSetting(c.value);
     ASSERT_TRUE(result.setting.has_value()) << result.error;
-    EXPECT_EQ(result.setting->kind, c.kind);
+    EXPECT_EQ(result.setting->backend, c.backend);
     EXPECT_EQ(result.setting->target, c.target);
     EXPECT_TRUE(result.error.empty());
   }
@@ -75,13 +73,13 @@ TEST(AudioSetting, APulseServerOfMoreThan1024BytesIsRefused) {
 }
 
 TEST(AudioSetting, EachKindMakesItsOutput) {
-  EXPECT_NE(dynamic_cast<AlsaAudioOutput*>(makeAudioOutput({Kind::alsa, "pulse"}).get()), nullptr);
-  EXPECT_EQ(dynamic_cast<AlsaAudioOutput&>(*makeAudioOutput({Kind::alsa, "pulse"})).device(), "pulse");
-  EXPECT_EQ(dynamic_cast<PulseAudioOutput&>(*makeAudioOutput({Kind::pulse, ""})).server(), "");
-  EXPECT_EQ(dynamic_cast<PulseAudioOutput&>(*makeAudioOutput({Kind::pulse, "unix:/x"})).server(), "unix:/x");
-  EXPECT_NE(dynamic_cast<AutomaticAudioOutput*>(makeAudioOutput({Kind::automatic, ""}).get()), nullptr);
-  EXPECT_NE(dynamic_cast<NullAudioOutput*>(makeAudioOutput({Kind::null, ""}).get()), nullptr);
-  EXPECT_NE(dynamic_cast<WavAudioOutput*>(makeAudioOutput({Kind::wav, "x.wav"}).get()), nullptr);
+  EXPECT_NE(dynamic_cast<AlsaAudioOutput*>(makeAudioOutput({"alsa", "pulse"}).get()), nullptr);
+  EXPECT_EQ(dynamic_cast<AlsaAudioOutput&>(*makeAudioOutput({"alsa", "pulse"})).device(), "pulse");
+  EXPECT_EQ(dynamic_cast<PulseAudioOutput&>(*makeAudioOutput({"pulse", ""})).server(), "");
+  EXPECT_EQ(dynamic_cast<PulseAudioOutput&>(*makeAudioOutput({"pulse", "unix:/x"})).server(), "unix:/x");
+  EXPECT_NE(dynamic_cast<AutomaticAudioOutput*>(makeAudioOutput({"", ""}).get()), nullptr);
+  EXPECT_NE(dynamic_cast<NullAudioOutput*>(makeAudioOutput({"null", ""}).get()), nullptr);
+  EXPECT_NE(dynamic_cast<WavAudioOutput*>(makeAudioOutput({"wav", "x.wav"}).get()), nullptr);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/audio_pacer.h"
+#include "platform/audio_path.h"
 #include "support/audio_analysis.h"
 #include "support/tone_change_recorder.h"
 #include "support/virtual_time.h"
@@ -112,7 +113,7 @@ class SteppedTime final : public SteadyTime {
 };
 
 // Keeps everything it is handed, paced like a device.
-class CapturingOutput : public AudioOutput {
+class CapturingOutput : public AudioOutput, public AudioPacing {
  public:
   explicit CapturingOutput(SteadyTime& time) : pacer_(time) {}
   std::string openError;
@@ -131,6 +132,7 @@ class CapturingOutput : public AudioOutput {
   }
   std::uint64_t framesAhead() override { return pacer_.framesAhead(); }
   void close() override { closed = true; }
+  AudioPacing& pacing() override { return *this; }
   std::size_t size() {
     std::lock_guard lock(mutex);
     return samples.size();
@@ -341,11 +343,9 @@ TEST(AudioThreadHold, ANoteFromSilenceBeginsWithinATickOfTheCall) {
 
 TEST(AudioThread, StoppingMidNoteFadesToExactSilenceAndCloses) {
   VirtualSteadyTime time;
-  SampleClockDriver driver;
-  ToneQueue queue(driver, driver);
-  driver.connect(queue);
   CapturingOutput output(time);
-  AudioThread thread(driver, output, {}, time);
+  AudioPath path(output, {}, time);
+  auto [driver, queue, player, thread] = path.parts();
   ASSERT_TRUE(thread.start().available);
   queue.queueToneEntry({ToneEntry::Kind::soundingOrRest, 600, 1047});  // a second: still sounding at the stop
   queue.startPlayback();
@@ -485,11 +485,9 @@ TEST(AudioThread, SleepsWhileNothingSoundsAndWakesForTheNextNote) {
 // Stop ends a sleep at once, and the output is still closed.
 TEST(AudioThread, StopWakesASleepingThread) {
   VirtualSteadyTime time;
-  SampleClockDriver driver;
-  ToneQueue queue(driver, driver);
-  driver.connect(queue);
   CountingOutput output(time);
-  AudioThread thread(driver, output, {}, time);
+  AudioPath path(output, {}, time);
+  auto [driver, queue, player, thread] = path.parts();
   ASSERT_TRUE(thread.start().available);
   ASSERT_TRUE(eventually([&] { return output.pauses.load() > 0; }));
   auto stopped = std::async(std::launch::async, [&] { thread.stop(); });
@@ -500,11 +498,9 @@ TEST(AudioThread, StopWakesASleepingThread) {
 
 TEST(AudioThread, AnOutputThatCannotOpenLeavesTheProgramWithoutSound) {
   VirtualSteadyTime time;
-  SampleClockDriver driver;
-  ToneQueue queue(driver, driver);
-  driver.connect(queue);
   CapturingOutput output(time);
-  AudioThread thread(driver, output, {}, time);
+  AudioPath path(output, {}, time);
+  auto [driver, queue, player, thread] = path.parts();
   output.openError = "cannot open ALSA device \"default\": No such file or directory";
   const AudioStatus status = thread.start();
   EXPECT_FALSE(status.available);

@@ -113,7 +113,7 @@ TEST_F(AudioUnderLoad, EveryNoteAfterAPauseSounds) {
       ::setenv("PULSE_SERVER", server_.address().c_str(), 1);
       AlsaAudioOutput output(test::PulseServer::alsaDevice());
       test::TonePath path(output);
-      auto& [driver, queue, player, thread] = path;
+      auto [driver, queue, player, thread] = path.parts();
       if (!thread.start().available) std::_Exit(2);
       std::this_thread::sleep_for(500ms);  // the recorder has started
       for (int r = 0; r < rounds; ++r) {

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio_path.h"
 #include "platform/audio_thread.h"
 #include "support/audio_analysis.h"
 #include "support/virtual_time.h"
@@ -104,11 +105,9 @@ class WavOutputTest : public testing::Test {
 TEST_F(WavOutputTest, AWholeRunWithItsSilenceInAValidFile) {
   const fs::path path = dir_ / "run.wav";
   test::VirtualSteadyTime time;
-  SampleClockDriver driver;
-  ToneQueue queue(driver, driver);
-  driver.connect(queue);
   WavAudioOutput output(path.string(), time);
-  AudioThread thread(driver, output, {}, time);
+  AudioPath tonePath(output, {}, time);
+  auto [driver, queue, player, thread] = tonePath.parts();
   ASSERT_TRUE(thread.start().available);
   // A valid header from the start; the thread may be writing its first
   // periods meanwhile.
@@ -144,12 +143,10 @@ TEST_F(WavOutputTest, AWholeRunWithItsSilenceInAValidFile) {
 TEST_F(WavOutputTest, AnIdleStretchIsWrittenAsSilenceOfItsRealLength) {
   const fs::path path = dir_ / "idle.wav";
   test::VirtualSteadyTime time;
-  SampleClockDriver driver;
-  ToneQueue queue(driver, driver);
-  driver.connect(queue);
   WavAudioOutput output(path.string(), time);
   const AudioFormat format;
-  AudioThread thread(driver, output, format, time);
+  AudioPath tonePath(output, format, time);
+  auto [driver, queue, player, thread] = tonePath.parts();
   ASSERT_TRUE(thread.start().available);
   ASSERT_TRUE(time.awaitTimedPoll()) << "never slept";
 

@@ -80,7 +80,8 @@ TEST(CommandLine, TheQuizOrTheProgressReport) {
       {{"--progress", "--plain", "--tsv"}, true, Mode::progress, true, true},
       {{"--plain"}, false, Mode::quiz, false, false},
       {{"--tsv"}, false, Mode::quiz, false, false},
-      {{"--progress", "extra"}, false, Mode::quiz, false, false},
+      {{"--progress", "-x"}, false, Mode::quiz, false, false},
+      {{"history.tsv"}, false, Mode::quiz, false, false},
       {{"--fast"}, false, Mode::quiz, false, false},
       {{"-p"}, false, Mode::quiz, false, false},
   };
@@ -94,6 +95,16 @@ TEST(CommandLine, TheQuizOrTheProgressReport) {
     EXPECT_EQ(line->plain, c.plain) << label;
     EXPECT_EQ(line->tsv, c.tsv) << label;
   }
+  const std::optional<CommandLine> details = parseCommandLine({"--details", "--progress", "--plain"});
+  ASSERT_TRUE(details.has_value());
+  EXPECT_TRUE(details->details);
+  EXPECT_TRUE(details->plain);
+  EXPECT_FALSE(parseCommandLine({"--progress"})->details);
+  EXPECT_FALSE(parseCommandLine({"--details"}).has_value()) << "only with --progress";
+  const std::optional<CommandLine> files = parseCommandLine({"a.tsv", "--progress", "--tsv", "b/c.tsv"});
+  ASSERT_TRUE(files.has_value());
+  EXPECT_EQ(files->files, (std::vector<std::string>{"a.tsv", "b/c.tsv"}));
+  EXPECT_TRUE(files->tsv);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The quiz's tone strings played through the alsa output into a real
-// PulseAudio server (reached through ALSA's pulse plugin), recorded from
-// the sink's monitor, and measured: pitch and durations must come back as
-// they were rendered.
+// sound server (PulseAudio, or PipeWire's pulse server, reached through
+// ALSA's pulse plugin), recorded from the sink's monitor, and measured:
+// pitch and durations must come back as they were rendered.
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "support/audio_analysis.h"
 #include "support/eventually.h"
 #include "support/pulse_server.h"
+#include "support/sound_servers.h"
 #include "support/tone_path.h"
 #include "tone/sample_clock.h"
 #include "tone/tone_player.h"
@@ -63,12 +65,15 @@ std::vector<Sounding> findNotes(const std::vector<std::int16_t>& s, double level
   return notes;
 }
 
+class PulseAudio : public test::SoundServerTest {};
+INSTANTIATE_TEST_SUITE_P(, PulseAudio, test::eachSoundServer(), test::soundServerTestName);
+
 // A test killed while its server runs (a timeout: no destructor runs)
-// leaves no server, keep-alive stream or recorder behind. Its folder
-// stays, as nothing of the killed test removes it: this test does.
-TEST(PulseAudio, TheServerAndItsStreamsDieWithAKilledTest) {
+// leaves no server (PipeWire's three processes), keep-alive stream,
+// recorder or folder behind.
+TEST_P(PulseAudio, TheServerAndItsStreamsDieWithAKilledTest) {
   struct Started {
-    pid_t server = -1;
+    pid_t servers[3] = {-1, -1, -1};
     char folder[256] = {};
   };
   int pipe[2];
@@ -77,10 +82,13 @@ TEST(PulseAudio, TheServerAndItsStreamsDieWithAKilledTest) {
   ASSERT_GE(test, 0);
   if (test == 0) {
     ::close(pipe[0]);
-    test::PulseServer server;
+    test::PulseServer server(GetParam());
     std::string why;
     Started started;
-    if (server.start(why) && server.startRecording()) started.server = server.pid();
+    if (server.start(why) && server.startRecording()) {
+      const std::vector<pid_t> pids = server.pids();
+      std::copy(pids.begin(), pids.begin() + std::min<std::size_t>(pids.size(), 3), started.servers);
+    }
     server.folder().string().copy(started.folder, sizeof started.folder - 1);
     (void)!::write(pipe[1], &started, sizeof started);
     ::pause();  // killed here
@@ -93,8 +101,7 @@ TEST(PulseAudio, TheServerAndItsStreamsDieWithAKilledTest) {
   ::kill(test, SIGKILL);
   ::waitpid(test, nullptr, 0);
   ASSERT_TRUE(told);
-  const pid_t server = started.server;
-  // Removed however this test ends, once the server is gone.
+  // Removed however this test ends, should it stay.
   struct RemovedFolder {
     std::filesystem::path path;
     ~RemovedFolder() {
@@ -102,23 +109,31 @@ TEST(PulseAudio, TheServerAndItsStreamsDieWithAKilledTest) {
       if (!path.empty()) std::filesystem::remove_all(path, ignored);
     }
   } folder{started.folder};
-  if (server < 0) GTEST_SKIP() << "PulseAudio cannot start here";
+  if (started.servers[0] < 0) GTEST_SKIP() << test::serverName(GetParam()) << " cannot start here";
+  EXPECT_EQ(std::count(std::begin(started.servers), std::end(started.servers), -1),
+            GetParam() == test::SoundServerKind::pipeWire ? 0 : 2);
   // Gone within a moment, signalled as the test died (its streams are
   // started the same way). A pid is not reused that fast.
-  const std::string proc = "/proc/" + std::to_string(server);
-  EXPECT_TRUE(test::eventually([&] {
-    std::ifstream stat(proc + "/stat");
-    std::string pid, name, state;
-    return !(stat >> pid >> name >> state) || state == "Z";
-  })) << "the server of a killed test still runs";
-  if (std::filesystem::exists(proc)) ::kill(server, SIGKILL);
-  EXPECT_TRUE(std::filesystem::exists(folder.path / "native")) << "no socket in " << folder.path;
+  for (const pid_t server : started.servers) {
+    if (server < 0) continue;
+    const std::string proc = "/proc/" + std::to_string(server);
+    EXPECT_TRUE(test::eventually([&] {
+      std::ifstream stat(proc + "/stat");
+      std::string pid, name, state;
+      return !(stat >> pid >> name >> state) || state == "Z";
+    })) << "a server process of a killed test still runs: "
+        << server;
+    if (std::filesystem::exists(proc)) ::kill(server, SIGKILL);
+  }
+  ASSERT_FALSE(folder.path.empty());
+  EXPECT_TRUE(test::eventually([&] { return !std::filesystem::exists(folder.path); }))
+      << "the folder of a killed test stays: " << folder.path;
 }
 
-TEST(PulseAudio, QuizStringsComeBackWithTheirPitchesAndDurations) {
-  test::PulseServer server;
+TEST_P(PulseAudio, QuizStringsComeBackWithTheirPitchesAndDurations) {
+  test::PulseServer server(GetParam());
   std::string why;
-  if (!server.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
+  if (!server.start(why)) GTEST_SKIP() << server.name() << " cannot start here: " << why;
   ::setenv("PULSE_SERVER", server.address().c_str(), 1);
   // ALSA reads its configuration once per process; read it again now that
   // the server runs.
@@ -126,7 +141,7 @@ TEST(PulseAudio, QuizStringsComeBackWithTheirPitchesAndDurations) {
 
   AlsaAudioOutput output(test::PulseServer::alsaDevice());
   test::TonePath path(output);
-  auto& [driver, queue, player, thread] = path;
+  auto [driver, queue, player, thread] = path.parts();
   ASSERT_TRUE(server.startRecording());
   const AudioStatus status = thread.start();
   ASSERT_TRUE(status.available) << status.error;
@@ -164,10 +179,10 @@ TEST(PulseAudio, QuizStringsComeBackWithTheirPitchesAndDurations) {
 // still open) holds ALSA's open of the pulse device for good: the output
 // gives up within its limit and says why, and the program then runs
 // without sound (error 5 at the first tone).
-TEST(PulseAudio, AHungServerIsRefusedAtOpenWithItsReason) {
-  test::PulseServer server;
+TEST_P(PulseAudio, AHungServerIsRefusedAtOpenWithItsReason) {
+  test::PulseServer server(GetParam());
   std::string why;
-  if (!server.start(why)) GTEST_SKIP() << "PulseAudio cannot start here: " << why;
+  if (!server.start(why)) GTEST_SKIP() << server.name() << " cannot start here: " << why;
   ::setenv("PULSE_SERVER", server.address().c_str(), 1);
   snd_config_update_free_global();
   ASSERT_EQ(::kill(server.pid(), SIGSTOP), 0);

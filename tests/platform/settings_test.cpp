@@ -59,7 +59,7 @@ TEST(ReadSettings, DefaultsWhenNothingIsSet) {
   SettingsResult result = readSettings(fakeEnvironment({}));
   ASSERT_TRUE(result.settings.has_value()) << result.error;
   EXPECT_EQ(result.settings->unitMicroseconds, 100.0);
-  EXPECT_EQ(result.settings->audio, (AudioSetting{AudioSetting::Kind::automatic, ""}));
+  EXPECT_EQ(result.settings->audio, (AudioSetting{"", ""}));
 }
 
 TEST(ReadSettings, TimbreSettingNamesATimbreOrIsRefused) {
@@ -95,6 +95,19 @@ TEST(ReadSettings, TimbreSettingNamesATimbreOrIsRefused) {
   EXPECT_EQ(readSettings(fakeEnvironment({{"VORNA_SOUNDFONT", "/x/y.sf2"}})).settings->soundFont, "/x/y.sf2");
 }
 
+// The test's timbre is its own: VORNA_TIMBRE does not carry over, so that
+// a timbre trained with can be held out.
+TEST(ReadSettings, TestTimbreIsItsOwnSetting) {
+  const Settings both =
+      *readSettings(fakeEnvironment({{"VORNA_TEST_TIMBRE", "piano"}, {"VORNA_TIMBRE", "sine"}})).settings;
+  EXPECT_EQ(both.testTimbre, Timbre::piano);
+  EXPECT_EQ(both.timbre, Timbre::sine);
+  EXPECT_EQ(readSettings(fakeEnvironment({{"VORNA_TIMBRE", "pluck"}})).settings->testTimbre, Timbre::square);
+  const SettingsResult refused = readSettings(fakeEnvironment({{"VORNA_TEST_TIMBRE", "organ"}}));
+  EXPECT_FALSE(refused.settings.has_value());
+  EXPECT_NE(refused.error.find("VORNA_TEST_TIMBRE=\"organ\""), std::string::npos) << refused.error;
+}
+
 TEST(ReadSettings, ColourSettingForcesAMode) {
   EXPECT_FALSE(readSettings(fakeEnvironment({})).settings->colour.has_value());
   for (const auto& [text, mode] : std::vector<std::pair<std::string, ColourMode>>{
@@ -116,11 +129,11 @@ TEST(ReadSettings, AcceptedAndRefusedValues) {
     std::vector<std::string> messageNames;  // parts the refusal must name
   };
   const std::vector<Case> cases = {
-      {{{"VORNA_UNIT_US", "2.5"}, {"VORNA_AUDIO", "null"}}, true, 2.5, {AudioSetting::Kind::null, ""}, {}},
-      {{{"VORNA_AUDIO", "alsa:hw:0,0"}}, true, 100.0, {AudioSetting::Kind::alsa, "hw:0,0"}, {}},
-      {{{"VORNA_AUDIO", "wav:/tmp/out.wav"}}, true, 100.0, {AudioSetting::Kind::wav, "/tmp/out.wav"}, {}},
-      {{{"VORNA_AUDIO", "alsa"}}, true, 100.0, {AudioSetting::Kind::alsa, "default"}, {}},
-      {{{"VORNA_AUDIO", "pulse"}}, true, 100.0, {AudioSetting::Kind::pulse, ""}, {}},
+      {{{"VORNA_UNIT_US", "2.5"}, {"VORNA_AUDIO", "null"}}, true, 2.5, {"null", ""}, {}},
+      {{{"VORNA_AUDIO", "alsa:hw:0,0"}}, true, 100.0, {"alsa", "hw:0,0"}, {}},
+      {{{"VORNA_AUDIO", "wav:/tmp/out.wav"}}, true, 100.0, {"wav", "/tmp/out.wav"}, {}},
+      {{{"VORNA_AUDIO", "alsa"}}, true, 100.0, {"alsa", "default"}, {}},
+      {{{"VORNA_AUDIO", "pulse"}}, true, 100.0, {"pulse", ""}, {}},
       {{{"VORNA_UNIT_US", "abc"}}, false, 0, {}, {"VORNA_UNIT_US", "\"abc\"", "microseconds", "decimal"}},
       {{{"VORNA_UNIT_US", ""}}, false, 0, {}, {"VORNA_UNIT_US", "\"\""}},
       {{{"VORNA_UNIT_US", "-1"}}, false, 0, {}, {"VORNA_UNIT_US", "\"-1\""}},
@@ -157,6 +170,10 @@ TEST(ReadSettings, TrainingBounds) {
   EXPECT_EQ(defaults.trainMinutes, 3.0);
   EXPECT_EQ(defaults.trainMasteryPercent, 90.0);
   EXPECT_EQ(defaults.trainMasterySeconds, 2.0);
+  EXPECT_EQ(defaults.testTrials, 24);
+  EXPECT_EQ(defaults.testNotes, 12);
+  EXPECT_FALSE(defaults.testOctave.has_value());
+  EXPECT_EQ(defaults.testTimbre, Timbre::square);
   struct Case {
     const char* name;
     const char* value;
@@ -182,6 +199,20 @@ TEST(ReadSettings, TrainingBounds) {
       {"VORNA_TRAIN_MASTERY_SECONDS", "1.3", true},
       {"VORNA_TRAIN_MASTERY_SECONDS", "0", false},
       {"VORNA_TRAIN_MASTERY_SECONDS", "61", false},
+      {"VORNA_TEST_TRIALS", "1", true},
+      {"VORNA_TEST_TRIALS", "1000", true},
+      {"VORNA_TEST_TRIALS", "0", false},
+      {"VORNA_TEST_TRIALS", "24.0", false},
+      {"VORNA_TEST_NOTES", "2", true},
+      {"VORNA_TEST_NOTES", "12", true},
+      {"VORNA_TEST_NOTES", "1", false},
+      {"VORNA_TEST_NOTES", "13", false},
+      {"VORNA_TEST_OCTAVE", "1", true},
+      {"VORNA_TEST_OCTAVE", "5", true},
+      {"VORNA_TEST_OCTAVE", "0", false},
+      {"VORNA_TEST_OCTAVE", "6", false},
+      {"VORNA_TEST_OCTAVE", "3.5", false},
+      {"VORNA_TEST_OCTAVE", "", false},
   };
   for (const Case& c : cases) {
     const SettingsResult result = readSettings(fakeEnvironment({{c.name, c.value}}));
@@ -193,10 +224,14 @@ TEST(ReadSettings, TrainingBounds) {
     }
     const Settings& s = *result.settings;
     const double value = std::stod(c.value);
-    const double read = std::string(c.name) == "VORNA_TRAIN_TRIALS"            ? s.trainTrials
-                        : std::string(c.name) == "VORNA_TRAIN_MINUTES"         ? s.trainMinutes
-                        : std::string(c.name) == "VORNA_TRAIN_MASTERY_PERCENT" ? s.trainMasteryPercent
-                                                                               : s.trainMasterySeconds;
+    const std::string name = c.name;
+    const double read = name == "VORNA_TRAIN_TRIALS"            ? s.trainTrials
+                        : name == "VORNA_TRAIN_MINUTES"         ? s.trainMinutes
+                        : name == "VORNA_TRAIN_MASTERY_PERCENT" ? s.trainMasteryPercent
+                        : name == "VORNA_TRAIN_MASTERY_SECONDS" ? s.trainMasterySeconds
+                        : name == "VORNA_TEST_TRIALS"           ? s.testTrials
+                        : name == "VORNA_TEST_NOTES"            ? s.testNotes
+                                                                : s.testOctave.value_or(-1);
     EXPECT_EQ(read, value) << label;
   }
 }

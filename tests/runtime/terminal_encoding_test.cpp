@@ -40,6 +40,23 @@ TEST(TerminalEncoding, TextsInEachEncoding) {
             "\xbd\xd0\xc2\xea\xbf\xf4\xa4\xcf? \x8e\xb1\xa1\xc1\xa1\xdd\xa3\xc1\xc6\xc3");
 }
 
+TEST(TerminalEncoding, Utf8TextsInEachEncoding) {
+  const std::string text = "練習の記録: 5 回（O3）";
+  EXPECT_EQ(utf8ToTerminalText(text, TerminalEncoding::utf8), text);
+  EXPECT_EQ(utf8ToTerminalText(text, TerminalEncoding::shiftJis), sjis(text));
+  EXPECT_EQ(utf8ToTerminalText(text, TerminalEncoding::eucJp), toEucJp(sjis(text)));
+  // What has no form there, and what is no UTF-8 (a stray continuation
+  // byte, a cut sequence, an overlong form), is a question mark each.
+  for (TerminalEncoding encoding : {TerminalEncoding::shiftJis, TerminalEncoding::eucJp}) {
+    EXPECT_EQ(utf8ToTerminalText("a▇b", encoding), "a?b");
+    EXPECT_EQ(utf8ToTerminalText("a\x80"
+                                 "b\xe7\xb7",
+                                 encoding),
+              "a?b??");
+    EXPECT_EQ(utf8ToTerminalText("\xe0\x80\xaf.", encoding), "???.");
+  }
+}
+
 // Every character of code page 932 that EUC-JP has goes there and back
 // unchanged, two columns staying two columns; the others become the geta
 // mark.

@@ -87,11 +87,9 @@ class StallingOutput : public AudioOutput {
     output_->write(frames, count);
   }
   std::uint64_t framesAhead() override { return output_->framesAhead(); }
-  std::uint64_t marginFrames(const AudioFormat& format) const override { return output_->marginFrames(format); }
   std::string failure() const override { return output_->failure(); }
-  void pause() override { output_->pause(); }
-  void pausedFor(std::uint64_t frames) override { output_->pausedFor(frames); }
   void close() override { output_->close(); }
+  AudioPacing& pacing() override { return output_->pacing(); }
 
   void arm() { armed_ = true; }
   int stalls() const { return stalls_; }  // after close
@@ -116,7 +114,7 @@ inline std::vector<SoundStretch> noteWithStalls(PulseServer& server, std::unique
   }
   StallingOutput output(std::move(device), stall);
   TonePath path(output, format);
-  auto& [driver, queue, player, thread] = path;
+  auto [driver, queue, player, thread] = path.parts();
   const AudioStatus status = thread.start();
   EXPECT_TRUE(status.available) << status.error;
   if (!status.available) return {};

@@ -75,7 +75,7 @@ void FastTicks::run() {
   }
 }
 
-QuizRig::QuizRig(bool redirectedKeys) : QuizMachine({generator, ticks, clock, waits, redirectedKeys}) {
+QuizRig::QuizRig(bool redirectedKeys) : QuizMachine({&generator, &ticks, clock, waits, redirectedKeys}) {
   ticks.attach(queue);
 }
 

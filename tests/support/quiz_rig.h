@@ -140,6 +140,17 @@ struct QuizRig : QuizRigPorts, QuizMachine {
   explicit QuizRig(bool redirectedKeys = true);
   ~QuizRig();
 
+  using QuizMachine::breakKeys;
+  using QuizMachine::keys;
+  using QuizMachine::lineInput;
+  using QuizMachine::program;
+  using QuizMachine::queue;
+  using QuizMachine::random;
+  using QuizMachine::screen;
+  using QuizMachine::services;
+  using QuizMachine::tonePath;
+  using QuizMachine::tones;
+
   // Types a UTF-8 text as keys (converted to Shift-JIS; "\r" is Enter).
   void type(std::string_view utf8);
   // No more keys: the line input then raises error 62 and a key poll ends

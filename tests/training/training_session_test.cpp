@@ -114,7 +114,7 @@ const char* katakanaOf(int pc) {
 
 TEST(TrainingSession, MissReplayMasteryAndTheEndScreen) {
   const MasteryBounds mastery{2, 1.0, 2000};
-  TrainingOptions options{{8, 3.0}, mastery, 11};
+  TrainingOptions options{{8, 3.0}, mastery, 11, {}};
   DrawModel model(options.seed, mastery);
   std::string keys;
   std::vector<PitchSetting> expected;
@@ -266,6 +266,112 @@ TEST(TrainingSession, WithoutASoundOutputTheFirstNoteReportsError5) {
   EXPECT_EQ(end.errorCode, errorGroup::numbered | errorNumber::argumentRange);
   EXPECT_TRUE(observer.trials.empty());
   rig.queue.setGeneratorAvailable(true);  // the rig's own end stops the tones
+}
+
+}  // namespace
+}  // namespace vorna::test
+
+namespace vorna::test {
+namespace {
+
+// Mastery carries over: a start whose history had C and A mastered plays
+// three notes from the first trial, and the screen says where it starts
+// from; a history without training, or none, starts from two.
+TEST(TrainingSession, WhereASessionStartsFrom) {
+  TrainingStart mastered;
+  mastered.withHistory = true;
+  for (int i = 0; i < 20; ++i) {
+    mastered.carried.add({0, 0, true, 900.0});
+    mastered.carried.add({9, 9, true, 1100.0});
+  }
+  mastered.trialsRead = 57;
+  TrainingStart slowA = mastered;
+  slowA.carried = TrialLog{};
+  for (int i = 0; i < 20; ++i) {
+    slowA.carried.add({0, 0, true, 900.0});
+    slowA.carried.add({9, 9, true, 2600.0});
+  }
+  TrainingStart threeKept;  // F joined before; A has slipped since
+  threeKept.withHistory = true;
+  threeKept.notesInPlay = 3;
+  threeKept.trialsRead = 4;
+  TrainingStart emptyHistory;
+  emptyHistory.withHistory = true;
+  struct Case {
+    const char* what;
+    TrainingStart start;
+    std::string notesRow;
+    std::string messagePart;
+  };
+  const Case cases[] = {
+      {"C and A mastered", mastered, "　出音 C A F",
+       "記録から再開: 練習 57 回の各音の直近を引き継ぎ、3 音から始めます"},
+      {"A too slow", slowA, "　出音 C A", "練習 57 回の各音の直近を引き継ぎ、2 音から始めます"},
+      {"three notes kept", threeKept, "　出音 C A F", "練習 4 回の各音の直近を引き継ぎ、3 音から始めます"},
+      {"a history without training", emptyHistory, "　出音 C A", "記録に練習はまだありません: C と A の 2 音から"},
+      {"no history", TrainingStart{}, "　出音 C A",
+       "記録なし: C と A の 2 音から始めます（習得は次回に持ち越されません）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QuizRig rig;
+    SteppingTime time;
+    RecordingObserver observer;
+    TrainingOptions options;
+    options.start = c.start;
+    std::string rowShown;
+    std::string messageShown;
+    rig.waits.after(1, [&] {
+      rowShown = rig.screen.rowText(3);
+      messageShown = rig.screen.rowText(5);
+    });
+    rig.type("Q\rx");
+    const QuizEnd end = runTraining(rig, time, options, &observer);
+    EXPECT_EQ(end.ending, ProgramEnding::normal);
+    rowShown.erase(rowShown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(rowShown, c.notesRow);
+    EXPECT_NE(messageShown.find(c.messagePart), std::string::npos) << messageShown;
+    EXPECT_TRUE(observer.trials.empty());
+  }
+}
+
+// The history's trials weigh in the draw: with A missed again and again
+// in the history, A is drawn more often than C from the first trial on.
+TEST(TrainingSession, TheHistorysMissesWeighInTheDraw) {
+  TrainingStart start;
+  start.withHistory = true;
+  for (int i = 0; i < 20; ++i) {
+    start.carried.add({0, 0, true, 900.0});
+    start.carried.add({9, 0, false, 900.0});
+  }
+  start.trialsRead = 40;
+  const std::vector<int> inPlay = {0, 9};
+  const DrawHistory h = drawHistoryOf(start.carried, inPlay, MasteryBounds{});
+  const std::vector<double> weights = drawWeights(h.tallies, h.confusions);
+  ASSERT_EQ(weights.size(), 2u);
+  EXPECT_GT(weights[1], weights[0]);
+
+  // The first note of one-trial sessions over many seeds, with and
+  // without that history.
+  const auto timesAFirst = [](const TrainingStart& from) {
+    int a = 0;
+    for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+      TrainingOptions options;
+      options.start = from;
+      options.session.trials = 1;
+      options.seed = seed;
+      QuizRig rig;
+      SteppingTime time;
+      RecordingObserver observer;
+      rig.type("C\rxx");
+      runTraining(rig, time, options, &observer);
+      a += !observer.trials.empty() && observer.trials[0].pitchClass == 9;
+    }
+    return a;
+  };
+  const int withHistory = timesAFirst(start);
+  const int without = timesAFirst(TrainingStart{});
+  EXPECT_GT(withHistory, without + 10) << withHistory << " against " << without << " of 300";
 }
 
 }  // namespace

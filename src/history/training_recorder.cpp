@@ -1,0 +1,46 @@
+#include "history/training_recorder.h"
+
+#include <cstdio>
+
+#include "history/civil_date.h"
+#include "runtime/shift_jis.h"
+#include "training/note_names.h"
+
+namespace vorna {
+
+HistoryRecord recordOfTrial(const TrainingTrial& trial) {
+  HistoryRecord r;
+  // No pace: a training trial has none of the quiz's.
+  r.notes = std::to_string(trial.notesInPlay);
+  r.question = trial.number;
+  r.note = std::string(pitchClassName(trial.pitchClass));
+  r.octave = trial.octave;
+  r.typed = toUtf8(trial.typed);
+  r.right = trial.right;
+  r.mode = std::string(trainMode);
+  r.responseMs = trial.responseMs;
+  r.replays = trial.replays;
+  r.semitones = trial.semitones;
+  return r;
+}
+
+void TrainingRecorder::trialJudged(const TrainingTrial& trial) { records_.push_back(recordOfTrial(trial)); }
+
+void TrainingRecorder::sessionEnded(const TrialLog&) { flush(); }
+
+void TrainingRecorder::flush() {
+  if (records_.empty()) return;
+  const LocalDateTime at = now_();
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", at.hour, at.minute, at.second);
+  const std::string date = isoDateText({at.year, at.month, at.day});
+  for (HistoryRecord& r : records_) {
+    r.date = date;
+    r.time = time;
+  }
+  const std::vector<HistoryRecord> records = std::move(records_);
+  records_.clear();
+  append_(records);
+}
+
+}  // namespace vorna

@@ -1,0 +1,188 @@
+// A short pitch test through the real program in a pseudo-terminal, the
+// tones written to a WAV file: no verdict while it runs, every note at the
+// octave held out, and an end screen whose rates and errors are those of
+// the answers given to the notes heard; then the end.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/audio_analysis.h"
+#include "support/e2e_steps.h"
+#include "support/pty_terminal.h"
+#include "support/wav_file.h"
+
+namespace vorna::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double sampleRate = 48000.0;
+
+// The WAV is written in real time: waits until it holds `count` sounds and
+// the last one has been followed by some silence.
+bool waitForSounds(const std::string& wav, std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::vector<std::int16_t> samples = wavFileSamples(wav);
+    const std::vector<SoundStretch> found = soundStretches(samples);
+    if (found.size() >= count && samples.size() > found.back().start + found.back().length + 1000) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+// Semitones above middle C (261.63 Hz) of a sound, to the nearest.
+int semitonesOf(const std::vector<std::int16_t>& samples, const SoundStretch& s) {
+  const std::size_t margin = 200;
+  if (s.length <= 3 * margin) return -1000;
+  const double hz = fittedFrequency(samples.data() + s.start + margin, s.length - 2 * margin, sampleRate);
+  return static_cast<int>(std::lround(12.0 * std::log2(hz / 261.6256)));
+}
+
+// Peak over RMS inside a sound (its attack and release left out): about
+// 1.41 for a sine, more for a sawtooth.
+double crestOf(const std::vector<std::int16_t>& samples, const SoundStretch& s) {
+  const std::size_t margin = 400;
+  double peak = 0.0, sum = 0.0;
+  for (std::size_t i = s.start + margin; i + margin < s.start + s.length; ++i) {
+    peak = std::max(peak, std::abs(static_cast<double>(samples[i])));
+    sum += static_cast<double>(samples[i]) * samples[i];
+  }
+  return peak / std::sqrt(sum / static_cast<double>(s.length - 2 * margin));
+}
+
+std::vector<std::string> fieldsOf(const std::string& row) {
+  std::istringstream in(row);
+  std::vector<std::string> fields;
+  for (std::string field; in >> field;) fields.push_back(field);
+  return fields;
+}
+
+class TestWav {
+ public:
+  TestWav() : path_(tempPath("pitch_test_e2e", "test.wav")) {}
+  ~TestWav() { std::filesystem::remove(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(PitchTestEndToEnd, NoVerdictUntilTheEndScreenWhoseErrorsAreTheAnswers) {
+  TestWav wav;
+  PtyTerminal::Options o;
+  o.arguments = {"--test"};
+  o.environment = {"VORNA_UNIT_US=0",     "VORNA_AUDIO=wav:" + wav.path(), "VORNA_TEST_TRIALS=4",  "VORNA_TEST_NOTES=2",
+                   "VORNA_TEST_OCTAVE=3", "VORNA_TEST_TIMBRE=sine",        "VORNA_TIMBRE=sawtooth"};
+  PtyTerminal t(o);
+
+  // C and A are tested: "d" is wrong for either, "ラ" is A.
+  const std::vector<std::string> typed = {"c\r", "d\r", "ラ\r", "C\r"};
+  const int answered[] = {0, 2, 9, 0};
+  for (int trial = 0; trial < 4; ++trial) {
+    ASSERT_TRUE(t.waitFor([&] {
+      return t.rowText(1).find("試行 " + std::to_string(trial + 1) + "/4") != std::string::npos &&
+             t.rowText(13).find("音階は ?") != std::string::npos;
+    })) << screenText(t);
+    ASSERT_TRUE(waitForSounds(wav.path(), 5 * (trial + 1))) << "trial " << trial + 1;
+    if (trial == 0) {
+      EXPECT_EQ(t.rowText(3), "　出音 C A");
+      EXPECT_NE(t.rowText(5).find("正誤は最後にまとめて表示します  音色 sine  オクターブ 3"), std::string::npos)
+          << t.rowText(5);
+      EXPECT_NE(t.rowText(24).find("Q:終了して結果へ"), std::string::npos) << t.rowText(24);
+    }
+    for (int row = 14; row <= 22; ++row) EXPECT_EQ(t.rowText(row), "") << "trial " << trial + 1 << ", row " << row;
+    t.type(typed[static_cast<std::size_t>(trial)]);
+  }
+  ASSERT_TRUE(t.waitForText(1, "テスト結果")) << screenText(t);
+  ASSERT_TRUE(t.waitForText(11, "何かキーを押すと終わります")) << screenText(t);
+
+  // The notes heard: the fifth sound of each trial, all in one octave.
+  const std::vector<std::int16_t> samples = wavFileSamples(wav.path());
+  const std::vector<SoundStretch> found = soundStretches(samples);
+  ASSERT_EQ(found.size(), 20u);
+  std::vector<int> heard;
+  for (int trial = 0; trial < 4; ++trial) heard.push_back(semitonesOf(samples, found[5 * trial + 4]));
+  // The test's own timbre, not VORNA_TIMBRE's sawtooth.
+  for (const SoundStretch& s : found) EXPECT_NEAR(crestOf(samples, s), std::sqrt(2.0), 0.1);
+  const int octaveBase = heard[0] - ((heard[0] % 12) + 12) % 12;
+  for (int s : heard) {
+    EXPECT_GE(s, octaveBase) << s;
+    EXPECT_LT(s, octaveBase + 12) << s;
+  }
+  // The errors the shorter way round: typed minus right.
+  auto distance = [](int typedClass, int rightClass) {
+    int d = ((typedClass - rightClass) % 12 + 12) % 12;
+    return d > 6 ? 12 - d : d;
+  };
+  const int notes[] = {0, 9};  // C, A: the teaching order
+  int wholeRight = 0;
+  for (int n = 0; n < 2; ++n) {
+    int trials = 0, right = 0, error = 0;
+    for (int trial = 0; trial < 4; ++trial) {
+      const int pc = heard[static_cast<std::size_t>(trial)] - octaveBase;
+      if (pc != notes[n]) continue;
+      ++trials;
+      right += answered[trial] == pc ? 1 : 0;
+      error += distance(answered[trial], pc);
+    }
+    wholeRight += right;
+    const std::vector<std::string> fields = fieldsOf(t.rowText(5 + n));
+    ASSERT_EQ(fields.size(), 5u) << t.rowText(5 + n);
+    EXPECT_EQ(fields[0], n == 0 ? "C" : "A");
+    EXPECT_EQ(fields[1], std::to_string(trials)) << "each note once a round";
+    EXPECT_EQ(fields[2], std::to_string(right * 100 / trials) + "%");
+    EXPECT_GT(std::stoi(fields[3]), 0);
+    char mean[16];
+    std::snprintf(mean, sizeof mean, "%.2f", static_cast<double>(error) / trials);
+    EXPECT_EQ(fields[4], mean) << t.rowText(5 + n);
+  }
+  EXPECT_NE(t.rowText(8).find("全体 " + std::to_string(wholeRight) + "/4 正解"), std::string::npos) << t.rowText(8);
+  EXPECT_NE(t.rowText(9).find("当て推量なら 50%"), std::string::npos) << t.rowText(9);
+  t.type("x");
+  const std::optional<ExitResult> end = t.waitExit(10s);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 0);
+}
+
+TEST(PitchTestEndToEnd, QEndsEarlyWithTheResultsAndCtrlCBreaks) {
+  {
+    PtyTerminal::Options o;
+    o.arguments = {"--test"};
+    o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=null"};
+    PtyTerminal t(o);
+    ASSERT_TRUE(t.waitForText(13, "音階は ?")) << screenText(t);
+    EXPECT_NE(t.rowText(1).find("試行 1/24"), std::string::npos) << t.rowText(1);
+    t.type("Q\r");
+    ASSERT_TRUE(t.waitForText(1, "テスト結果")) << screenText(t);
+    EXPECT_TRUE(t.waitForText(3, "試行はありません")) << screenText(t);
+    EXPECT_TRUE(t.waitForText(6, "何かキーを押すと終わります")) << screenText(t);
+    t.type("x");
+    const std::optional<ExitResult> end = t.waitExit(10s);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->status, 0);
+  }
+  PtyTerminal::Options o;
+  o.arguments = {"--test"};
+  o.environment = {"VORNA_AUDIO=null"};
+  PtyTerminal t(o);
+  ASSERT_TRUE(t.waitForText(13, "音階は ?")) << screenText(t);
+  t.type("\x03");
+  ASSERT_TRUE(t.waitFor([&] { return screenText(t).find("*Break*") != std::string::npos; })) << screenText(t);
+  const std::optional<ExitResult> end = pressKeysUntilExit(t);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 0);
+}
+
+}  // namespace
+}  // namespace vorna::test

@@ -1,0 +1,72 @@
+// `vorna --progress --svg FILE`: one self-contained SVG (well-formed XML,
+// no script, no outside resource) with a line per note, the legend's note
+// names, the week of a test marked, Japanese labels; rendered by
+// rsvg-convert, which fails on an SVG it cannot draw.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/e2e_steps.h"
+#include "support/faked_clock.h"
+#include "support/pty_terminal.h"
+
+namespace vorna::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool found(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(ProgressChart, ASelfContainedSvgThatRenders) {
+  const std::string history = tempPath("chart", "history.tsv");
+  const std::string svg = tempPath("chart", "chart.svg");
+  const std::string png = tempPath("chart", "chart.png");
+  std::ofstream(history, std::ios::binary) << "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\n"
+                                              "2026-03-02\t10:00:00\t5\t2\t1\tC\t3\tC\tright\t\n"
+                                              "2026-03-02\t10:00:00\t5\t2\t2\tA\t3\tC\twrong\t\n"
+                                              "2026-03-20\t10:00:00\t5\t2\t1\tC\t3\tC\tright\ttest\n"
+                                              "2026-03-20\t10:00:00\t5\t2\t2\tA\t3\tA\tright\ttest\n";
+  PtyTerminal::Options o;
+  o.environment = {"VORNA_HISTORY=" + history, "LANG=C"};
+  const auto clock = fakedClockEnvironment("@2026-03-31 12:00:00");
+  o.environment.insert(o.environment.end(), clock->begin(), clock->end());
+  o.wrapper = {"sh", "-c", "exec \"$0\" --progress --svg " + svg};
+  PtyTerminal t(o);
+  const auto exit = t.waitExit();
+  ASSERT_TRUE(exit && exit->exited);
+  EXPECT_EQ(exit->status, 0) << t.output();
+  const std::string chart = readFile(svg);
+  EXPECT_EQ(chart.rfind("<?xml", 0), 0u) << chart;
+  for (const char* absent : {"<script", "href", "url(", "@import", "<image", "<foreignObject"})
+    EXPECT_EQ(chart.find(absent), std::string::npos) << absent;
+  for (const char* present : {"音ごとの正解率", ">C</text>", ">A</text>", ">テスト</text>", "<polyline", "今週"})
+    EXPECT_NE(chart.find(present), std::string::npos) << present;
+  if (found("xmllint")) {
+    EXPECT_EQ(std::system(("xmllint --noout '" + svg + "'").c_str()), 0) << "well-formed XML";
+  }
+  if (found("rsvg-convert")) {
+    EXPECT_EQ(std::system(("rsvg-convert '" + svg + "' -o '" + png + "' 2>/dev/null").c_str()), 0) << "renders";
+    EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 1000u);
+  } else {
+    ADD_FAILURE() << "rsvg-convert is missing: scripts/install-deps.sh test installs it";
+  }
+  // A chart that cannot be written is an error.
+  PtyTerminal::Options bad = o;
+  bad.wrapper = {"sh", "-c", "exec \"$0\" --progress --svg /nonexistent/folder/chart.svg"};
+  PtyTerminal u(bad);
+  const auto failed = u.waitExit();
+  ASSERT_TRUE(failed && failed->exited);
+  EXPECT_EQ(failed->status, 1);
+  EXPECT_NE(u.output().find("the chart could not be written to /nonexistent/folder/chart.svg"), std::string::npos)
+      << u.output();
+  for (const std::string& path : {history, svg, png}) fs::remove(path);
+}
+
+}  // namespace
+}  // namespace vorna::test
