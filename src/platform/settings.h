@@ -45,7 +45,7 @@
 //                      order, a whole number 2 to 12; default 12.
 //   VORNA_TEST_OCTAVE  the one octave the test plays its notes at, a whole
 //                      number 1 to 5; unset, each at one of the five.
-//   VORNA_TEST_TIMBRE  the test's timbre, named as in VORNA_TIMBRE (which
+//   VORNA_TEST_TIMBRE  the test's timbre, named as in VORNA_TIMBRE but not gm:N (which
 //                      the test does not follow); default square.
 //
 // Nothing else configures the program.
