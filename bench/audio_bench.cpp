@@ -18,6 +18,7 @@
 #include "platform/audio/audio_pacer.h"
 #include "platform/audio/audio_path.h"
 #include "platform/audio/audio_thread.h"
+#include "platform/audio/gm_instrument.h"
 #include "tone/sample_clock.h"
 #include "tone/square_synth.h"
 #include "tone/timbre.h"
@@ -83,6 +84,40 @@ void BM_TimbreQuizNotesOneSecond(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TimbreQuizNotesOneSecond)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// The same notes in gm:N, General MIDI program N through FluidSynth with
+// the first SoundFont found (skipped without the library or a SoundFont);
+// the instrument's start-up (its measurement of every note) is not timed.
+void BM_GmQuizNotesOneSecond(benchmark::State& state) {
+  SampleClockDriver driver;
+  GmInstrumentResult gm = openGmInstrument(static_cast<int>(state.range(0)), std::nullopt, driver.sampleRate());
+  if (!gm.instrument) {
+    state.SkipWithError(gm.error.c_str());
+    return;
+  }
+  driver.setTimbre(Timbre::gm);
+  driver.setInstrument(gm.instrument.get());
+  std::uint64_t tick = 0;
+  driver.connect([&driver, &tick] {
+    const std::uint64_t t = tick++ % 600;
+    if (t == 0) driver.setTone(740);
+    if (t == 300) driver.setTone(1319);
+    if (t == 262 || t == 562) driver.setTone(silentPitch);
+  });
+  driver.startTicks();
+  const AudioFormat format;
+  std::vector<std::int16_t> period(format.periodFrames);
+  for (auto _ : state) {
+    for (std::size_t done = 0; done < format.sampleRate; done += period.size()) {
+      driver.render(period.data(), period.size());
+    }
+    benchmark::DoNotOptimize(period.data());
+  }
+  state.SetLabel("gm:" + std::to_string(state.range(0)));
+  state.counters["audio_s_per_cpu_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GmQuizNotesOneSecond)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // sox making 10 s of a 740 Hz square into a file; the child's CPU time per
 // second of sound is reported as the iteration time.

@@ -59,9 +59,10 @@ while IFS=, read -r name _ real cpu _; do
     '"BM_RenderOneSecond/740"') f[render_ms]="$cpu" ;;
     '"BM_SoxSquareOneSecond/'*) f[sox_ms]="$real" ;;
     '"BM_TimbreQuizNotesOneSecond/'*) n=${name#*/}; f[timbre_ms_${n%\"}]="$cpu" ;;
+    '"BM_GmQuizNotesOneSecond/1"') [[ "$cpu" =~ ^[0-9.e+-]+$ ]] && f[gm_ms]="$cpu" ;;
   esac
 done < <("$build/bench/audio_bench" \
-  --benchmark_filter='^BM_RenderOneSecond/740$|^BM_SoxSquareOneSecond|^BM_TimbreQuizNotesOneSecond/' \
+  --benchmark_filter='^BM_RenderOneSecond/740$|^BM_SoxSquareOneSecond|^BM_TimbreQuizNotesOneSecond/|^BM_GmQuizNotesOneSecond/' \
   --benchmark_format=csv 2>/dev/null)
 # The tone path as the quiz drives it, into null, a WAV file, ALSA's pulse
 # device reaching a private PulseAudio and the PulseAudio output reaching
@@ -128,6 +129,13 @@ for n in 1 2 3 4 5; do
   row "CPU per second of quiz notes, ${timbres[$n]}" "$(num "${f[timbre_ms_$n]}" 3) ms" \
     "the square, same notes: $(num "${f[timbre_ms_0]}" 3) ms" "$(ratio "${f[timbre_ms_$n]}" "${f[timbre_ms_0]}")"
 done
+# FluidSynth only where its library and a SoundFont are installed.
+if [[ -n "${f[gm_ms]:-}" ]]; then
+  row "CPU per second of quiz notes, gm:1 (FluidSynth)" "$(num "${f[gm_ms]}" 3) ms" \
+    "the square, same notes: $(num "${f[timbre_ms_0]}" 3) ms" "$(ratio "${f[gm_ms]}" "${f[timbre_ms_0]}")"
+else
+  row "CPU per second of quiz notes, gm:1 (FluidSynth)" "not measured" "no libfluidsynth3 or SoundFont" "-"
+fi
 for out in null wav alsa pulse; do
   label="VORNA_AUDIO=$out"
   [[ $out == alsa ]] && label="alsa via PulseAudio"

@@ -26,6 +26,8 @@ run_packages=(build-essential cmake pkg-config libasound2-dev libasound2-plugins
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
                pulseaudio-utils faketime sox groff-base
                ncurses-term kitty-terminfo locales librsvg2-bin libxml2-utils fonts-ipafont-gothic)
+# FluidSynth and the smallest General MIDI SoundFont, for the gm: timbre's tests.
+test_packages+=(libfluidsynth3 timgm6mb-soundfont)
 # clang with libFuzzer and the sanitizer runtimes, for scripts/fuzz.sh.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 # Building the Debian package and checking it (scripts/deb.sh); uidmap

@@ -36,6 +36,7 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/audio_setting.h"
 #include "platform/audio/audio_thread.h"
+#include "platform/audio/gm_instrument.h"
 #include "platform/audio/pulse_client_folder.h"
 #include "platform/system/coalesced_call.h"
 #include "platform/system/fd_io.h"
@@ -115,7 +116,8 @@ Timbre timbreOf(const Settings& settings, CommandLine::Mode mode) {
 
 class App {
  public:
-  App(const Settings& settings, const ConsoleFlags& flags, CommandLine::Mode mode = CommandLine::Mode::quiz)
+  App(const Settings& settings, const ConsoleFlags& flags, CommandLine::Mode mode = CommandLine::Mode::quiz,
+      Instrument* instrument = nullptr)
       : settings_(settings),
         flags_(flags),
         mode_(mode),
@@ -128,6 +130,7 @@ class App {
     parts_.tones.driver().setTimbre(
         timbreOf(settings, mode),
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    parts_.tones.driver().setInstrument(instrument);
     if (history_)
       trainingRecorder_.emplace(localDateTimeNow,
                                 [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); });
@@ -509,9 +512,21 @@ int runApp(int argc, char** argv) {
     return runProgressReport(*line, *settings.settings, processEnvironment());
   // Before any thread starts, so that every thread inherits the mask.
   blockAsyncSignals();
+  // The gm: timbre's instrument, before the terminal is touched: without
+  // FluidSynth or a SoundFont the setting is refused (--test plays its own
+  // timbre).
+  GmInstrumentResult gm;
+  if (settings.settings->timbre == Timbre::gm && line->mode != CommandLine::Mode::test) {
+    gm = openGmInstrument(settings.settings->gmProgram, settings.settings->soundFont, AudioFormat{}.sampleRate);
+    if (!gm.instrument) {
+      std::fprintf(stderr, "vorna: VORNA_TIMBRE=gm:%d cannot be played: %s\n", settings.settings->gmProgram,
+                   gm.error.c_str());
+      return statusBadUse;
+    }
+  }
   ConsoleFlags flags = readConsoleFlags();
   try {
-    App app(*settings.settings, flags, line->mode);
+    App app(*settings.settings, flags, line->mode, gm.instrument.get());
     return app.run();
   } catch (...) {
     // Nothing of the console is taken over yet when the program's parts

@@ -58,6 +58,25 @@ std::optional<std::string> readTrainingNumber(const EnvironmentLookup& environme
 
 }  // namespace
 
+namespace {
+
+// "gm:N" with N a whole number 1 to 128 written without sign or blanks.
+std::optional<int> parseGmProgram(std::string_view text) {
+  constexpr std::string_view prefix = "gm:";
+  if (text.substr(0, prefix.size()) != prefix) return std::nullopt;
+  const std::string_view digits = text.substr(prefix.size());
+  if (digits.empty() || digits.size() > 3 || digits.front() == '0') return std::nullopt;
+  int value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > 128) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
 SettingsResult readSettings(const EnvironmentLookup& environment) {
   Settings settings;
   if (std::optional<std::string> unit = environment("VORNA_UNIT_US")) {
@@ -116,13 +135,18 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
   if (testOctave != 0) settings.testOctave = static_cast<int>(testOctave);
   if (std::optional<std::string> timbre = environment("VORNA_TIMBRE")) {
     std::optional<Timbre> parsed = parseTimbre(*timbre);
+    if (std::optional<int> program = parseGmProgram(*timbre)) {
+      parsed = Timbre::gm;
+      settings.gmProgram = *program;
+    }
     if (!parsed) {
       return {std::nullopt, "vorna: VORNA_TIMBRE=\"" + *timbre +
                                 "\" is not a timbre; use square (the default), sine, triangle, sawtooth, pluck, "
-                                "piano or mix"};
+                                "piano, mix or gm:N (General MIDI program N, 1 to 128)"};
     }
     settings.timbre = *parsed;
   }
+  settings.soundFont = environment("VORNA_SOUNDFONT");
   if (std::optional<std::string> timbre = environment("VORNA_TEST_TIMBRE")) {
     std::optional<Timbre> parsed = parseTimbre(*timbre);
     if (!parsed) {
@@ -141,8 +165,8 @@ std::string usageLine() {
          audioSettingValues("|", "|") +
          ", VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on, "
          "VORNA_TRAIN_TRIALS=N, VORNA_TRAIN_MINUTES=M, VORNA_TRAIN_MASTERY_PERCENT=P, VORNA_TRAIN_MASTERY_SECONDS=S, "
-         "VORNA_TIMBRE=square|sine|triangle|sawtooth|pluck|piano|mix, VORNA_TEST_TRIALS=N, VORNA_TEST_NOTES=N, "
-         "VORNA_TEST_OCTAVE=1..5, VORNA_TEST_TIMBRE=TIMBRE)";
+         "VORNA_TIMBRE=square|sine|triangle|sawtooth|pluck|piano|mix|gm:N, VORNA_SOUNDFONT=PATH, VORNA_TEST_TRIALS=N, "
+         "VORNA_TEST_NOTES=N, VORNA_TEST_OCTAVE=1..5, VORNA_TEST_TIMBRE=TIMBRE)";
 }
 
 std::span<const SettingDescription> settingDescriptions() {
@@ -166,8 +190,10 @@ std::span<const SettingDescription> settingDescriptions() {
                          "--train: a note is mastered with P % of its last 20 right (default 90)"},
       SettingDescription{"VORNA_TRAIN_MASTERY_SECONDS", "S",
                          "--train: ... and their median time at most S seconds (default 2)"},
-      SettingDescription{"VORNA_TIMBRE", "square|sine|triangle|sawtooth|pluck|piano|mix",
+      SettingDescription{"VORNA_TIMBRE", "square|sine|triangle|sawtooth|pluck|piano|mix|gm:N",
                          "the tones' timbre (default square, --train mix: another each note)"},
+      SettingDescription{"VORNA_SOUNDFONT", "PATH",
+                         "gm:N: the SoundFont (default: found in /usr/share/sounds/sf2/)"},
       SettingDescription{"VORNA_TEST_TRIALS", "N",
                          "--test: trials of a test, 1 to 1000 (default 24)"},
       SettingDescription{"VORNA_TEST_NOTES", "N",

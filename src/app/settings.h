@@ -32,6 +32,11 @@
 //                                number above 0 up to 60; default 2.
 //   VORNA_TIMBRE   the timbre of the tones: "square", "sine",
 //                  "triangle", "sawtooth", "pluck", "piano" or "mix"
+//                  (another of those six every note), or "gm:N", General
+//                  MIDI program N (1 to 128) through FluidSynth; unset,
+//                  the quiz plays the square and a training session mix.
+//   VORNA_SOUNDFONT  the SoundFont gm:N plays; unset, the first found in
+//                  the usual places (platform/sound_font.h).
 //                  (another of those six every note); unset, the quiz
 //                  plays the square and a training session mix.
 //   VORNA_TEST_TRIALS  trials of one `vorna --test`, a whole number 1 to
@@ -40,7 +45,7 @@
 //                      order, a whole number 2 to 12; default 12.
 //   VORNA_TEST_OCTAVE  the one octave the test plays its notes at, a whole
 //                      number 1 to 5; unset, each at one of the five.
-//   VORNA_TEST_TIMBRE  the test's timbre, named as in VORNA_TIMBRE (which
+//   VORNA_TEST_TIMBRE  the test's timbre, named as in VORNA_TIMBRE but not gm:N (which
 //                      the test does not follow); default square.
 //
 // Nothing else configures the program.
@@ -77,6 +82,8 @@ struct Settings {
   double trainMasterySeconds = 2.0;
   // Unset: the square for the quiz, mix for a training session.
   std::optional<Timbre> timbre;
+  int gmProgram = 0;                     // with Timbre::gm: 1 .. 128
+  std::optional<std::string> soundFont;  // VORNA_SOUNDFONT
   // The pitch test's run: its trials, the notes tested (the first of the
   // teaching order), the octave held out (unset: all five), its timbre.
   int testTrials = 24;

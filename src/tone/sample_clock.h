@@ -70,6 +70,8 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   // starts mix's own draws). Set before the audio thread starts.
   void setTimbre(Timbre timbre, std::uint64_t mixSeed = 1) { synth_.setTimbre(timbre, mixSeed); }
   Timbre timbre() const { return synth_.timbre(); }
+  // The instrument gm plays (not owned). Set before the audio thread starts.
+  void setInstrument(Instrument* instrument) { synth_.setInstrument(instrument); }
 
   unsigned sampleRate() const { return sampleRate_; }
   // The sample being rendered; inside the tick, the tick's own sample.

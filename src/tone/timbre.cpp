@@ -10,6 +10,7 @@ std::string_view timbreName(Timbre timbre) {
     case Timbre::sawtooth: return "sawtooth";
     case Timbre::pluck: return "pluck";
     case Timbre::piano: return "piano";
+    case Timbre::gm: return "gm";
     case Timbre::mix: break;
   }
   return "mix";

@@ -1,7 +1,8 @@
 #pragma once
 // The timbres the tone generator can sound: the square wave (the quiz's
-// own), four more synthesised ones, and a mix that takes a different one
-// for every note.
+// own), four more synthesised ones, a mix that takes a different one of
+// those for every note, and gm, an instrument outside the synthesiser (a
+// General MIDI program, tone/instrument.h).
 
 #include <array>
 #include <optional>
@@ -9,16 +10,18 @@
 
 namespace vorna {
 
-enum class Timbre { square, sine, triangle, sawtooth, pluck, piano, mix };
+enum class Timbre { square, sine, triangle, sawtooth, pluck, piano, mix, gm };
 
 // Every timbre a note can sound in (all but mix), in the order they are
 // named in the setting.
 inline constexpr std::array<Timbre, 6> soundingTimbres = {Timbre::square,   Timbre::sine,  Timbre::triangle,
                                                           Timbre::sawtooth, Timbre::pluck, Timbre::piano};
 
-// The timbre's name as the setting spells it ("square", ..., "mix").
+// The timbre's name as the setting spells it ("square", ..., "mix"; "gm"
+// for any General MIDI program).
 std::string_view timbreName(Timbre timbre);
-// The timbre of that exact name; nullopt for any other text.
+// The timbre of that exact name; nullopt for any other text (also "gm",
+// which the setting takes only with its program, "gm:N").
 std::optional<Timbre> parseTimbre(std::string_view name);
 
 }  // namespace vorna

@@ -23,6 +23,7 @@ void TimbreSynth::setDither(bool on) {
 
 bool TimbreSynth::quiet() const {
   if (!square_.quiet()) return false;
+  if (instrumentSounding_ && !instrument_->quiet()) return false;
   return std::none_of(voices_.begin(), voices_.end(), [](const TimbreVoice& v) { return v.active(); });
 }
 
@@ -50,8 +51,17 @@ void TimbreSynth::setFrequency(double frequencyHz) {
   }
   if (square_.frequency() != 0.0) square_.setFrequency(0.0);
   for (TimbreVoice& voice : voices_) voice.release();
+  if (instrumentSounding_) instrument_->noteOff();
   frequency_ = frequencyHz;
   if (frequencyHz == 0.0) return;
+  if (timbre_ == Timbre::gm) {
+    noteTimbre_ = Timbre::gm;
+    if (instrument_ != nullptr) {
+      instrument_->noteOn(frequencyHz);
+      instrumentSounding_ = true;
+    }
+    return;
+  }
   noteTimbre_ = timbre_ == Timbre::mix ? drawMixTimbre() : timbre_;
   // A free voice, else the one that has been fading longest (still
   // fading while three newer notes have started: at most a few ms left).
@@ -80,7 +90,8 @@ double TimbreSynth::nextDither() {
 }
 
 void TimbreSynth::render(std::int16_t* out, std::size_t frames) {
-  if (timbre_ == Timbre::square &&
+  if (instrumentSounding_ && instrument_->quiet()) instrumentSounding_ = false;
+  if (timbre_ == Timbre::square && !instrumentSounding_ &&
       std::none_of(voices_.begin(), voices_.end(), [](const TimbreVoice& v) { return v.active(); })) {
     square_.render(out, frames);
     return;
@@ -93,6 +104,7 @@ void TimbreSynth::render(std::int16_t* out, std::size_t frames) {
     for (TimbreVoice& voice : voices_) {
       if (voice.active()) voice.addTo(sum_.data(), n);
     }
+    if (instrumentSounding_) instrument_->addTo(sum_.data(), n);
     square_.render(out, n);
     for (std::size_t i = 0; i < n; ++i) {
       if (sum_[i] == 0.0) continue;

@@ -4,7 +4,8 @@
 // each note is a TimbreVoice at the square's RMS level; a note changed
 // straight to another pitch fades out over the new one's attack. In mix,
 // every note takes a timbre other than the last note's, drawn from its own
-// random source (nothing else draws from it). The output is 16-bit with
+// random source (nothing else draws from it). In gm, each note is the
+// Instrument's, set by setInstrument. The output is 16-bit with
 // triangular dither; silence is exactly 0. Pure: no threads, no clock, no
 // device, nothing allocated after construction.
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tone/instrument.h"
 #include "tone/square_synth.h"
 #include "tone/timbre.h"
 #include "tone/timbre_voice.h"
@@ -32,6 +34,9 @@ class TimbreSynth {
   // draws start. Call between notes (in silence).
   void setTimbre(Timbre timbre, std::uint64_t mixSeed = 1);
   Timbre timbre() const { return timbre_; }
+  // The instrument gm plays (not owned; it must outlive the synthesiser's
+  // rendering). Without one, gm is silent. Call between notes.
+  void setInstrument(Instrument* instrument) { instrument_ = instrument; }
   // The timbre the last note started in (in mix, the one drawn).
   Timbre noteTimbre() const { return noteTimbre_; }
 
@@ -48,6 +53,7 @@ class TimbreSynth {
  private:
   static constexpr std::size_t voiceCount = 4;
   static constexpr std::size_t block = 256;
+  static_assert(block <= Instrument::maxFrames);
 
   Timbre drawMixTimbre();
   double nextDither();
@@ -58,6 +64,8 @@ class TimbreSynth {
   double frequency_ = 0.0;
   SquareSynth square_;
   std::vector<TimbreVoice> voices_;
+  Instrument* instrument_ = nullptr;
+  bool instrumentSounding_ = false;  // a note given to it and not yet quiet
   std::array<double, block> sum_{};
   std::uint64_t mixRandom_;
   std::uint64_t ditherRandom_ = 0x9E3779B97F4A7C15u;

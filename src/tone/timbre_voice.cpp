@@ -68,7 +68,8 @@ void TimbreVoice::start(Timbre timbre, double frequencyHz) {
     case Timbre::sawtooth: startStepWave(); break;
     case Timbre::pluck: startPluck(); break;
     case Timbre::piano: startPiano(); break;
-    case Timbre::mix: active_ = false; break;
+    case Timbre::mix:
+    case Timbre::gm: active_ = false; break;
   }
 }
 
@@ -441,7 +442,8 @@ void TimbreVoice::addTo(double* out, std::size_t frames) {
           value = nextPiano();
         }
         break;
-      case Timbre::mix: break;
+      case Timbre::mix:
+      case Timbre::gm: break;
     }
     out[i] += gain * value;
     ++position_;

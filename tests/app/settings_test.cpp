@@ -75,12 +75,24 @@ TEST(ReadSettings, TimbreSettingNamesATimbreOrIsRefused) {
     ASSERT_TRUE(result.settings.has_value()) << text << ": " << result.error;
     EXPECT_EQ(result.settings->timbre, timbre) << text;
   }
-  for (const std::string text : {"", "Sine", "saw", "gm:1", "square ", "mix,sine"}) {
+  // gm:N with N a General MIDI program number, 1 to 128.
+  for (const auto& [text, program] :
+       std::vector<std::pair<std::string, int>>{{"gm:1", 1}, {"gm:41", 41}, {"gm:128", 128}}) {
+    SettingsResult result = readSettings(fakeEnvironment({{"VORNA_TIMBRE", text}}));
+    ASSERT_TRUE(result.settings.has_value()) << text << ": " << result.error;
+    EXPECT_EQ(result.settings->timbre, Timbre::gm) << text;
+    EXPECT_EQ(result.settings->gmProgram, program) << text;
+  }
+  for (const std::string text : {"", "Sine", "saw", "gm", "gm:", "gm:0", "gm:129", "gm:01", "gm:+5", "gm: 5", "gm:5 ",
+                                 "gm:1000", "GM:5", "square ", "mix,sine"}) {
     SettingsResult result = readSettings(fakeEnvironment({{"VORNA_TIMBRE", text}}));
     EXPECT_FALSE(result.settings.has_value()) << text;
     EXPECT_NE(result.error.find("VORNA_TIMBRE=\"" + text + "\""), std::string::npos) << result.error;
     EXPECT_NE(result.error.find("pluck"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("gm:N"), std::string::npos) << result.error;
   }
+  EXPECT_FALSE(readSettings(fakeEnvironment({})).settings->soundFont.has_value());
+  EXPECT_EQ(readSettings(fakeEnvironment({{"VORNA_SOUNDFONT", "/x/y.sf2"}})).settings->soundFont, "/x/y.sf2");
 }
 
 // The test's timbre is its own: VORNA_TIMBRE does not carry over, so that

@@ -288,6 +288,9 @@ TEST(Settings, BadValuesEndAtOnceAndLeaveTheTerminalAlone) {
       {{"VORNA_HISTORY=on", "HOME=", "XDG_STATE_HOME="}, {}, "VORNA_HISTORY"},
       {{"VORNA_COLOUR=16"}, {}, "VORNA_COLOUR"},
       {{"VORNA_TIMBRE=violin"}, {}, "VORNA_TIMBRE"},
+      // Without FluidSynth's library the message names it; with it, the
+      // SoundFont that cannot be read.
+      {{"VORNA_TIMBRE=gm:1", "VORNA_SOUNDFONT=/nonexistent/vorna.sf2"}, {}, "VORNA_TIMBRE=gm:1 cannot be played"},
       {{}, {"sh", "-c", "exec \"$0\" --fast"}, "usage"},
   };
   for (const auto& c : cases) {

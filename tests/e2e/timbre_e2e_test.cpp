@@ -102,5 +102,84 @@ TEST(TimbreEndToEnd, EveryTimbreSoundsTheQuizsNotesInTuneAndAsLoudAsTheSquare) {
   }
 }
 
+// The first sample of the last 5 ms frame louder than -40 dBFS after at
+// least 100 ms of frames quieter than that; 0 when there is none.
+std::size_t lastOnsetAfterSilence(const std::vector<std::int16_t>& samples) {
+  constexpr std::size_t frame = 240;
+  constexpr double loud = 328.0;  // -40 dBFS RMS
+  std::size_t quietFrames = 0;
+  std::size_t onset = 0;
+  for (std::size_t at = 0; at + frame <= samples.size(); at += frame) {
+    double sum = 0.0;
+    for (std::size_t i = at; i < at + frame; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    if (std::sqrt(sum / frame) < loud) {
+      ++quietFrames;
+      continue;
+    }
+    if (quietFrames >= 20) {
+      onset = at;
+      for (std::size_t i = at; i < at + frame; ++i) {
+        if (std::abs(samples[i]) > 32) {
+          onset = i;
+          break;
+        }
+      }
+    }
+    quietFrames = 0;
+  }
+  return onset;
+}
+
+TEST(TimbreEndToEnd, GmPlaysTheQuestionsNoteInTuneThroughFluidSynth) {
+  // TimGM6mb's fingered bass (the timgm6mb-soundfont and libfluidsynth3
+  // packages of the test dependencies); skipped without them.
+  const char* font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (!std::filesystem::exists(font)) GTEST_SKIP() << "TimGM6mb.sf2 (timgm6mb-soundfont) is not installed";
+  test::Draws draws(test::Draws::seededFromSeconds(30, 0));
+  for (int i = 0; i < 7; ++i) draws.blip();
+  const int question = draws.question(3.0f).hz();
+  const std::string wav = test::tempPath("timbre_e2e", "gm.wav");
+  std::vector<std::int16_t> samples;
+  std::size_t onset = 0;
+  {
+    PtyTerminal::Options o;
+    o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav, "VORNA_TIMBRE=gm:34",
+                     std::string("VORNA_SOUNDFONT=") + font};
+    const auto clock = test::fakedClockEnvironment("@2026-01-01 12:00:30");
+    if (clock) o.environment.insert(o.environment.end(), clock->begin(), clock->end());
+    PtyTerminal t(o);
+    if (t.waitExit(2s)) {
+      std::filesystem::remove(wav);
+      if (t.output().find("libfluidsynth3") != std::string::npos) GTEST_SKIP() << t.output();
+      FAIL() << t.output();
+    }
+    ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
+    t.type("5\r3\r");
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == test::answerPrompt; })) << t.dump();
+    // Until the question's note is in the file: the last start of a sound
+    // after 100 ms of silence (an instrument's release is long, its wave
+    // near zero for many samples: no stretches of sound by level), and the
+    // note's 262 ticks after it.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      samples = wavSamples(wav);
+      onset = lastOnsetAfterSilence(samples);
+      if (onset > 0 && samples.size() > onset + 262 * samplesPerTick + 4800) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    t.type("\x03");
+    const auto exit = test::pressKeysUntilExit(t);
+    ASSERT_TRUE(exit && exit->exited) << t.dump();
+    EXPECT_EQ(exit->status, 0);
+  }
+  std::filesystem::remove(wav);
+  ASSERT_GT(onset, 0u);
+  ASSERT_GE(samples.size(), onset + 262 * samplesPerTick);
+  // Past the attack, to the end of its ticks.
+  const std::size_t from = onset + 2400;
+  const double hz = test::phaseSlopeFrequency(samples.data() + from, 262 * samplesPerTick - 2400, sampleRate, question);
+  EXPECT_LT(std::abs(test::centsBetween(hz, question)), 3.0) << hz << " Hz, want " << question;
+}
+
 }  // namespace
 }  // namespace vorna

@@ -1,0 +1,253 @@
+#include "platform/audio/gm_instrument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/audio/sound_font.h"
+#include "tone/pitch_table.h"
+#include "tone/sample_clock.h"
+#include "tone/timbre_synth.h"
+
+namespace vorna {
+namespace {
+
+constexpr int channel = 0;
+constexpr int tuningBank = 0;
+constexpr int tuningProgram = 0;
+constexpr int velocity = 100;
+constexpr int fluidOk = 0;
+// The length of the quiz's notes, over which each note's RMS is measured.
+constexpr double measuredTicks = 262.0;
+// The highest peak a note may have, in unit-RMS numbers: 16-bit full
+// scale at the tone generator's level, less a margin for the dither and
+// a release overlapping the next note.
+constexpr double peakLimit = 0.9 * 32767.0 / TimbreSynth::level;
+
+double centsOf(double frequencyHz) { return 6900.0 + 1200.0 * std::log2(frequencyHz / 440.0); }
+
+// The measured pitch is trusted for a correction only this near the
+// nominal one: further off, the note has no clear fundamental there (a
+// drum, a sound effect) and is left as the SoundFont tunes it.
+constexpr double largestCorrectionCents = 30.0;
+
+// Cents from nominalHz to the component of x near it: the signal shifted
+// down by nominalHz, its phase in Blackman windows of 4096 samples every
+// 256, unwrapped, fitted by a line weighted by each window's power. NaN
+// when the note is too short or silent.
+double measuredCents(const std::vector<double>& x, double sampleRate, double nominalHz) {
+  constexpr std::size_t window = 4096;
+  constexpr std::size_t hop = 256;
+  if (x.size() < window + 4 * hop) return std::nan("");
+  constexpr double pi = 3.14159265358979323846;
+  std::vector<double> re(x.size());
+  std::vector<double> im(x.size());
+  const double w = 2.0 * pi * nominalHz / sampleRate;
+  for (std::size_t n = 0; n < x.size(); ++n) {
+    const double phase = w * static_cast<double>(n);
+    re[n] = x[n] * std::cos(phase);
+    im[n] = -x[n] * std::sin(phase);
+  }
+  std::vector<double> shape(window);
+  for (std::size_t n = 0; n < window; ++n) {
+    const double a = 2.0 * pi * static_cast<double>(n) / static_cast<double>(window - 1);
+    shape[n] = 0.42 - 0.5 * std::cos(a) + 0.08 * std::cos(2.0 * a);
+  }
+  double sw = 0.0, st = 0.0, sp = 0.0, stt = 0.0, stp = 0.0;
+  double last = 0.0;
+  double unwrapped = 0.0;
+  bool first = true;
+  for (std::size_t start = 0; start + window <= x.size(); start += hop) {
+    double zr = 0.0, zi = 0.0;
+    for (std::size_t n = 0; n < window; ++n) {
+      zr += shape[n] * re[start + n];
+      zi += shape[n] * im[start + n];
+    }
+    const double power = zr * zr + zi * zi;
+    const double phase = std::atan2(zi, zr);
+    if (first) {
+      unwrapped = phase;
+      first = false;
+    } else {
+      double step = phase - last;
+      step -= 2.0 * pi * std::round(step / (2.0 * pi));
+      unwrapped += step;
+    }
+    last = phase;
+    const double t = static_cast<double>(start) / sampleRate;
+    sw += power;
+    st += power * t;
+    sp += power * unwrapped;
+    stt += power * t * t;
+    stp += power * t * unwrapped;
+  }
+  const double denominator = sw * stt - st * st;
+  if (!(sw > 0.0) || !(denominator > 0.0)) return std::nan("");
+  const double slope = (sw * stp - st * sp) / denominator;  // radians per second
+  const double hz = nominalHz + slope / (2.0 * pi);
+  return hz > 0.0 ? 1200.0 * std::log2(hz / nominalHz) : std::nan("");
+}
+
+}  // namespace
+
+GmInstrument::~GmInstrument() {
+  if (synth_ != nullptr) fluid_.delete_synth(synth_);
+  if (settings_ != nullptr) fluid_.delete_settings(settings_);
+}
+
+void GmInstrument::start(double frequencyHz, double correctionCents) {
+  const double cents = centsOf(frequencyHz) - correctionCents;
+  const int key = std::clamp(static_cast<int>(std::lround(centsOf(frequencyHz) / 100.0)), 0, 127);
+  // The table's notes are tuned at start; only another pitch retunes its
+  // key here (FluidSynth then copies its tuning).
+  if (tuning_[static_cast<std::size_t>(key)] != cents) {
+    fluid_.tune_notes(synth_, tuningBank, tuningProgram, 1, &key, &cents, 1);
+    tuning_[static_cast<std::size_t>(key)] = cents;
+  }
+  fluid_.noteon(synth_, channel, key, velocity);
+  key_ = key;
+}
+
+void GmInstrument::noteOn(double frequencyHz) {
+  noteOff();
+  if (!(frequencyHz > 0.0)) return;
+  const NoteFit& fit = fitFor(frequencyHz);
+  gain_ = fit.gain;
+  start(frequencyHz, fit.cents);
+}
+
+void GmInstrument::noteOff() {
+  if (key_ < 0) return;
+  fluid_.noteoff(synth_, channel, key_);
+  key_ = -1;
+}
+
+void GmInstrument::renderBlock() {
+  fluid_.write_float(synth_, static_cast<int>(blockFrames), left_.data(), 0, 1, right_.data(), 0, 1);
+  position_ = 0;
+}
+
+void GmInstrument::addTo(double* out, std::size_t frames) {
+  while (frames > 0) {
+    if (position_ == blockFrames) renderBlock();
+    const std::size_t n = std::min(frames, blockFrames - position_);
+    for (std::size_t i = 0; i < n; ++i) {
+      out[i] += gain_ * 0.5 * (static_cast<double>(left_[position_ + i]) + static_cast<double>(right_[position_ + i]));
+    }
+    position_ += n;
+    out += n;
+    frames -= n;
+  }
+}
+
+bool GmInstrument::quiet() const {
+  return key_ < 0 && position_ == blockFrames && fluid_.get_active_voice_count(synth_) == 0;
+}
+
+const GmInstrument::NoteFit& GmInstrument::fitFor(double frequencyHz) const {
+  static const NoteFit none{};
+  double best = std::numeric_limits<double>::infinity();
+  const NoteFit* found = &none;
+  for (const NoteFit& fit : fits_) {
+    const double distance = std::abs(std::log(fit.hz / frequencyHz));
+    if (distance < best) {
+      best = distance;
+      found = &fit;
+    }
+  }
+  return *found;
+}
+
+void GmInstrument::measureGains(unsigned sampleRate) {
+  const auto frames = static_cast<std::size_t>(measuredTicks * sampleRate / SampleClockDriver::ticksPerSecond);
+  // The pitch is measured past the attack, 50 ms.
+  const std::size_t attackFrames = sampleRate / 20;
+  std::vector<double> samples;
+  samples.reserve(frames);
+  for (int octave = lowestOctave; octave <= highestOctave; ++octave) {
+    for (int semitone = 0; semitone < semitonesPerOctave; ++semitone) {
+      const double hz = noteHertz(semitone, octave);
+      start(hz, 0.0);
+      double sum = 0.0;
+      double peak = 0.0;
+      samples.clear();
+      for (std::size_t done = 0; done < frames; done += blockFrames) {
+        renderBlock();
+        for (std::size_t i = 0; i < blockFrames && done + i < frames; ++i) {
+          const double v = 0.5 * (static_cast<double>(left_[i]) + static_cast<double>(right_[i]));
+          sum += v * v;
+          peak = std::max(peak, std::abs(v));
+          if (done + i >= attackFrames) samples.push_back(v);
+        }
+      }
+      // The SoundFont's own error at this note, taken out by its tuning.
+      const double cents = measuredCents(samples, sampleRate, hz);
+      const double correction = std::abs(cents) <= largestCorrectionCents ? cents : 0.0;
+      const double rms = std::sqrt(sum / static_cast<double>(frames));
+      // Unit RMS, unless its peak would then clip: a note with a sharp
+      // attack (a high piano note) is made quieter rather than distorted.
+      const double gain = rms > 1e-6 ? std::min(1.0 / rms, peakLimit / peak) : 0.0;
+      fits_.push_back({hz, gain, correction});
+      // Cut at once, and the voices it leaves rendered away.
+      fluid_.all_sounds_off(synth_, channel);
+      key_ = -1;
+      for (int i = 0; i < 4; ++i) renderBlock();
+    }
+  }
+  position_ = blockFrames;
+  gain_ = 0.0;
+  for (const NoteFit& fit : fits_) {
+    const int key = std::clamp(static_cast<int>(std::lround(centsOf(fit.hz) / 100.0)), 0, 127);
+    tuning_[static_cast<std::size_t>(key)] = centsOf(fit.hz) - fit.cents;
+  }
+}
+
+bool GmInstrument::activateTuning() {
+  return fluid_.activate_key_tuning(synth_, tuningBank, tuningProgram, "vorna", tuning_.data(), 0) == fluidOk &&
+         fluid_.activate_tuning(synth_, channel, tuningBank, tuningProgram, 1) == fluidOk;
+}
+
+GmInstrumentResult makeGmInstrument(const FluidLibrary& library, const std::string& soundFontPath, int program,
+                                    unsigned sampleRate) {
+  if (program < lowestGmProgram || program > highestGmProgram) {
+    return {nullptr, "General MIDI programs are 1 to 128, not " + std::to_string(program)};
+  }
+  std::unique_ptr<GmInstrument> instrument(new GmInstrument(library, program));
+  instrument->settings_ = library.new_settings();
+  if (instrument->settings_ == nullptr) return {nullptr, "FluidSynth's settings could not be made"};
+  FluidLibrary::Settings* settings = instrument->settings_;
+  library.settings_setnum(settings, "synth.sample-rate", static_cast<double>(sampleRate));
+  library.settings_setint(settings, "synth.reverb.active", 0);
+  library.settings_setint(settings, "synth.chorus.active", 0);
+  library.settings_setint(settings, "synth.cpu-cores", 1);
+  library.settings_setint(settings, "synth.threadsafe-api", 0);
+  library.settings_setnum(settings, "synth.gain", 1.0);
+  instrument->synth_ = library.new_synth(settings);
+  if (instrument->synth_ == nullptr) return {nullptr, "FluidSynth's synthesiser could not be made"};
+  FluidLibrary::Synth* synth = instrument->synth_;
+  const int font = library.sfload(synth, soundFontPath.c_str(), 1);
+  if (font < 0) return {nullptr, "the SoundFont " + soundFontPath + " cannot be loaded by FluidSynth"};
+  if (library.program_select(synth, channel, font, 0, program - 1) != fluidOk) {
+    return {nullptr, "the SoundFont " + soundFontPath + " has no General MIDI program " + std::to_string(program)};
+  }
+  // Equal temperament to begin with; each note retunes its own key.
+  for (std::size_t key = 0; key < instrument->tuning_.size(); ++key) {
+    instrument->tuning_[key] = 100.0 * static_cast<double>(key);
+  }
+  if (!instrument->activateTuning()) return {nullptr, "FluidSynth's tuning could not be set"};
+  instrument->measureGains(sampleRate);
+  // Every note of the table at its measured pitch.
+  if (!instrument->activateTuning()) return {nullptr, "FluidSynth's tuning could not be set"};
+  return {std::move(instrument), ""};
+}
+
+GmInstrumentResult openGmInstrument(int program, const std::optional<std::string>& soundFontSetting,
+                                    unsigned sampleRate, const std::string& libraryName) {
+  const FluidLibraryResult& library = fluidLibrary(libraryName);
+  if (library.library == nullptr) return {nullptr, library.error};
+  const SoundFontResult font = findSoundFont(soundFontSetting);
+  if (!font.path) return {nullptr, font.error};
+  return makeGmInstrument(*library.library, *font.path, program, sampleRate);
+}
+
+}  // namespace vorna

@@ -1,0 +1,30 @@
+#pragma once
+// An instrument the tone generator can sound besides its own voices: a
+// sampled instrument behind a synthesiser outside this folder (a General
+// MIDI program through FluidSynth, made in platform/). One note at a
+// time; a note's release may overlap the next. Pure interface: its calls
+// come from the audio thread only, and none may block.
+
+#include <cstddef>
+
+namespace vorna {
+
+class Instrument {
+ public:
+  virtual ~Instrument() = default;
+  // Starts a note at frequencyHz exactly (ending the one sounding, if any)
+  // from the next sample rendered, as near as the synthesiser allows.
+  virtual void noteOn(double frequencyHz) = 0;
+  // Releases the sounding note, if any.
+  virtual void noteOff() = 0;
+  // Adds the next frames samples (frames <= maxFrames) to out, mono, as
+  // plain numbers at unit RMS over a note (the tone generator scales them
+  // to the square's level).
+  virtual void addTo(double* out, std::size_t frames) = 0;
+  // True when every further sample is 0 until the next note.
+  virtual bool quiet() const = 0;
+
+  static constexpr std::size_t maxFrames = 256;
+};
+
+}  // namespace vorna
