@@ -42,8 +42,8 @@ struct TrainingHistory {
     static const int classes[] = {0, 9, 5, 11, 4, 7, 2, 6, 1, 8, 10, 3};
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr) return;
-    std::fputs("date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\tresponse_ms\treplays\tsemitones\n",
-               f);
+    std::fputs(
+        "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\tresponse_ms\treplays\tsemitones\n", f);
     unsigned seed = 12345;
     const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     for (int i = 0; i < trials; ++i) {
@@ -176,7 +176,8 @@ void BM_AwkTallyOfTrials(benchmark::State& state) {
     if (pid == 0) {
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 1);
-      ::execlp("awk", "awk", "-F\t", R"(NR > 1 { n[$6]++; if ($9 == "right") r[$6]++ } END { for (k in n) print k, n[k], r[k] })",
+      ::execlp("awk", "awk", "-F\t",
+               R"(NR > 1 { n[$6]++; if ($9 == "right") r[$6]++ } END { for (k in n) print k, n[k], r[k] })",
                path.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
