@@ -22,7 +22,11 @@
 #      100 MB file of NUL bytes, against the whole quiz's peak;
 #   8. the progress report as a whole process over a history of 1,000,000
 #      questions, its time and peak memory, against awk tallying the same
-#      file per note in the same run.
+#      file per note in the same run;
+#   9. vorna --train started over a history of 1,000,000 training trials:
+#      the time to its first note's first sample in the WAV it writes, and
+#      its peak memory, against awk tallying the same file and the same
+#      start without a history.
 # The program runs in a pseudo-terminal with VORNA_AUDIO=null. About three
 # minutes in all, and the test suite's run.
 # Usage: scripts/bench.sh [BUILD_DIR]
@@ -38,7 +42,7 @@ runs="${BENCH_RUNS:-20}"
 
 cmake -S "$root" -B "$build" -DVORNA_TESTS=ON -DVORNA_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target vorna audio_bench busy_poll_anchor trivial_program \
-  screen_operations pty_figures progress_bench sound_figures >/dev/null
+  screen_operations pty_figures progress_bench training_start_bench sound_figures >/dev/null
 
 declare -A f
 read_figures() {
@@ -90,12 +94,20 @@ while IFS=, read -r name _ real _ _ _ _ label _; do
   esac
 done < <("$build/bench/progress_bench" --benchmark_filter='^BM_(ProgressReport|ProgressProcess|AwkTallyPerNote)/' \
   --benchmark_format=csv 2>/dev/null | tr -d '"' | sed 's/^/"/; s/,/",/')
+while IFS=, read -r name _ real _ _ _ _ label _; do
+  case "$name" in
+    '"BM_TrainingFirstNote/1000000/iterations:5/manual_time"') f[train_first_note_ms]="$real"; f[train_peak_kib]="${label#*=}" ;;
+    '"BM_TrainingFirstNote/0/iterations:5/manual_time"') f[train_first_note_fresh_ms]="$real"; f[train_fresh_peak_kib]="${label#*=}" ;;
+    '"BM_AwkTallyOfTrials/1000000/real_time"') f[awk_trials_ms]="$real" ;;
+  esac
+done < <("$build/bench/training_start_bench" --benchmark_format=csv 2>/dev/null | tr -d '"' | sed 's/^/"/; s/,/",/')
 
 for key in idle_cpu_ms_per_min wait_cpu_ms_per_min poll_cpu_ms_per_min render_ms sox_ms quiz_bytes \
   operations full_repaint_bytes start_first_byte_ms start_banner_ms start_default_unit_first_byte_ms \
   start_default_unit_banner_ms start_echo_ms quiz_peak_rss_kib rss_trivial_kib \
   suite_wall_s suite_sum_s flood_zero_peak_rss_kib flood_file_peak_rss_kib \
-  progress_ms progress_process_ms progress_peak_kib awk_tally_ms awk_peak_kib sound_cpu_ms_per_s_null sound_cpu_ms_per_s_wav sound_cpu_ms_per_s_alsa \
+  progress_ms progress_process_ms progress_peak_kib awk_tally_ms awk_peak_kib \
+  train_first_note_ms train_peak_kib train_first_note_fresh_ms train_fresh_peak_kib awk_trials_ms sound_cpu_ms_per_s_null sound_cpu_ms_per_s_wav sound_cpu_ms_per_s_alsa \
   sound_cpu_ms_per_s_pulse sox_cpu_ms_per_s_notes dropouts_under_load small_dropouts_under_load \
   dropouts_under_load_pulse small_dropouts_under_load_pulse timbre_ms_0 timbre_ms_1 timbre_ms_2 timbre_ms_3 \
   timbre_ms_4 timbre_ms_5; do
@@ -173,6 +185,10 @@ row "Progress report process, 1,000,000 questions" "$(num "${f[progress_process_
   "awk tally per note: $(num "${f[awk_tally_ms]}" 0) ms" "$(ratio "${f[progress_process_ms]}" "${f[awk_tally_ms]}")"
 row "Progress report peak memory, same file" "$(num "${f[progress_peak_kib]}" 0) KiB" \
   "awk: $(num "${f[awk_peak_kib]}" 0) KiB" "$(ratio "${f[progress_peak_kib]}" "${f[awk_peak_kib]}")"
+row "Training start, 1,000,000 trials: first note" "$(num "${f[train_first_note_ms]}" 0) ms" \
+  "awk tally of the file: $(num "${f[awk_trials_ms]}" 0) ms" "$(ratio "${f[train_first_note_ms]}" "${f[awk_trials_ms]}")"
+row "Training start peak memory, same file" "$(num "${f[train_peak_kib]}" 0) KiB" \
+  "no history: $(num "${f[train_fresh_peak_kib]}" 0) KiB" "$(ratio "${f[train_peak_kib]}" "${f[train_fresh_peak_kib]}")"
 echo
 echo "Notes:"
 echo "- CPU windows: $(num "${f[idle_window_s]}" 1) s each, utime+stime of all threads from /proc/PID/stat;"
@@ -201,3 +217,6 @@ echo "  pulse: longest $(num "${f[dropout_longest_ms_pulse]}" 1) ms; at 20 ms lo
 echo "- Memory: \`sleep 0\` peaks at ${f[rss_sleep0_kib]} KiB."
 echo "- Progress report: whole processes (vorna --progress, awk) started and waited for in this run, over one"
 echo "  40 MB file; peak memory from wait4. In memory, 100,000 questions read and reported: $(num "${f[progress_ms]}" 1) ms."
+echo "- Training start: vorna --train (VORNA_AUDIO=wav, standard input a pipe) from its fork to the first sample"
+echo "  that is not silence in its WAV, mean of 5, over a 54 MB file; awk started and waited for over the same file;"
+echo "  without a history the first note comes after $(num "${f[train_first_note_fresh_ms]}" 1) ms."

@@ -132,8 +132,9 @@ class App {
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     parts_.tones.driver().setInstrument(instrument);
     if (history_)
-      trainingRecorder_.emplace(localDateTimeNow,
-                                [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); });
+      trainingRecorder_.emplace(
+          localDateTimeNow, [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); },
+          mode == CommandLine::Mode::test ? testMode : trainMode);
   }
 
   int run();
@@ -180,7 +181,7 @@ class App {
   // (the quiz machine's observer).
   std::optional<HistoryFile> history_;
   std::optional<QuizRecorder> recorder_;
-  std::optional<TrainingRecorder> trainingRecorder_;  // --train: each trial
+  std::optional<TrainingRecorder> trainingRecorder_;  // --train, --test: each trial
   // The Linux ports of the quiz machine; its tone path runs on the audio
   // sample clock.
   SystemClock clock_;
@@ -401,9 +402,8 @@ QuizEnd App::runTraining() {
 ProgramEnding App::runQuizToItsEnd() {
   // Without a sound output the reset would already fail; the quiz's own
   // reset at its first line reports that under line 10.
-  // The test's records (mode "test") are written by an observer given
-  // here; none yet.
-  TrainingObserver* const testObserver = nullptr;
+  // The test's records (mode "test") go to the history as the training's.
+  TrainingObserver* const testObserver = trainingRecorder_ ? &*trainingRecorder_ : nullptr;
   const QuizEnd end = mode_ == CommandLine::Mode::train ? runTraining()
                       : mode_ == CommandLine::Mode::test
                           ? runPitchTestCommand(machine_, settings_, testObserver, !audioFailure_)

@@ -11,6 +11,7 @@
 
 #include "app/chunked_file.h"
 #include "app/history_file.h"
+#include "app/training_command.h"
 #include "history/civil_date.h"
 #include "history/distinct_quizzes.h"
 #include "history/progress_report.h"
@@ -52,7 +53,7 @@ int runProgressReport(const CommandLine& line, const Settings& settings, const E
   const TerminalEncoding encoding = localeEncoding();
   // Each file read once, in chunks, into the figures: no file is held
   // whole. Quizzes found in an earlier file are counted once.
-  ProgressTally tally(todayDayNumber());
+  ProgressTally tally(todayDayNumber(), masteryBoundsOf(settings));
   DistinctQuizzes distinct([&tally](const HistoryRecord& r) { tally.add(r); });
   const bool several = paths.size() > 1;
   for (const std::string& path : paths) {

@@ -1,6 +1,6 @@
 #include "app/training_command.h"
 
-#include "app/history_file.h"
+#include "app/chunked_file.h"
 #include "app/session_clock.h"
 #include "history/history_record.h"
 #include "history/training_carry_over.h"
@@ -15,11 +15,14 @@ MasteryBounds masteryBoundsOf(const Settings& settings) {
 }
 
 TrainingStart trainingStartFromHistory(const std::string& path, const MasteryBounds& bounds) {
+  // Read in chunks, record by record, as the progress report reads it: a
+  // history of years costs a chunk and each note's window, never the file.
   TrainingCarryOver carry(bounds);
-  const FileText file = readWholeFile(path);
-  if (file.exists && !file.error) {
-    for (const HistoryRecord& r : readHistory(file.text).records) carry.add(r);
-  }
+  HistoryReader reader([&carry](const HistoryRecord& r) { carry.add(r); });
+  const ChunkedRead file = readInChunks(path, [&reader](std::string_view chunk) { reader.feed(chunk); });
+  // A file that cannot be read carries nothing over, whatever was read of it.
+  if (file.error) return TrainingCarryOver(bounds).start();
+  reader.finish();
   return carry.start();
 }
 

@@ -13,6 +13,7 @@
 #include "quiz/results.h"
 #include "runtime/shift_jis.h"
 #include "runtime/single.h"
+#include "training/note_names.h"
 
 namespace vorna {
 
@@ -91,9 +92,16 @@ void keepLatest(
 
 }  // namespace
 
+namespace {
+
+bool isQuizMode(const std::string& mode) { return mode.empty() || mode == quizMode; }
+
+}  // namespace
+
 bool startsQuiz(const HistoryRecord& r, const HistoryRecord& previous) {
   if (r.question != 0 && r.question <= previous.question) return true;
-  return r.date != previous.date || r.time != previous.time || r.pace != previous.pace || r.notes != previous.notes;
+  return r.date != previous.date || r.time != previous.time || r.pace != previous.pace || r.mode != previous.mode ||
+         (isQuizMode(r.mode) && r.notes != previous.notes);
 }
 
 const int ProgressTally::firstDayNumber = dayNumberOf({0, 1, 1});
@@ -108,8 +116,10 @@ std::optional<int> Tally::rate() const {
 }
 
 void ProgressTally::add(const HistoryRecord& r) {
+  // As startsQuiz: a training session whose notes in play grew is one.
   const bool starts = !inQuiz_ || (r.question != 0 && r.question <= question_) || r.date != date_ || r.time != time_ ||
-                      r.pace != pace_ || r.notes != quizNotes_;
+                      r.pace != pace_ || r.mode != mode_ || (isQuizMode(r.mode) && r.notes != quizNotes_);
+  carry_.add(r);
   if (starts) {
     if (inQuiz_) endQuiz();
     inQuiz_ = true;
@@ -117,6 +127,7 @@ void ProgressTally::add(const HistoryRecord& r) {
     time_ = r.time;
     pace_ = r.pace;
     quizNotes_ = r.notes;
+    mode_ = r.mode;
     day_ = dayNumberOf(*parseIsoDate(r.date));
     quizQuestions_ = 0;
     quiz_ = {};
@@ -166,6 +177,11 @@ void ProgressTally::add(const HistoryRecord& r) {
 void ProgressTally::endQuiz() {
   report_.quizzes += 1;
   report_.questions += quizQuestions_;
+  if (mode_ == trainMode) {
+    report_.trainingSessions += 1;
+    report_.trainingTrials += quizQuestions_;
+  }
+  if (quizIsTest_) report_.tests += 1;
   if (day_ > today_) {
     report_.futureQuizzes += 1;
     report_.futureQuestions += quizQuestions_;
@@ -231,6 +247,7 @@ ProgressReport ProgressTally::report() {
     for (const KeyedQuiz& quiz : trend_) n.trend.push_back(quiz.second[static_cast<std::size_t>(place)].rate());
     report.notes.push_back(std::move(n));
   }
+  if (report.trainingTrials > 0) addTrainingStanding(report);
   for (int octave = 1; octave <= 5; ++octave) {
     const Tally& t = octaves_[static_cast<std::size_t>(octave)];
     if (t.asked != 0) report.octaves.push_back({octave, t});
@@ -299,6 +316,41 @@ ProgressReport ProgressTally::report() {
                                              [](const DayPractice& d) { return d.questions > 0; });
   report.testDue = practisedThisWeek && today_ - since >= 7;
   return report;
+}
+
+void ProgressTally::addTrainingStanding(ProgressReport& report) const {
+  const TrainingStart start = carry_.start();
+  const auto pitchClassOf = [](const std::string& name) {
+    for (int pc = 0; pc < pitchClassCount; ++pc)
+      if (pitchClassName(pc) == name) return pc;
+    return -1;
+  };
+  for (NoteProgress& n : report.notes) {
+    const int pc = pitchClassOf(n.name);
+    if (pc < 0 || start.carried.of(pc).empty()) continue;
+    const NoteStanding standing = start.carried.standing(pc, mastery_);
+    n.medianMs = standing.medianMs;
+    n.mastered = standing.mastered;
+  }
+  // What the next session starts with: the notes in play as the history
+  // left them, and one more for as long as all of them are mastered.
+  TrainingAdvice advice;
+  advice.bounds = mastery_;
+  advice.notesInPlay = notesInPlayFor(start.carried, mastery_, start.notesInPlay);
+  const std::array<int, pitchClassCount>& order = teachingOrder();
+  for (int place = 0; place < advice.notesInPlay; ++place) {
+    const int pc = order[static_cast<std::size_t>(place)];
+    if (!start.carried.standing(pc, mastery_).mastered) advice.notMastered.emplace_back(pitchClassName(pc));
+  }
+  const int last = order[static_cast<std::size_t>(advice.notesInPlay - 1)];
+  advice.nextJustJoined = advice.notesInPlay > start.notesInPlay && start.carried.of(last).empty();
+  if (advice.nextJustJoined) {
+    advice.nextNote = std::string(pitchClassName(last));
+    advice.notMastered.clear();
+  } else if (advice.notesInPlay < pitchClassCount) {
+    advice.nextNote = std::string(pitchClassName(order[static_cast<std::size_t>(advice.notesInPlay)]));
+  }
+  report.trainingAdvice = std::move(advice);
 }
 
 ProgressReport buildProgressReport(const std::vector<HistoryRecord>& records, int today) {

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "history/history_record.h"
+#include "history/training_carry_over.h"
+#include "training/mastery.h"
 
 namespace vorna {
 
@@ -41,6 +43,11 @@ struct NoteProgress {
   // Its rate in each of the last quizzes, oldest first; nullopt where the
   // quiz did not ask it.
   std::vector<std::optional<int>> trend;
+  // By the training's mastery rule, over the note's last window of
+  // training trials: the median time of their right answers, and whether
+  // it is mastered; nullopt without a training trial of the note.
+  std::optional<double> medianMs;
+  std::optional<bool> mastered;
 };
 
 struct Confusion {
@@ -64,6 +71,17 @@ struct Advice {
   int chanceRate = 0;    // the rate of guessing among the notes, whole percent
   // Notes of those quizzes whose rate stays below guessing (grade step 0).
   std::vector<std::pair<std::string, int>> belowChance;
+};
+
+// What the training's mastery rule advises, when the history holds
+// training: the notes a session starts with next, those of them not
+// mastered yet, and the note that joins once they are.
+struct TrainingAdvice {
+  int notesInPlay = 0;
+  std::vector<std::string> notMastered;  // teaching order
+  std::string nextNote;                  // empty once all twelve are in play
+  bool nextJustJoined = false;           // the last note in play joined by mastery, not yet trained
+  MasteryBounds bounds;
 };
 
 // One local calendar day of practice.
@@ -111,6 +129,12 @@ struct ProgressReport {
   std::vector<Confusion> confusions;    // most frequent first, at most confusionsShown
   std::vector<OctaveProgress> octaves;  // octaves ever asked, lowest first
   std::optional<Advice> advice;         // none without records
+  // Training sessions and trials, and pitch tests, among the quizzes and
+  // questions counted above.
+  int trainingSessions = 0;
+  int trainingTrials = 0;
+  int tests = 0;
+  std::optional<TrainingAdvice> trainingAdvice;  // with training only
   PracticeDays days;
   std::optional<TestResult> lastTest;
   // A week or more of practice since the last test (or since the start,
@@ -121,7 +145,9 @@ struct ProgressReport {
 };
 
 // Whether `r` begins a quiz after `previous`: the question number starts
-// again, or the date, time, pace or notes change.
+// again, or the date, time, pace, mode or notes change (the notes in play
+// only between quiz records: a note joins a training session in its
+// course).
 bool startsQuiz(const HistoryRecord& r, const HistoryRecord& previous);
 
 // The figures gathered as the records come, one after the other, in
@@ -148,7 +174,8 @@ class ProgressTally {
   static constexpr std::size_t maxNoteCounts = 256;
   static constexpr std::size_t maxOtherAnswers = 4096;
 
-  explicit ProgressTally(int today) : today_(today) {}
+  explicit ProgressTally(int today, const MasteryBounds& mastery = {})
+      : today_(today), mastery_(mastery), carry_(mastery) {}
   void add(const HistoryRecord& record);
   ProgressReport report();
 
@@ -159,12 +186,17 @@ class ProgressTally {
   using QuizKey = std::tuple<std::string, std::string, std::uint64_t>;
   using KeyedQuiz = std::pair<QuizKey, NoteTallies>;
   void endQuiz();
+  void addTrainingStanding(ProgressReport& report) const;
 
   int today_;
+  MasteryBounds mastery_;
+  // Each note's last window of training trials (the training's own
+  // carry-over): mastery and the median time, in bounded memory.
+  TrainingCarryOver carry_;
   ProgressReport report_;
   // The quiz being read: what tells its next record from a new quiz's.
   bool inQuiz_ = false;
-  std::string date_, time_, pace_, quizNotes_;
+  std::string date_, time_, pace_, quizNotes_, mode_;
   int question_ = 0, day_ = 0, quizQuestions_ = 0;
   NoteTallies quiz_{};
   std::array<NoteProgress, 13> notes_{};

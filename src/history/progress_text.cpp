@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "history/civil_date.h"
@@ -47,10 +48,45 @@ std::string trendLine(const std::vector<std::optional<int>>& trend, TrendStyle s
 
 constexpr std::size_t reportWidth = 80;
 
+// "1.4秒": a median time in seconds, to a tenth; "--" without one.
+std::string secondsField(const std::optional<double>& ms) {
+  if (!ms) return "--";
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f秒", *ms / 1000.0);
+  return text;
+}
+
+// The training's rule, for the details.
+std::string masteryRuleText(const MasteryBounds& b) {
+  char rule[160];
+  std::snprintf(rule, sizeof rule, "習得: 直近 %d 回の練習で %d%% 以上正解、その正解の時間の中央値が %.1f 秒以内",
+                b.window, static_cast<int>(std::lround(b.minimumRate * 100)), b.maximumMedianMs / 1000.0);
+  return wrappedText(rule, reportWidth, "", "  ");
+}
+
+// The advice of the training's mastery rule: what the next session adds.
+std::string trainingAdviceWhat(const TrainingAdvice& a) {
+  if (a.nextJustJoined)
+    return "練習中の音はすべて習得しました。次の vorna --train で " + a.nextNote + " が加わります。";
+  if (a.notMastered.empty()) return "12 音すべてを習得しました。vorna --test で確かめましょう。";
+  std::string what = "練習中 " + std::to_string(a.notesInPlay) + " 音のうち未習得";
+  if (a.notMastered.size() <= 4) {
+    std::string names;
+    for (const std::string& n : a.notMastered) names += (names.empty() ? "" : "・") + n;
+    what += ": " + names + "。";
+  } else {
+    what += " " + std::to_string(a.notMastered.size()) + " 音。";
+  }
+  if (!a.nextNote.empty()) what += "そろうと次の音 " + a.nextNote + " が加わります。";
+  return what;
+}
+
 // The advice, wrapped to the report's width under its heading.
-std::string adviceText(const Advice& a) {
+std::string adviceText(const Advice& a, const std::optional<TrainingAdvice>& training) {
   std::string what;
-  if (a.quizzes < adviceQuizzes) {
+  if (training) {
+    what = trainingAdviceWhat(*training);
+  } else if (a.quizzes < adviceQuizzes) {
     what = "出音数 " + a.notes + " の記録はまだ " + std::to_string(a.quizzes) + " 回（正解率 " +
            std::to_string(a.rate) + "%）です。" + std::to_string(adviceQuizzes) +
            " 回たまると、次に加える音をおすすめします。";
@@ -120,6 +156,12 @@ std::string daysDetails(const ProgressReport& report) {
 std::string progressText(const ProgressReport& report, TrendStyle trend, ReportPart part) {
   std::string out = "練習の記録: " + std::to_string(report.quizzes) + " 回 " + std::to_string(report.questions) +
                     " 問（" + report.firstDate + " から " + report.lastDate + " まで）\n";
+  if (report.trainingSessions > 0) {
+    out +=
+        wrappedText("うちトレーニング " + std::to_string(report.trainingSessions) + " 回 " +
+                        std::to_string(report.trainingTrials) + " 試行、テスト " + std::to_string(report.tests) + " 回",
+                    reportWidth, "", "  ");
+  }
   out += daysLine(report);
   if (report.futureQuizzes > 0) {
     out += wrappedText("今日より先の日付の記録 " + std::to_string(report.futureQuizzes) + " 回 " +
@@ -129,11 +171,18 @@ std::string progressText(const ProgressReport& report, TrendStyle trend, ReportP
   out += "\n";
 
   const std::size_t trendLength = report.notes.empty() ? 0 : report.notes.front().trend.size();
+  // With training: each note's median time and mastery by the training's
+  // rule, between the whole and the trend.
+  const bool training = report.trainingTrials > 0;
   out += padded("音階", 6) + rightAligned("直近7日", 12) + " " + rightAligned("直近30日", 12) + " " +
-         rightAligned("全体", 12) + "  最近 " + std::to_string(trendLength) + " 回の推移\n";
+         rightAligned("全体", 12) + (training ? rightAligned("中央値", 8) + rightAligned("習得", 5) : "") + "  最近 " +
+         std::to_string(trendLength) + " 回の推移\n";
   for (const NoteProgress& n : report.notes) {
-    out += padded(n.name, 6) + tallyField(n.last7Days) + " " + tallyField(n.last30Days) + " " + tallyField(n.all) +
-           "  " + trendLine(n.trend, trend) + "\n";
+    out += padded(n.name, 6) + tallyField(n.last7Days) + " " + tallyField(n.last30Days) + " " + tallyField(n.all);
+    if (training)
+      out += rightAligned(secondsField(n.medianMs), 8) +
+             rightAligned(n.mastered ? (*n.mastered ? "済" : "まだ") : "--", 5);
+    out += "  " + trendLine(n.trend, trend) + "\n";
   }
 
   if (part == ReportPart::details) {
@@ -148,7 +197,8 @@ std::string progressText(const ProgressReport& report, TrendStyle trend, ReportP
     out += daysDetails(report);
   }
 
-  if (report.advice) out += "\n" + adviceText(*report.advice);
+  if (report.advice) out += "\n" + adviceText(*report.advice, report.trainingAdvice);
+  if (part == ReportPart::details && report.trainingAdvice) out += masteryRuleText(report.trainingAdvice->bounds);
   if (part == ReportPart::summary) out += "取り違え、オクターブ別、日ごとの記録: vorna --progress --details\n";
   return out;
 }

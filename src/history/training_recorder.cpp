@@ -8,7 +8,7 @@
 
 namespace vorna {
 
-HistoryRecord recordOfTrial(const TrainingTrial& trial) {
+HistoryRecord recordOfTrial(const TrainingTrial& trial, std::string_view mode) {
   HistoryRecord r;
   // No pace: a training trial has none of the quiz's.
   r.notes = std::to_string(trial.notesInPlay);
@@ -17,14 +17,14 @@ HistoryRecord recordOfTrial(const TrainingTrial& trial) {
   r.octave = trial.octave;
   r.typed = toUtf8(trial.typed);
   r.right = trial.right;
-  r.mode = std::string(trainMode);
+  r.mode = std::string(mode);
   r.responseMs = trial.responseMs;
   r.replays = trial.replays;
   r.semitones = trial.semitones;
   return r;
 }
 
-void TrainingRecorder::trialJudged(const TrainingTrial& trial) { records_.push_back(recordOfTrial(trial)); }
+void TrainingRecorder::trialJudged(const TrainingTrial& trial) { records_.push_back(recordOfTrial(trial, mode_)); }
 
 void TrainingRecorder::sessionEnded(const TrialLog&) { flush(); }
 

@@ -1,9 +1,12 @@
 #pragma once
-// Takes the history's records from a training session: one per judged
-// trial (mode "train", with its response time, replays and signed error),
-// handed on together at the end screen, or by the program after a break
-// or an error: every trial done is kept, the session's end or not.
+// Takes the history's records from a training session or a pitch test:
+// one per judged trial (mode "train" or "test", with its response time,
+// replays and signed error), handed on together at the end screen, or by
+// the program after a break or an error: every trial done is kept, the
+// session's end or not.
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "history/history_record.h"
@@ -12,13 +15,14 @@
 
 namespace vorna {
 
-// The record of one trial (date and time left empty).
-HistoryRecord recordOfTrial(const TrainingTrial& trial);
+// The record of one trial (date and time left empty) under the mode given.
+HistoryRecord recordOfTrial(const TrainingTrial& trial, std::string_view mode = trainMode);
 
 class TrainingRecorder : public TrainingObserver {
  public:
-  TrainingRecorder(QuizRecorder::Now now, QuizRecorder::Append append)
-      : now_(std::move(now)), append_(std::move(append)) {}
+  // mode: trainMode for a training session, testMode for a pitch test.
+  TrainingRecorder(QuizRecorder::Now now, QuizRecorder::Append append, std::string_view mode = trainMode)
+      : now_(std::move(now)), append_(std::move(append)), mode_(mode) {}
 
   void trialJudged(const TrainingTrial& trial) override;
   void sessionEnded(const TrialLog& log) override;
@@ -30,6 +34,7 @@ class TrainingRecorder : public TrainingObserver {
  private:
   QuizRecorder::Now now_;
   QuizRecorder::Append append_;
+  std::string mode_;
   std::vector<HistoryRecord> records_;
 };
 

@@ -184,5 +184,67 @@ TEST(PitchTestEndToEnd, QEndsEarlyWithTheResultsAndCtrlCBreaks) {
   EXPECT_EQ(end->status, 0);
 }
 
+// With a history the test's trials are appended with mode "test", and
+// the progress report's details give the last test's result from them.
+TEST(PitchTestEndToEnd, TrialsGoToTheHistoryAndTheReportShowsTheLastTest) {
+  const std::string history = tempPath("pitch_test_e2e", "history.tsv");
+  const std::string report = tempPath("pitch_test_e2e", "report.txt");
+  struct Remove {
+    std::string a, b;
+    ~Remove() {
+      std::filesystem::remove(a);
+      std::filesystem::remove(b);
+    }
+  } remove{history, report};
+  {
+    PtyTerminal::Options o;
+    o.arguments = {"--test"};
+    o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=null", "VORNA_TEST_TRIALS=2", "VORNA_TEST_NOTES=2",
+                     "VORNA_HISTORY=" + history};
+    PtyTerminal t(o);
+    // C and A, each once: "c" is 0 or +3 semitones off, "d" +2 or +5, a
+    // mean of 2.50 either way.
+    for (const char* typed : {"c\r", "d\r"}) {
+      ASSERT_TRUE(t.waitForText(13, "音階は ?")) << screenText(t);
+      t.type(typed);
+      ASSERT_TRUE(t.waitFor([&] { return t.rowText(13).find("音階は ?") == std::string::npos; })) << screenText(t);
+    }
+    ASSERT_TRUE(t.waitForText(1, "テスト結果")) << screenText(t);
+    t.type("x");
+    const std::optional<ExitResult> end = t.waitExit(10s);
+    ASSERT_TRUE(end && end->exited);
+    EXPECT_EQ(end->status, 0);
+  }
+  std::istringstream lines(readFile(history));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 3u) << readFile(history);  // the header and two trials
+  int right = 0;
+  for (std::size_t k = 1; k <= 2; ++k) {
+    std::vector<std::string> f;
+    std::istringstream fields(rows[k]);
+    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    ASSERT_EQ(f.size(), 13u) << rows[k];
+    EXPECT_EQ(f[4], std::to_string(k));
+    EXPECT_EQ(f[7], k == 1 ? "c" : "d");
+    EXPECT_EQ(f[9], "test");
+    right += f[8] == "right" ? 1 : 0;
+  }
+
+  PtyTerminal::Options o;
+  o.environment = {"LANG=C.UTF-8", "VORNA_HISTORY=" + history};
+  o.wrapper = {"sh", "-c", "exec \"$0\" --progress --details"};
+  o.stdoutFile = report;
+  PtyTerminal t(o);
+  const std::optional<ExitResult> end = t.waitExit(10s);
+  ASSERT_TRUE(end && end->exited);
+  EXPECT_EQ(end->status, 0) << t.output();
+  const std::string text = readFile(report);
+  EXPECT_NE(text.find("最後のテスト: "), std::string::npos) << text;
+  EXPECT_NE(text.find("（0 日前） 2 問 " + std::to_string(right * 50) + "%、平均のずれ 2.50 半音"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("テストの記録はまだありません"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace vorna::test

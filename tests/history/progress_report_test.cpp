@@ -383,5 +383,88 @@ TEST(ProgressReport, WeeksOfTheChart) {
   EXPECT_FALSE(report.weeks[24].test);
 }
 
+// Training records: one session however its notes in play grow (F joins
+// in its course), counted beside the quizzes; per note the median time
+// and mastery by the training's rule over its last 20 training trials;
+// and the advice by that rule.
+HistoryRecord trainingTrial(const char* date, const char* notes, int number, const char* note, bool right,
+                            std::int64_t ms) {
+  HistoryRecord r;
+  r.date = date;
+  r.time = "10:00:00";
+  r.notes = notes;
+  r.question = number;
+  r.note = note;
+  r.octave = 3;
+  r.typed = right ? note : "D";
+  r.right = right;
+  r.mode = "train";
+  r.responseMs = ms;
+  r.replays = 0;
+  r.semitones = right ? 0 : 2;
+  return r;
+}
+
+TEST(ProgressReport, TrainingByTheMasteryRule) {
+  std::vector<HistoryRecord> records;
+  addQuiz(records, "2026-02-27", "20:00:00", "2", answersFor("C", 2, 2));
+  // One session of 50 trials: C and A right and quick 20 times each, then
+  // F joins (the notes column goes from 2 to 3) and is missed once.
+  int n = 0;
+  for (int i = 0; i < 20; ++i) {
+    records.push_back(trainingTrial("2026-03-01", "2", ++n, "C", true, 1000 + i));
+    records.push_back(trainingTrial("2026-03-01", "2", ++n, "A", true, i < 10 ? 1500 : 2500));
+  }
+  for (int i = 0; i < 10; ++i) records.push_back(trainingTrial("2026-03-01", "3", ++n, "F", i != 0, 1200));
+  const MasteryBounds bounds;
+  ProgressTally tally(day("2026-03-02"), bounds);
+  for (const HistoryRecord& r : records) tally.add(r);
+  ProgressReport report = tally.report();
+  EXPECT_EQ(report.quizzes, 2) << "the quiz and one training session";
+  EXPECT_EQ(report.trainingSessions, 1);
+  EXPECT_EQ(report.trainingTrials, 50);
+  EXPECT_EQ(report.questions, 52);
+  const NoteProgress* c = noteIn(report, "C");
+  const NoteProgress* a = noteIn(report, "A");
+  const NoteProgress* f = noteIn(report, "F");
+  ASSERT_TRUE(c && a && f);
+  ASSERT_TRUE(c->medianMs && a->medianMs && f->medianMs);
+  EXPECT_DOUBLE_EQ(*c->medianMs, 1009.5);
+  EXPECT_TRUE(*c->mastered);
+  EXPECT_DOUBLE_EQ(*a->medianMs, 2000.0) << "the mean of the middle two, 1500 and 2500";
+  EXPECT_TRUE(*a->mastered) << "at most the bound";
+  EXPECT_FALSE(*f->mastered) << "10 trials of a window of 20";
+  ASSERT_TRUE(report.trainingAdvice);
+  EXPECT_EQ(report.trainingAdvice->notesInPlay, 3);
+  EXPECT_EQ(report.trainingAdvice->notMastered, std::vector<std::string>{"F"});
+  EXPECT_EQ(report.trainingAdvice->nextNote, "B");
+  EXPECT_FALSE(report.trainingAdvice->nextJustJoined);
+
+  // A's last ten slower: no longer mastered under a bound of 1.9 s; and
+  // without F, all mastered, F is the note that joins next.
+  std::vector<HistoryRecord> twoNotes(records.begin(), records.end() - 10);
+  ProgressTally strict(day("2026-03-02"), MasteryBounds{20, 0.9, 1900});
+  for (const HistoryRecord& r : twoNotes) strict.add(r);
+  report = strict.report();
+  EXPECT_FALSE(*noteIn(report, "A")->mastered);
+  EXPECT_EQ(report.trainingAdvice->notMastered, std::vector<std::string>{"A"});
+  EXPECT_EQ(report.trainingAdvice->nextNote, "F");
+  ProgressTally usual(day("2026-03-02"), bounds);
+  for (const HistoryRecord& r : twoNotes) usual.add(r);
+  report = usual.report();
+  EXPECT_TRUE(report.trainingAdvice->nextJustJoined);
+  EXPECT_EQ(report.trainingAdvice->notesInPlay, 3);
+  EXPECT_EQ(report.trainingAdvice->nextNote, "F");
+  EXPECT_TRUE(report.trainingAdvice->notMastered.empty());
+
+  // Without training there is no training advice and no figure of it.
+  ProgressTally quizzes(day("2026-03-02"), bounds);
+  quizzes.add(records.front());
+  report = quizzes.report();
+  EXPECT_FALSE(report.trainingAdvice);
+  EXPECT_FALSE(noteIn(report, "C")->medianMs);
+  EXPECT_EQ(report.trainingSessions, 0);
+}
+
 }  // namespace
 }  // namespace vorna::test

@@ -99,10 +99,19 @@ TEST(ProgressText, TheSummaryFitsEightyByTwentyFour) {
   Advice advice{"11.5", 3, {99999, 9}, 0, 0, "", 8, {}};
   for (int place = 1; place <= 12; ++place) {
     const std::string& name = noteAtTeachingPlace(place);
-    report.notes.push_back({name, {99999, 99}, {99999, 99}, {9999999, 999}, std::vector<std::optional<int>>(10, 55)});
+    report.notes.push_back(
+        {name, {99999, 99}, {99999, 99}, {9999999, 999}, std::vector<std::optional<int>>(10, 55), 99999.0, false});
     advice.belowChance.emplace_back(name, 7);
   }
   report.advice = advice;
+  // With training: its columns, its line under the first and its advice.
+  report.trainingSessions = 99999;
+  report.trainingTrials = 9999999;
+  report.tests = 99999;
+  TrainingAdvice training;
+  training.notesInPlay = 12;
+  for (int place = 1; place <= 12; ++place) training.notMastered.push_back(noteAtTeachingPlace(place));
+  report.trainingAdvice = training;
   report.days = {9999, 999, 9999, {}};
   report.lastTest = TestResult{"2026-12-01", 30, {24, 20}, 0.5};
   report.testDue = true;
@@ -117,6 +126,8 @@ TEST(ProgressText, TheSummaryFitsEightyByTwentyFour) {
     EXPECT_LE(count, 23) << text;
     EXPECT_NE(text.find("\nD#  "), std::string::npos) << "every note's row";
     EXPECT_NE(text.find("D#（7%）"), std::string::npos) << text;
+    EXPECT_NE(text.find("100.0秒 まだ"), std::string::npos) << "the training's columns";
+    EXPECT_NE(text.find("練習中 12 音のうち未習得 12 音。"), std::string::npos) << text;
   }
 }
 
@@ -135,7 +146,7 @@ TEST(ProgressText, QuizzesDatedAfterTodayAreToldUnderTheFirstLine) {
 
 TEST(ProgressText, TrendLines) {
   ProgressReport report;
-  report.notes.push_back({"C", {}, {}, {1, 1}, {0, 12, 13, 49, 50, 89, 90, 99, 100, std::nullopt}});
+  report.notes.push_back({"C", {}, {}, {1, 1}, {0, 12, 13, 49, 50, 89, 90, 99, 100, std::nullopt}, {}, {}});
   // The trend ends the note's row, after two blanks.
   const auto trendOf = [&](TrendStyle style) {
     const std::string text = progressText(report, style, ReportPart::summary);
@@ -155,7 +166,7 @@ TEST(ProgressText, TheTableAsTsv) {
       "A\t9\t8\t89\t18\t15\t83\t18\t15\t83\n"
       "F\t11\t10\t91\t15\t12\t80\t15\t12\t80\n");
   ProgressReport unasked;
-  unasked.notes.push_back({"B", {}, {}, {2, 1}, {}});
+  unasked.notes.push_back({"B", {}, {}, {2, 1}, {}, {}, {}});
   EXPECT_EQ(progressTsv(unasked).substr(progressTsv(unasked).find('\n') + 1), "B\t0\t0\t\t0\t0\t\t2\t1\t50\n");
 }
 

@@ -20,9 +20,9 @@ struct Appended {
   std::vector<std::vector<HistoryRecord>> sessions;
 };
 
-TrainingRecorder recorderInto(Appended& out) {
+TrainingRecorder recorderInto(Appended& out, std::string_view mode = trainMode) {
   return TrainingRecorder([] { return LocalDateTime{2026, 4, 2, 7, 8, 9}; },
-                          [&out](const std::vector<HistoryRecord>& records) { out.sessions.push_back(records); });
+                          [&out](const std::vector<HistoryRecord>& records) { out.sessions.push_back(records); }, mode);
 }
 
 TrainingTrial trialOf(int number, int pc, int answered, int semitones, std::int64_t ms, int replays,
@@ -68,6 +68,26 @@ TEST(TrainingRecorder, ABreakKeepsEveryTrialDone) {
   EXPECT_EQ(out.sessions[0][0].note, "F");
   EXPECT_EQ(out.sessions[0][0].semitones, 5);
   EXPECT_TRUE(isTrainingRecord(out.sessions[0][0]));
+}
+
+TEST(TrainingRecorder, APitchTestsTrialsAreRecordedAsTests) {
+  Appended out;
+  TrainingRecorder recorder = recorderInto(out, testMode);
+  recorder.trialJudged(trialOf(1, 2, 11, -3, 1780, 0, "B", 12));
+  recorder.trialJudged(trialOf(2, 7, 7, 0, 990, 0, "ソ", 12));
+  recorder.sessionEnded(TrialLog{});
+  ASSERT_EQ(out.sessions.size(), 1u);
+  EXPECT_EQ(historyLines(out.sessions[0]),
+            "2026-04-02\t07:08:09\t\t12\t1\tD\t3\tB\twrong\ttest\t1780\t0\t-3\n"
+            "2026-04-02\t07:08:09\t\t12\t2\tG\t3\tソ\tright\ttest\t990\t0\t0\n");
+  // Read back, they are tests, not training: mastery is not carried from them.
+  const HistoryReading reading = readHistory(historyHeaderLine() + historyLines(out.sessions[0]));
+  ASSERT_EQ(reading.records.size(), 2u);
+  EXPECT_EQ(reading.records[0].mode, testMode);
+  EXPECT_FALSE(isTrainingRecord(reading.records[0]));
+  TrainingCarryOver carry(MasteryBounds{});
+  for (const HistoryRecord& r : reading.records) carry.add(r);
+  EXPECT_EQ(carry.start().trialsRead, 0);
 }
 
 // A history of quizzes and two training sessions: C and A mastered by
