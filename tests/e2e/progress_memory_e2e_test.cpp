@@ -79,9 +79,13 @@ TEST(ProgressMemory, AMillionQuestionsInFlatMemory) {
   EXPECT_EQ(few.out.rfind("練習の記録: 50 回 1000 問", 0), 0u) << few.out;
   EXPECT_EQ(many.out.rfind("練習の記録: 50000 回 1000000 問", 0), 0u) << many.out;
   // Whatever the file's length: no more than 2 MiB beside a thousand
-  // questions' peak, and under 16 MiB in all.
+  // questions' peak, and under 16 MiB in all (the sanitizers' own
+  // allocator and shadow memory add their share to any run's peak, so
+  // there the flatness alone is held).
   EXPECT_LT(many.peakKib, few.peakKib + 2048) << few.peakKib << " KiB for 1000 questions";
+#ifndef VORNA_SANITIZED
   EXPECT_LT(many.peakKib, 16 * 1024);
+#endif
   RecordProperty("peak_kib_1000", static_cast<int>(few.peakKib));
   RecordProperty("peak_kib_1000000", static_cast<int>(many.peakKib));
 }

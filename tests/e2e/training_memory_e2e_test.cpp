@@ -53,6 +53,12 @@ StartRun trainingOver(const std::string& history, int trials) {
   const std::string peak = tempPath("training_memory", "peak.txt");
   PtyTerminal::Options o;
   o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=null", "VORNA_HISTORY=" + history};
+#ifdef VORNA_SANITIZED
+  // AddressSanitizer keeps freed memory in quarantine, so a run's peak
+  // grows with what it has ever allocated: without it, the peak is what
+  // the program holds.
+  o.environment.push_back("ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
+#endif
   o.wrapper = {VORNA_PEAK_MEMORY, "sh", "-c", "exec \"$0\" --train >/dev/tty"};
   o.stdoutFile = peak;
   StartRun run;
