@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "console/text_screen.h"
-#include "training/training_session.h"
 #include "training/mastery.h"
 #include "training/training_observer.h"
+#include "training/training_session.h"
 
 namespace vorna::test {
 
