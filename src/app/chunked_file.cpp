@@ -13,7 +13,8 @@
 
 namespace vorna {
 
-ChunkedRead readInChunks(const std::string& path, const std::function<void(std::string_view)>& take) {
+ChunkedRead readInChunks(const std::string& path, const std::function<void(std::string_view)>& take,
+                         const std::function<void(std::size_t)>& sized) {
   ChunkedRead result;
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) {
@@ -26,6 +27,7 @@ ChunkedRead readInChunks(const std::string& path, const std::function<void(std::
     result.error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
     return result;
   }
+  if (sized) sized(static_cast<std::size_t>(st.st_size));
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   std::vector<char> buffer(1 << 16);
   for (;;) {

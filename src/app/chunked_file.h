@@ -2,6 +2,7 @@
 // A file read in chunks of 64 KiB from its descriptor, each handed on as
 // it comes, so that a reader of a long file holds one chunk at a time.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,7 +16,9 @@ struct ChunkedRead {
 };
 
 // A missing file is no error and hands on nothing; a folder, a device or a
-// FIFO is not read (the error says so).
-ChunkedRead readInChunks(const std::string& path, const std::function<void(std::string_view)>& take);
+// FIFO is not read (the error says so). `sized`, when given, is told the
+// file's size before the first chunk.
+ChunkedRead readInChunks(const std::string& path, const std::function<void(std::string_view)>& take,
+                         const std::function<void(std::size_t)>& sized = nullptr);
 
 }  // namespace vorna

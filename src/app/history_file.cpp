@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/chunked_file.h"
 #include "app/history_opening.h"
 #include "platform/system/fd_io.h"
 
@@ -183,28 +184,12 @@ LocalDateTime localDateTimeAt(std::time_t moment) {
 
 FileText readWholeFile(const std::string& path) {
   FileText result;
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) {
-    if (errno != ENOENT) result.error = std::strerror(errno);
-    return result;
-  }
-  result.exists = true;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    result.error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-    return result;
-  }
-  result.text.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = retryOnInterrupt([&] { return ::read(fd.get(), buffer, sizeof buffer); });
-    if (n < 0) {
-      result.error = std::strerror(errno);
-      return result;
-    }
-    if (n == 0) return result;
-    result.text.append(buffer, static_cast<std::size_t>(n));
-  }
+  const ChunkedRead read = readInChunks(
+      path, [&result](std::string_view chunk) { result.text.append(chunk); },
+      [&result](std::size_t size) { result.text.reserve(size); });
+  result.exists = read.exists;
+  result.error = read.error;
+  return result;
 }
 
 }  // namespace vorna

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tone/square_edges.h"
+
 namespace vorna {
 
 SquareSynth::SquareSynth(double sampleRate, double level, std::uint64_t ditherSeed)
@@ -49,22 +51,8 @@ double SquareSynth::nextDither() {
 
 void SquareSynth::renderOne(std::int16_t* out) {
   // The wave's own edges inside this sample period.
-  if (increment_ > 0.0) {
-    double used = 0.0;  // how much of this sample period has been stepped through
-    for (;;) {
-      const double target = phase_ < 0.5 ? 0.5 : 1.0;
-      const double next = phase_ + increment_ * (1.0 - used);
-      if (next < target) {
-        phase_ = next;
-        break;
-      }
-      used += (target - phase_) / increment_;
-      if (used >= 1.0) used = std::nextafter(1.0, 0.0);  // rounding: still inside this period
-      phase_ = target >= 1.0 ? 0.0 : target;
-      addEdge(used, -2.0 * level_);
-      level_ = -level_;
-    }
-  }
+  if (increment_ > 0.0)
+    stepSquarePeriod(phase_, increment_, level_, [this](double used, double delta) { addEdge(used, delta); });
 
   // Emit the sample halfWidth behind: no later edge can touch it any more.
   const std::size_t slot = static_cast<std::size_t>(position_ - BandLimitedStep::halfWidth) & ringMask;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "tone/square_edges.h"
+
 namespace vorna {
 namespace {
 
@@ -144,20 +146,7 @@ double TimbreVoice::nextStepWave() {
   } else {
     // The square's level at this sample: before the onset 0, then +-1.
     naive_[now] = position_ == 0 ? 0.0 : level_;
-    double used = 0.0;
-    for (;;) {
-      const double target = phase_ < 0.5 ? 0.5 : 1.0;
-      const double next = phase_ + increment_ * (1.0 - used);
-      if (next < target) {
-        phase_ = next;
-        break;
-      }
-      used += (target - phase_) / increment_;
-      if (used >= 1.0) used = std::nextafter(1.0, 0.0);
-      phase_ = target >= 1.0 ? 0.0 : target;
-      edge(used, -2.0 * level_);
-      level_ = -level_;
-    }
+    stepSquarePeriod(phase_, increment_, level_, edge);
   }
   // The sample halfWidth behind: no later step touches it any more.
   const std::size_t slot = static_cast<std::size_t>((position_ - BandLimitedStep::halfWidth) & ringMask);

@@ -8,10 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/audio_analysis.h"
@@ -25,19 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double sampleRate = 48000.0;
-
-// The WAV is written in real time: waits until it holds `count` sounds and
-// the last one has been followed by some silence.
-bool waitForSounds(const std::string& wav, std::size_t count) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::vector<std::int16_t> samples = wavFileSamples(wav);
-    const std::vector<SoundStretch> found = soundStretches(samples);
-    if (found.size() >= count && samples.size() > found.back().start + found.back().length + 1000) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
 
 // Semitones above middle C (261.63 Hz) of a sound, to the nearest.
 int semitonesOf(const std::vector<std::int16_t>& samples, const SoundStretch& s) {
@@ -66,18 +51,8 @@ std::vector<std::string> fieldsOf(const std::string& row) {
   return fields;
 }
 
-class TestWav {
- public:
-  TestWav() : path_(tempPath("pitch_test_e2e", "test.wav")) {}
-  ~TestWav() { std::filesystem::remove(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 TEST(PitchTestEndToEnd, NoVerdictUntilTheEndScreenWhoseErrorsAreTheAnswers) {
-  TestWav wav;
+  const TemporaryFile wav("pitch_test_e2e", "test.wav");
   PtyTerminal::Options o;
   o.arguments = {"--test"};
   o.environment = {"VORNA_UNIT_US=0",     "VORNA_AUDIO=wav:" + wav.path(), "VORNA_TEST_TRIALS=4",  "VORNA_TEST_NOTES=2",
@@ -92,7 +67,7 @@ TEST(PitchTestEndToEnd, NoVerdictUntilTheEndScreenWhoseErrorsAreTheAnswers) {
       return t.rowText(1).find("試行 " + std::to_string(trial + 1) + "/4") != std::string::npos &&
              t.rowText(13).find("音階は ?") != std::string::npos;
     })) << screenText(t);
-    ASSERT_TRUE(waitForSounds(wav.path(), 5 * (trial + 1))) << "trial " << trial + 1;
+    ASSERT_TRUE(waitForWavSounds(wav.path(), 5 * (trial + 1))) << "trial " << trial + 1;
     if (trial == 0) {
       EXPECT_EQ(t.rowText(3), "　出音 C A");
       EXPECT_NE(t.rowText(5).find("正誤は最後にまとめて表示します  音色 sine  オクターブ 3"), std::string::npos)

@@ -14,10 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -28,6 +25,7 @@
 #include "support/e2e_steps.h"
 #include "support/pty_terminal.h"
 #include "support/quiz_texts.h"
+#include "support/wav_file.h"
 
 namespace vorna::test {
 namespace {
@@ -82,28 +80,6 @@ test::Draws drawsAfterOpening(std::vector<test::Note>* blips) {
   return draws;
 }
 
-std::vector<std::int16_t> wavSamples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::int16_t> samples;
-  if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-    return samples;
-  // Walk the chunks to "data".
-  std::size_t at = 12;
-  while (at + 8 <= bytes.size()) {
-    std::uint32_t size = 0;
-    std::memcpy(&size, bytes.data() + at + 4, 4);
-    if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
-      const std::size_t end = std::min(bytes.size(), at + 8 + size);
-      samples.resize((end - at - 8) / 2);
-      std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * 2);
-      return samples;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return samples;
-}
-
 // Stretches of sound, quiet stretches shorter than a blip's 80-sample gap
 // taken as part of the sound.
 struct Stretch {
@@ -133,7 +109,7 @@ struct ExpectedSound {
 bool waitForSounds(const std::string& wav, std::size_t count) {
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < deadline) {
-    const std::vector<Stretch> stretches = soundStretches(wavSamples(wav));
+    const std::vector<Stretch> stretches = soundStretches(wavFileSamples(wav));
     if (stretches.size() >= count && stretches.back().silenceAfter >= 100) return true;
     std::this_thread::sleep_for(50ms);
   }
@@ -141,7 +117,7 @@ bool waitForSounds(const std::string& wav, std::size_t count) {
 }
 
 void expectSounds(const std::string& wav, const std::vector<ExpectedSound>& expected) {
-  const std::vector<std::int16_t> samples = wavSamples(wav);
+  const std::vector<std::int16_t> samples = wavFileSamples(wav);
   ASSERT_FALSE(samples.empty()) << "no samples in " << wav;
   const std::vector<Stretch> stretches = soundStretches(samples);
   std::string seen;

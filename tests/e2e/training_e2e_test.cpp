@@ -11,9 +11,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/audio_analysis.h"
@@ -28,37 +26,27 @@ using namespace std::chrono_literals;
 
 constexpr double sampleRate = 48000.0;
 
-// The WAV is written in real time: waits until it holds `count` sounds and
-// the last one has been followed by some silence.
-bool waitForSounds(const std::string& wav, std::size_t count) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::vector<std::int16_t> samples = wavFileSamples(wav);
-    const std::vector<SoundStretch> found = soundStretches(samples);
-    if (found.size() >= count && samples.size() > found.back().start + found.back().length + 1000) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
-
 double frequencyOf(const std::vector<std::int16_t>& samples, const SoundStretch& s) {
   const std::size_t margin = 200;
   if (s.length <= 3 * margin) return 0.0;
   return fittedFrequency(samples.data() + s.start + margin, s.length - 2 * margin, sampleRate);
 }
 
-class TrainingWav {
- public:
-  TrainingWav() : path_(tempPath("training_e2e", "session.wav")) {}
-  ~TrainingWav() { std::filesystem::remove(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+// From the feedback of the first of two trials: its key, the second
+// trial's prompt, a miss ("d" is never in play at first), its key, and
+// the end screen.
+void missTheLastTrial(PtyTerminal& t) {
+  t.type("x");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(15).empty() && t.rowText(13).find("音階は ?") != std::string::npos; }))
+      << screenText(t);
+  t.type("d\r");
+  ASSERT_TRUE(t.waitForText(20, "何かキーを押すと次へ")) << screenText(t);
+  t.type("x");
+  ASSERT_TRUE(t.waitForText(1, "トレーニング結果")) << screenText(t);
+}
 
 TEST(TrainingEndToEnd, AMissIsNamedMeasuredAndPlayedBackAgainstTheRightNote) {
-  TrainingWav wav;
+  const TemporaryFile wav("training_e2e", "session.wav");
   PtyTerminal::Options o;
   o.arguments = {"--train"};
   // The square, whose pitch the edges tell exactly: a session's own
@@ -72,18 +60,18 @@ TEST(TrainingEndToEnd, AMissIsNamedMeasuredAndPlayedBackAgainstTheRightNote) {
   EXPECT_EQ(t.rowText(3), "　出音 C A");
   EXPECT_NE(t.rowText(5).find("C と A の 2 音から始めます"), std::string::npos) << t.rowText(5);
   EXPECT_NE(t.rowText(24).find("Enterだけ:もう一度聞く"), std::string::npos) << t.rowText(24);
-  ASSERT_TRUE(waitForSounds(wav.path(), 5));
+  ASSERT_TRUE(waitForWavSounds(wav.path(), 5));
 
   // A text that names no note is asked again, with the names it could be.
   t.type("h\r");
   EXPECT_TRUE(t.waitForText(15, "音名ではありません（C  F#  Db  ド  レb など）")) << "[" << t.rowText(15) << "]";
   EXPECT_TRUE(t.waitFor([&] { return t.rowText(13) == " 音階は ?"; })) << "[" << t.rowText(13) << "]";
   t.type("\r");  // Enter alone: the note again
-  ASSERT_TRUE(waitForSounds(wav.path(), 6));
+  ASSERT_TRUE(waitForWavSounds(wav.path(), 6));
   // D is not in play: a miss whichever note it was.
   t.type("d\r");
   ASSERT_TRUE(t.waitForText(15, "まちがい")) << screenText(t);
-  ASSERT_TRUE(waitForSounds(wav.path(), 9));
+  ASSERT_TRUE(waitForWavSounds(wav.path(), 9));
   const std::string verdict = t.rowText(15);
   const bool wasC = verdict.find("正しくは C  +2 半音") != std::string::npos;
   const bool wasA = verdict.find("正しくは A  +5 半音") != std::string::npos;
@@ -106,13 +94,7 @@ TEST(TrainingEndToEnd, AMissIsNamedMeasuredAndPlayedBackAgainstTheRightNote) {
   }
 
   // The second trial, another miss, then the end screen.
-  t.type("x");
-  ASSERT_TRUE(t.waitFor([&] { return t.rowText(15).empty() && t.rowText(13).find("音階は ?") != std::string::npos; }))
-      << screenText(t);
-  t.type("d\r");
-  ASSERT_TRUE(t.waitForText(20, "何かキーを押すと次へ")) << screenText(t);
-  t.type("x");
-  ASSERT_TRUE(t.waitForText(1, "トレーニング結果")) << screenText(t);
+  ASSERT_NO_FATAL_FAILURE(missTheLastTrial(t));
   ASSERT_TRUE(t.waitForText(10, "何かキーを押すと終わります")) << screenText(t);
   EXPECT_EQ(t.rowText(3), "　音　　回数　正解率　中央値(ms)　習得");
   int trials = 0;
@@ -159,11 +141,8 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 // its end screen, the next session says it starts from them, and one
 // broken off by CTRL+C keeps the trial it had done.
 TEST(TrainingEndToEnd, TrialsGoToTheHistoryAndTheNextSessionStartsFromThem) {
-  const std::string history = tempPath("training_e2e", "history.tsv");
-  struct Remove {
-    std::string path;
-    ~Remove() { std::filesystem::remove(path); }
-  } remove{history};
+  const TemporaryFile historyFile("training_e2e", "history.tsv");
+  const std::string& history = historyFile.path();
   PtyTerminal::Options o;
   o.arguments = {"--train"};
   o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=null", "VORNA_TRAIN_TRIALS=2", "VORNA_HISTORY=" + history};
@@ -175,13 +154,7 @@ TEST(TrainingEndToEnd, TrialsGoToTheHistoryAndTheNextSessionStartsFromThem) {
     ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == " 音階は ?"; })) << screenText(t);
     t.type("d\r");
     ASSERT_TRUE(t.waitForText(20, "何かキーを押すと次へ")) << screenText(t);
-    t.type("x");
-    ASSERT_TRUE(t.waitFor([&] { return t.rowText(15).empty() && t.rowText(13).find("音階は ?") != std::string::npos; }))
-        << screenText(t);
-    t.type("d\r");
-    ASSERT_TRUE(t.waitForText(20, "何かキーを押すと次へ")) << screenText(t);
-    t.type("x");
-    ASSERT_TRUE(t.waitForText(1, "トレーニング結果")) << screenText(t);
+    ASSERT_NO_FATAL_FAILURE(missTheLastTrial(t));
     // Written when the end screen came up, before its key.
     const std::vector<std::string> lines = linesOfFile(history);
     ASSERT_EQ(lines.size(), 3u) << readFile(history);  // the header and two trials

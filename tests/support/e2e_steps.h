@@ -1,5 +1,5 @@
 #pragma once
-// Small steps the end-to-end tests share: temporary paths, reading a file,
+// Small steps the end-to-end tests share: temporary paths and files, reading a file,
 // answering the closing prompt, looking at the whole screen, the title
 // banner's rows.
 
@@ -24,6 +24,19 @@ inline std::string tempPath(const std::string& area, const std::string& name) {
   return (std::filesystem::temp_directory_path() / ("vorna_" + area + "_" + std::to_string(::getpid()) + "_" + name))
       .string();
 }
+
+// A path from tempPath whose file is removed at destruction.
+class TemporaryFile {
+ public:
+  TemporaryFile(const std::string& area, const std::string& name) : path_(tempPath(area, name)) {}
+  ~TemporaryFile() { std::filesystem::remove(path_); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

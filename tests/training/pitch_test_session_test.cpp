@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/quiz_rig.h"
+#include "support/training_rig.h"
 #include "tone/pitch_table.h"
 #include "training/note_names.h"
 #include "training/pitch_test_results.h"
@@ -24,36 +25,7 @@
 namespace vorna::test {
 namespace {
 
-constexpr std::int64_t stepMs = 700;
-
-class SteppingTime : public TrainingTime {
- public:
-  std::int64_t nowMs() override { return now_ += stepMs; }
-
- private:
-  std::int64_t now_ = 0;
-};
-
-class RecordingObserver : public TrainingObserver {
- public:
-  void trialJudged(const TrainingTrial& trial) override { trials.push_back(trial); }
-  void sessionEnded(const TrialLog& log) override { endedWith = static_cast<int>(log.all().size()); }
-  std::vector<TrainingTrial> trials;
-  int endedWith = -1;
-};
-
-// Every text rows 13 to 20 showed while the test ran, in UTF-8.
-class RowWatcher : public ScreenObserver {
- public:
-  void screenChanged(const TextScreen& screen) override {
-    for (int row = 13; row <= 20; ++row) {
-      std::string text = screen.rowText(row);
-      text.erase(text.find_last_not_of(' ') + 1);
-      if (!text.empty() && (shown.empty() || shown.back() != text)) shown.push_back(text);
-    }
-  }
-  std::vector<std::string> shown;
-};
+constexpr std::int64_t stepMs = SteppingTime::stepMs;
 
 struct PlayedNote {
   int pitchClass;

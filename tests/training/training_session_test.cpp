@@ -13,6 +13,7 @@
 #include "runtime/run_time_error.h"
 #include "runtime/shift_jis.h"
 #include "support/quiz_rig.h"
+#include "support/training_rig.h"
 #include "tone/pitch_table.h"
 #include "training/draw_weights.h"
 #include "training/note_names.h"
@@ -20,42 +21,7 @@
 namespace vorna::test {
 namespace {
 
-constexpr std::int64_t stepMs = 700;
-
-class SteppingTime : public TrainingTime {
- public:
-  std::int64_t nowMs() override { return now_ += stepMs; }
-
- private:
-  std::int64_t now_ = 0;
-};
-
-class RecordingObserver : public TrainingObserver {
- public:
-  void trialJudged(const TrainingTrial& trial) override { trials.push_back(trial); }
-  void sessionEnded(const TrialLog& log) override { endedWith = static_cast<int>(log.all().size()); }
-  std::vector<TrainingTrial> trials;
-  int endedWith = -1;
-};
-
-// Every text rows 13 to 20 showed, in order, in UTF-8 without trailing
-// blanks.
-class RowWatcher : public ScreenObserver {
- public:
-  void screenChanged(const TextScreen& screen) override {
-    for (int row = 13; row <= 20; ++row) {
-      std::string text = screen.rowText(row);
-      text.erase(text.find_last_not_of(' ') + 1);
-      if (!text.empty() && (shown.empty() || shown.back() != text)) shown.push_back(text);
-    }
-  }
-  bool showed(const std::string& text) const {
-    for (const std::string& s : shown)
-      if (s.find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> shown;
-};
+constexpr std::int64_t stepMs = SteppingTime::stepMs;
 
 // The session's draws, followed with the same pure parts: the note by the
 // weights of the trials so far, its octave, then four interference notes.
