@@ -135,7 +135,8 @@ void HistoryFile::appendQuiz(const std::vector<HistoryRecord>& records) noexcept
     bool takenBack = false;
     if (::fstat(fd, &after) == 0 && after.st_size == st.st_size + static_cast<off_t>(written))
       takenBack = ::ftruncate(fd, st.st_size) == 0;
-    if (written > 0 && !takenBack) return fail(reasonOf(error) + " (and the part written could not be taken back)");
+    if (written > 0 && !takenBack)
+      return fail(reasonOf(error) + " (and what was written of it stays: it could not be cut off)");
     fail(reasonOf(error));
   } catch (...) {
     // Only memory can run out here; the quiz goes on without its record.
