@@ -107,6 +107,26 @@ bool startsQuiz(const HistoryRecord& r, const HistoryRecord& previous) {
 const int ProgressTally::firstDayNumber = dayNumberOf({0, 1, 1});
 const int ProgressTally::lastDayNumber = dayNumberOf({9999, 12, 31});
 
+void ResponseTimes::add(std::int64_t ms) {
+  if (ms < 0) return;
+  const double quarters = ms <= 100 ? 0.0 : std::floor(4.0 * std::log2(static_cast<double>(ms) / 100.0));
+  const auto bin = static_cast<std::size_t>(std::min(quarters, static_cast<double>(bins - 1)));
+  ++counts_[bin];
+  ++total_;
+}
+
+std::optional<double> ResponseTimes::medianMs() const {
+  if (total_ == 0) return std::nullopt;
+  const std::uint32_t middle = (total_ + 1) / 2;  // the lower median's place, from 1
+  std::uint32_t seen = 0;
+  std::size_t bin = 0;
+  for (; bin + 1 < bins; ++bin) {
+    seen += counts_[bin];
+    if (seen >= middle) break;
+  }
+  return 100.0 * std::exp2((static_cast<double>(bin) + 0.5) / 4.0);
+}
+
 std::optional<int> Tally::rate() const {
   if (asked == 0) return std::nullopt;
   // As the results table: the single quotient times 100, rounded halves
@@ -147,6 +167,7 @@ void ProgressTally::add(const HistoryRecord& r) {
   if (day_ <= today_ && today_ - day_ < 7 * chartWeeks) {
     WeekProgress& week = weeks_[static_cast<std::size_t>((today_ - day_) / 7)];
     count(week.notes[place], r.right);
+    if (r.responseMs) week.times[place].add(*r.responseMs);
     week.test = week.test || quizIsTest_;
   }
   count(octaves_[static_cast<std::size_t>(r.octave)], r.right);

@@ -112,9 +112,27 @@ inline constexpr int chartWeeks = 26;  // weeks of the chart, the current one la
 
 // One week of the chart: the 7 days ending on a day `weeksAgo` weeks
 // before today.
+// Response times in logarithmic bins, each 2^(1/4) (about 19 %) wider
+// than the one before, from 100 ms up: bin 0 holds everything under
+// 119 ms and the last everything from 86 s on. The median is read as the
+// geometric middle of the bin that holds it, so it is within about 9 % of
+// the true one; 160 bytes however many times are counted.
+class ResponseTimes {
+ public:
+  static constexpr std::size_t bins = 40;
+  void add(std::int64_t ms);
+  std::optional<double> medianMs() const;  // nullopt when nothing was counted
+  std::uint32_t counted() const { return total_; }
+
+ private:
+  std::array<std::uint32_t, bins> counts_{};
+  std::uint32_t total_ = 0;
+};
+
 struct WeekProgress {
-  std::array<Tally, 13> notes{};  // by teaching place, 1..12
-  bool test = false;              // a quiz of mode test that week
+  std::array<Tally, 13> notes{};          // by teaching place, 1..12
+  std::array<ResponseTimes, 13> times{};  // by teaching place; records with a response time
+  bool test = false;                      // a quiz of mode test that week
 };
 
 struct ProgressReport {

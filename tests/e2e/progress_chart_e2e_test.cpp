@@ -1,6 +1,7 @@
 // `vorna --progress --svg FILE`: one self-contained SVG (well-formed XML,
 // no script, no outside resource) with a line per note, the legend's note
-// names, the week of a test marked, Japanese labels; rendered by
+// names, the median response times below (a panel of their own), the
+// week of a test marked, Japanese labels; rendered by
 // rsvg-convert, which fails on an SVG it cannot draw.
 
 #include <gtest/gtest.h>
@@ -27,11 +28,14 @@ TEST(ProgressChart, ASelfContainedSvgThatRenders) {
   const std::string history = tempPath("chart", "history.tsv");
   const std::string svg = tempPath("chart", "chart.svg");
   const std::string png = tempPath("chart", "chart.png");
-  std::ofstream(history, std::ios::binary) << "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\n"
-                                              "2026-03-02\t10:00:00\t5\t2\t1\tC\t3\tC\tright\t\n"
-                                              "2026-03-02\t10:00:00\t5\t2\t2\tA\t3\tC\twrong\t\n"
-                                              "2026-03-20\t10:00:00\t5\t2\t1\tC\t3\tC\tright\ttest\n"
-                                              "2026-03-20\t10:00:00\t5\t2\t2\tA\t3\tA\tright\ttest\n";
+  // Times in the last two weeks only: the first week's have none.
+  std::ofstream(history, std::ios::binary)
+      << "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\tresponse_ms\n"
+         "2026-03-02\t10:00:00\t5\t2\t1\tC\t3\tC\tright\t\t\n"
+         "2026-03-02\t10:00:00\t5\t2\t2\tA\t3\tC\twrong\t\t\n"
+         "2026-03-20\t10:00:00\t5\t2\t1\tC\t3\tC\tright\ttest\t2400\n"
+         "2026-03-20\t10:00:00\t5\t2\t2\tA\t3\tA\tright\ttest\t3100\n"
+         "2026-03-30\t10:00:00\t5\t2\t1\tC\t3\tC\tright\t\t1300\n";
   PtyTerminal::Options o;
   o.environment = {"VORNA_HISTORY=" + history, "LANG=C"};
   const auto clock = fakedClockEnvironment("@2026-03-31 12:00:00");
@@ -45,7 +49,8 @@ TEST(ProgressChart, ASelfContainedSvgThatRenders) {
   EXPECT_EQ(chart.rfind("<?xml", 0), 0u) << chart;
   for (const char* absent : {"<script", "href", "url(", "@import", "<image", "<foreignObject"})
     EXPECT_EQ(chart.find(absent), std::string::npos) << absent;
-  for (const char* present : {"音ごとの正解率", ">C</text>", ">A</text>", ">テスト</text>", "<polyline", "今週"})
+  for (const char* present : {"音ごとの正解率", ">C</text>", ">A</text>", ">テスト</text>", "<polyline", "今週",
+                              "応答時間の中央値", "<path", ">1 秒</text>"})
     EXPECT_NE(chart.find(present), std::string::npos) << present;
   if (found("xmllint")) {
     EXPECT_EQ(std::system(("xmllint --noout '" + svg + "'").c_str()), 0) << "well-formed XML";

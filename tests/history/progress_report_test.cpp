@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -381,6 +385,51 @@ TEST(ProgressReport, WeeksOfTheChart) {
   EXPECT_EQ(report.weeks[25].notes[2].asked, 2);  // A
   EXPECT_TRUE(report.weeks[25].test);
   EXPECT_FALSE(report.weeks[24].test);
+}
+
+// The median response time per note and week, read from logarithmic bins
+// 2^(1/4) wide (about 19 %): within 10 % of the true median. A week whose
+// records have no time (an older file has no such column) has no median.
+TEST(ProgressReport, MedianResponseTimePerWeek) {
+  struct Week {
+    const char* date;
+    std::vector<std::int64_t> times;  // of C's answers; none: no time recorded
+    std::optional<double> median;     // the true (lower) median in ms
+  };
+  const std::vector<Week> weeks = {
+      {"2026-03-30", {900, 1200, 5000}, 1200},        // this week
+      {"2026-03-23", {2500, 400, 3000, 2600}, 2500},  // the lower of the middle two
+      {"2026-03-16", {}, std::nullopt},               // answered, no times
+      {"2026-03-09", {40, 150000, 150000}, 150000},   // beyond the last bin: read as its middle
+  };
+  std::vector<HistoryRecord> records;
+  for (const Week& week : weeks) {
+    const std::size_t from = records.size();
+    const std::size_t count = week.times.empty() ? 2 : week.times.size();
+    addQuiz(records, week.date, "10:00:00", "2", answersFor("C", static_cast<int>(count), 1));
+    for (std::size_t i = 0; i < week.times.size(); ++i) records[from + i].responseMs = week.times[i];
+  }
+  const ProgressReport report = buildProgressReport(records, day("2026-03-30"));
+  for (std::size_t ago = 0; ago < weeks.size(); ++ago) {
+    SCOPED_TRACE(weeks[ago].date);
+    const ResponseTimes& c = report.weeks[chartWeeks - 1 - ago].times[1];
+    const std::optional<double> median = c.medianMs();
+    ASSERT_EQ(median.has_value(), weeks[ago].median.has_value());
+    if (!median) continue;
+    const double truth = std::min(*weeks[ago].median, 100.0 * std::exp2(40 / 4.0));
+    EXPECT_NEAR(*median / truth, 1.0, 0.10);
+  }
+  EXPECT_FALSE(report.weeks[chartWeeks - 1].times[2].medianMs()) << "A was not asked";
+
+  // An older file, without the response_ms column: rates, no times.
+  const HistoryReading old = readHistory(
+      "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\n"
+      "2026-03-30\t10:00:00\t5\t2\t1\tC\t4\tc\tright\n"
+      "2026-03-30\t10:00:00\t5\t2\t2\tC\t4\ta\twrong\n");
+  ASSERT_FALSE(old.headerFault);
+  const ProgressReport oldReport = buildProgressReport(old.records, day("2026-03-30"));
+  EXPECT_EQ(oldReport.weeks[chartWeeks - 1].notes[1].asked, 2);
+  EXPECT_FALSE(oldReport.weeks[chartWeeks - 1].times[1].medianMs());
 }
 
 // Training records: one session however its notes in play grow (F joins
