@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <type_traits>
@@ -55,15 +56,15 @@ FluidLibraryResult load(const std::string& soname, FluidLibrary& library) {
 
 }  // namespace
 
-const FluidLibraryResult& fluidLibrary(const std::string& soname) {
+const FluidLibraryResult& fluidLibrary(std::string_view soname) {
   static std::mutex mutex;
   // Node-based: the entries and libraries stay where they are.
-  static std::map<std::string, std::pair<FluidLibrary, FluidLibraryResult>> loaded;
+  static std::map<std::string, std::pair<FluidLibrary, FluidLibraryResult>, std::less<>> loaded;
   const std::lock_guard lock(mutex);
   auto found = loaded.find(soname);
   if (found == loaded.end()) {
-    found = loaded.try_emplace(soname).first;
-    found->second.second = load(soname, found->second.first);
+    found = loaded.try_emplace(std::string(soname)).first;
+    found->second.second = load(found->first, found->second.first);
   }
   return found->second.second;
 }

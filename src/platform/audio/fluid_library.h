@@ -6,6 +6,7 @@
 // (its handles are opaque), so no header of it is needed to build.
 
 #include <string>
+#include <string_view>
 
 namespace vorna {
 
@@ -45,6 +46,6 @@ inline constexpr const char* fluidLibraryName = "libfluidsynth.so.3";
 // FluidSynth's functions from the library of that name (a test gives
 // another), loaded on the first call for it (thread-safe); the same answer
 // every time after.
-const FluidLibraryResult& fluidLibrary(const std::string& soname = fluidLibraryName);
+const FluidLibraryResult& fluidLibrary(std::string_view soname = fluidLibraryName);
 
 }  // namespace vorna
