@@ -91,6 +91,9 @@ TEST(HistoryFormat, WhatAReaderMeetsInFilesOthersWrote) {
            "2026-03-01\t21:15:09\t5\t3\n" +                               // too few fields
            "2026-03-01\t25:15:09\t5\t3\t8\tA\t4\ta\tright\n" + good,
        {"C", "C"}, {"7 lines are not a record and skipped (the first is line 3)"}},
+      {"an empty date or count of notes in the first record, as the reader's own start has",
+       header + "\t21:15:09\t5\t3\t1\tC\t5\tc\tright\n" + "2026-03-01\t21:15:09\t5\t\t1\tC\t5\tc\tright\n" + good,
+       {"C"}, {"2 lines are not a record and skipped (the first is line 2)"}},
       {"a byte order mark before the header", "\xEF\xBB\xBF" + header + good, {"C"}, {}},
       {"nothing at all", "", {}, {}},
   };
