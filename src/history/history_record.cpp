@@ -270,9 +270,9 @@ bool readRecord(std::string_view line, const ColumnPlaces& places, std::vector<s
   // The record before (its fields already checked) mostly shares the
   // quiz's date and notes; before the first record they are empty, which
   // no record's are.
-  if (value[date].empty() || (value[date] != record.date && !parseIsoDate(value[date])) ||
-      !isClockTime(value[time]) || value[notes].empty() ||
-      (value[notes] != record.notes && !isNotesInPlay(value[notes])) || teachingPlaceOf(value[note]) == 0)
+  if (value[date].empty() || (value[date] != record.date && !parseIsoDate(value[date])) || !isClockTime(value[time]) ||
+      value[notes].empty() || (value[notes] != record.notes && !isNotesInPlay(value[notes])) ||
+      teachingPlaceOf(value[note]) == 0)
     return false;
   if (value[octave].size() != 1 || value[octave][0] < '1' || value[octave][0] > '5') return false;
   if (value[verdict] != rightVerdict && value[verdict] != wrongVerdict) return false;
