@@ -47,16 +47,19 @@ void QuizRecorder::answerJudged(const QuizState& state) {
   playedMs_.reset();
 }
 
-void QuizRecorder::resultsReached(const QuizState&) {
-  if (records_.empty()) return;
-  const LocalDateTime at = now_();
+void stampWithLocalTime(std::vector<HistoryRecord>& records, const LocalDateTime& at) {
   char time[16];
   std::snprintf(time, sizeof time, "%02d:%02d:%02d", at.hour, at.minute, at.second);
   const std::string date = isoDateText({at.year, at.month, at.day});
-  for (HistoryRecord& r : records_) {
+  for (HistoryRecord& r : records) {
     r.date = date;
     r.time = time;
   }
+}
+
+void QuizRecorder::resultsReached(const QuizState&) {
+  if (records_.empty()) return;
+  stampWithLocalTime(records_, now_());
   append_(records_);
   records_.clear();
 }

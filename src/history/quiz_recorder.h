@@ -52,4 +52,8 @@ class QuizRecorder : public QuizObserver {
   std::vector<HistoryRecord> records_;
 };
 
+// Gives every record the local date and time `at`: a quiz's or a
+// session's records all carry the moment they were written.
+void stampWithLocalTime(std::vector<HistoryRecord>& records, const LocalDateTime& at);
+
 }  // namespace vorna

@@ -30,14 +30,7 @@ void TrainingRecorder::sessionEnded(const TrialLog&) { flush(); }
 
 void TrainingRecorder::flush() {
   if (records_.empty()) return;
-  const LocalDateTime at = now_();
-  char time[16];
-  std::snprintf(time, sizeof time, "%02d:%02d:%02d", at.hour, at.minute, at.second);
-  const std::string date = isoDateText({at.year, at.month, at.day});
-  for (HistoryRecord& r : records_) {
-    r.date = date;
-    r.time = time;
-  }
+  stampWithLocalTime(records_, now_());
   const std::vector<HistoryRecord> records = std::move(records_);
   records_.clear();
   append_(records);
