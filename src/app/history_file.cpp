@@ -68,6 +68,15 @@ std::string stampOf(const std::vector<HistoryRecord>& records) {
   return stamp;
 }
 
+// What the records of one append are called in the messages about them:
+// a quiz's records, a training session's or a pitch test's trials.
+std::string whatWasWritten(const std::vector<HistoryRecord>& records) {
+  const std::string_view mode = records.empty() ? quizMode : std::string_view(records.front().mode);
+  if (mode == trainMode) return "this training session's trials";
+  if (mode == testMode) return "this pitch test's trials";
+  return "this quiz's records";
+}
+
 }  // namespace
 
 std::string HistoryFile::checkBeforeQuiz() {
@@ -79,10 +88,10 @@ std::string HistoryFile::checkBeforeQuiz() {
 
 void HistoryFile::appendQuiz(const std::vector<HistoryRecord>& records) noexcept {
   try {
-    const auto fail = [this](const std::string& reason) {
+    const auto fail = [this, &records](const std::string& reason) {
       if (!failure_)
-        failure_ = "vorna: the history could not be written to " + path_ + ": " + reason +
-                   "; this quiz's records were not kept";
+        failure_ = "vorna: the history could not be written to " + path_ + ": " + reason + "; " +
+                   whatWasWritten(records) + " were not kept";
     };
     OpenedHistory opened = openHistory(path_, stateFolder_, true);
     if (!opened.refusal.empty()) return fail(opened.refusal);
@@ -147,6 +156,7 @@ void HistoryFile::writeBeside(int folder, const std::string& name, const std::ve
                               const std::string& why) {
   const std::string stamp = stampOf(records);
   const std::string told = "vorna: the history " + path_ + " was not appended to, " + why + ": ";
+  const std::string what = whatWasWritten(records);
   for (int n = 1; n <= 100; ++n) {
     const std::string suffix = "." + stamp + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".tsv";
     const std::string beside = name + suffix;
@@ -156,18 +166,17 @@ void HistoryFile::writeBeside(int folder, const std::string& name, const std::ve
     if (fd.get() < 0 && errno == EEXIST) continue;
     if (fd.get() < 0) break;
     if (writeAll(fd.get(), historyHeaderLine() + historyLines(records))) {
-      if (!failure_) failure_ = told + "this quiz's records were written to " + path_ + suffix + " instead";
+      if (!failure_) failure_ = told + what + " were written to " + path_ + suffix + " instead";
       return;
     }
     const int error = errno;
     ::unlinkat(folder, beside.c_str(), 0);
     if (!failure_)
-      failure_ = told + "nor could this quiz's records be written to " + path_ + suffix + ": " + reasonOf(error) +
+      failure_ = told + "nor could " + what + " be written to " + path_ + suffix + ": " + reasonOf(error) +
                  "; they were not kept";
     return;
   }
-  if (!failure_)
-    failure_ = told + "this quiz's records were not kept: no file could be made beside it: " + reasonOf(errno);
+  if (!failure_) failure_ = told + what + " were not kept: no file could be made beside it: " + reasonOf(errno);
 }
 
 LocalDateTime localDateTimeNow() {

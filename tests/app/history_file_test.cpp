@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,47 @@ TEST(HistoryFile, AFileThatCannotBeWrittenIsKeptAsAFailure) {
     EXPECT_NE(history.failure()->find(path.string()), std::string::npos) << *history.failure();
   }
   EXPECT_EQ(contentOf(fileInTheWay), "x");
+}
+
+// The message after a failed append names what was lost, or where it went
+// instead, in the words of the mode whose records they were.
+TEST(HistoryFile, AFailureIsToldInTheWordsOfTheRecordsMode) {
+  struct Case {
+    const char* mode;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"", "this quiz's records"},
+      {"quiz", "this quiz's records"},
+      {"train", "this training session's trials"},
+      {"test", "this pitch test's trials"},
+  };
+  TempFolder temp;
+  const fs::path folderInTheWay = temp.path() / "folder.tsv";
+  fs::create_directory(folderInTheWay);
+  const fs::path damaged = temp.path() / "damaged.tsv";
+  std::ofstream(damaged, std::ios::binary) << "date,time,pace,notes,question,note,octave,typed,verdict\n";
+  int second = 0;
+  for (const Case& c : cases) {
+    char time[16];
+    std::snprintf(time, sizeof time, "10:00:%02d", second++);
+    std::vector<HistoryRecord> records = quiz(time, {"C", "A"});
+    for (HistoryRecord& r : records) r.mode = c.mode;
+
+    HistoryFile lost(folderInTheWay.string());
+    lost.appendQuiz(records);
+    ASSERT_TRUE(lost.failure().has_value()) << c.mode;
+    EXPECT_NE(lost.failure()->find(std::string("; ") + c.what + " were not kept"), std::string::npos)
+        << c.mode << ": " << *lost.failure();
+
+    HistoryFile beside(damaged.string());
+    beside.appendQuiz(records);
+    ASSERT_TRUE(beside.failure().has_value()) << c.mode;
+    EXPECT_NE(beside.failure()->find(std::string(c.what) + " were written to " + damaged.string() + ".20260301-" +
+                                     std::string(time).erase(2, 1).erase(4, 1) + ".tsv instead"),
+              std::string::npos)
+        << c.mode << ": " << *beside.failure();
+  }
 }
 
 // Where the history cannot be used, at the start (nothing made, nothing
