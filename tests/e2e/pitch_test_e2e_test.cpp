@@ -15,22 +15,13 @@
 #include "support/audio_analysis.h"
 #include "support/e2e_steps.h"
 #include "support/pty_terminal.h"
+#include "support/session_e2e_steps.h"
 #include "support/wav_file.h"
 
 namespace vorna::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr double sampleRate = 48000.0;
-
-// Semitones above middle C (261.63 Hz) of a sound, to the nearest.
-int semitonesOf(const std::vector<std::int16_t>& samples, const SoundStretch& s) {
-  const std::size_t margin = 200;
-  if (s.length <= 3 * margin) return -1000;
-  const double hz = fittedFrequency(samples.data() + s.start + margin, s.length - 2 * margin, sampleRate);
-  return static_cast<int>(std::lround(12.0 * std::log2(hz / 261.6256)));
-}
 
 // Peak over RMS inside a sound (its attack and release left out): about
 // 1.41 for a sine, more for a sawtooth.
@@ -44,6 +35,7 @@ double crestOf(const std::vector<std::int16_t>& samples, const SoundStretch& s) 
   return peak / std::sqrt(sum / static_cast<double>(s.length - 2 * margin));
 }
 
+// The columns of a row of the end screen.
 std::vector<std::string> fieldsOf(const std::string& row) {
   std::istringstream in(row);
   std::vector<std::string> fields;
@@ -85,7 +77,7 @@ TEST(PitchTestEndToEnd, NoVerdictUntilTheEndScreenWhoseErrorsAreTheAnswers) {
   const std::vector<SoundStretch> found = soundStretches(samples);
   ASSERT_EQ(found.size(), 20u);
   std::vector<int> heard;
-  for (int trial = 0; trial < 4; ++trial) heard.push_back(semitonesOf(samples, found[5 * trial + 4]));
+  for (int trial = 0; trial < 4; ++trial) heard.push_back(semitonesOfSound(samples, found[5 * trial + 4]));
   // The test's own timbre, not VORNA_TIMBRE's sawtooth.
   for (const SoundStretch& s : found) EXPECT_NEAR(crestOf(samples, s), std::sqrt(2.0), 0.1);
   const int octaveBase = heard[0] - ((heard[0] % 12) + 12) % 12;
@@ -122,11 +114,7 @@ TEST(PitchTestEndToEnd, NoVerdictUntilTheEndScreenWhoseErrorsAreTheAnswers) {
   }
   EXPECT_NE(t.rowText(8).find("全体 " + std::to_string(wholeRight) + "/4 正解"), std::string::npos) << t.rowText(8);
   EXPECT_NE(t.rowText(9).find("当て推量なら 50%"), std::string::npos) << t.rowText(9);
-  t.type("x");
-  const std::optional<ExitResult> end = t.waitExit(10s);
-  ASSERT_TRUE(end.has_value());
-  EXPECT_TRUE(end->exited);
-  EXPECT_EQ(end->status, 0);
+  ASSERT_NO_FATAL_FAILURE(endWithAKey(t));
 }
 
 TEST(PitchTestEndToEnd, QEndsEarlyWithTheResultsAndCtrlCBreaks) {
@@ -141,36 +129,23 @@ TEST(PitchTestEndToEnd, QEndsEarlyWithTheResultsAndCtrlCBreaks) {
     ASSERT_TRUE(t.waitForText(1, "テスト結果")) << screenText(t);
     EXPECT_TRUE(t.waitForText(3, "試行はありません")) << screenText(t);
     EXPECT_TRUE(t.waitForText(6, "何かキーを押すと終わります")) << screenText(t);
-    t.type("x");
-    const std::optional<ExitResult> end = t.waitExit(10s);
-    ASSERT_TRUE(end.has_value());
-    EXPECT_EQ(end->status, 0);
+    ASSERT_NO_FATAL_FAILURE(endWithAKey(t));
   }
   PtyTerminal::Options o;
   o.arguments = {"--test"};
   o.environment = {"VORNA_AUDIO=null"};
   PtyTerminal t(o);
   ASSERT_TRUE(t.waitForText(13, "音階は ?")) << screenText(t);
-  t.type("\x03");
-  ASSERT_TRUE(t.waitFor([&] { return screenText(t).find("*Break*") != std::string::npos; })) << screenText(t);
-  const std::optional<ExitResult> end = pressKeysUntilExit(t);
-  ASSERT_TRUE(end.has_value());
-  EXPECT_TRUE(end->exited);
-  EXPECT_EQ(end->status, 0);
+  ASSERT_NO_FATAL_FAILURE(breakWithCtrlC(t));
 }
 
 // With a history the test's trials are appended with mode "test", and
 // the progress report's details give the last test's result from them.
 TEST(PitchTestEndToEnd, TrialsGoToTheHistoryAndTheReportShowsTheLastTest) {
-  const std::string history = tempPath("pitch_test_e2e", "history.tsv");
-  const std::string report = tempPath("pitch_test_e2e", "report.txt");
-  struct Remove {
-    std::string a, b;
-    ~Remove() {
-      std::filesystem::remove(a);
-      std::filesystem::remove(b);
-    }
-  } remove{history, report};
+  const TemporaryFile historyFile("pitch_test_e2e", "history.tsv");
+  const TemporaryFile reportFile("pitch_test_e2e", "report.txt");
+  const std::string& history = historyFile.path();
+  const std::string& report = reportFile.path();
   {
     PtyTerminal::Options o;
     o.arguments = {"--test"};
@@ -185,20 +160,13 @@ TEST(PitchTestEndToEnd, TrialsGoToTheHistoryAndTheReportShowsTheLastTest) {
       ASSERT_TRUE(t.waitFor([&] { return t.rowText(13).find("音階は ?") == std::string::npos; })) << screenText(t);
     }
     ASSERT_TRUE(t.waitForText(1, "テスト結果")) << screenText(t);
-    t.type("x");
-    const std::optional<ExitResult> end = t.waitExit(10s);
-    ASSERT_TRUE(end && end->exited);
-    EXPECT_EQ(end->status, 0);
+    ASSERT_NO_FATAL_FAILURE(endWithAKey(t));
   }
-  std::istringstream lines(readFile(history));
-  std::vector<std::string> rows;
-  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  const std::vector<std::string> rows = linesOfFile(history);
   ASSERT_EQ(rows.size(), 3u) << readFile(history);  // the header and two trials
   int right = 0;
   for (std::size_t k = 1; k <= 2; ++k) {
-    std::vector<std::string> f;
-    std::istringstream fields(rows[k]);
-    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    const std::vector<std::string> f = tabFields(rows[k]);
     ASSERT_EQ(f.size(), 13u) << rows[k];
     EXPECT_EQ(f[4], std::to_string(k));
     EXPECT_EQ(f[7], k == 1 ? "c" : "d");

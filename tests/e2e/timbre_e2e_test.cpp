@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "support/faked_clock.h"
 #include "support/pty_terminal.h"
 #include "support/quiz_texts.h"
+#include "support/wav_file.h"
 
 namespace vorna {
 namespace {
@@ -27,22 +28,37 @@ using test::PtyTerminal;
 constexpr double sampleRate = 48000.0;
 constexpr std::size_t samplesPerTick = 80;
 
-std::vector<std::int16_t> wavSamples(const std::string& path) {
-  const std::string bytes = test::readFile(path);
-  std::vector<std::int16_t> samples;
-  std::size_t at = 12;
-  while (at + 8 <= bytes.size()) {
-    std::uint32_t size = 0;
-    std::memcpy(&size, bytes.data() + at + 4, 4);
-    if (bytes.compare(at, 4, "data") == 0) {
-      const std::size_t end = std::min(bytes.size(), at + 8 + size);
-      samples.resize((end - at - 8) / 2);
-      std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * 2);
-      break;
-    }
-    at += 8 + size + (size & 1);
+// The quiz with its clock at seconds 30, its tones to `wav`, in the
+// environment's timbre.
+PtyTerminal::Options quizAtSeconds30(const std::string& wav, const std::vector<std::string>& timbre) {
+  PtyTerminal::Options o;
+  o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav};
+  o.environment.insert(o.environment.end(), timbre.begin(), timbre.end());
+  const auto clock = test::fakedClockEnvironment("@2026-01-01 12:00:30");
+  if (clock) o.environment.insert(o.environment.end(), clock->begin(), clock->end());
+  return o;
+}
+
+// From the opening: 5 questions of 3 notes, and the WAV's samples read
+// again and again (it is written in real time) until `holdsTheNote` finds
+// the first question's note in them, or for 20 s; then CTRL+C and the
+// end, with status 0.
+void pullTheFirstQuestionsNote(PtyTerminal& t, const std::string& wav,
+                               const std::function<bool(const std::vector<std::int16_t>&)>& holdsTheNote,
+                               std::vector<std::int16_t>& samples) {
+  ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
+  t.type("5\r3\r");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == test::answerPrompt; })) << t.dump();
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    samples = test::wavFileSamples(wav);
+    if (holdsTheNote(samples)) break;
+    std::this_thread::sleep_for(50ms);
   }
-  return samples;
+  t.type("\x03");
+  const auto exit = test::pressKeysUntilExit(t);
+  ASSERT_TRUE(exit && exit->exited) << t.dump();
+  EXPECT_EQ(exit->status, 0);
 }
 
 TEST(TimbreEndToEnd, EveryTimbreSoundsTheQuizsNotesInTuneAndAsLoudAsTheSquare) {
@@ -58,28 +74,18 @@ TEST(TimbreEndToEnd, EveryTimbreSoundsTheQuizsNotesInTuneAndAsLoudAsTheSquare) {
     std::vector<test::SoundStretch> stretches;
     std::vector<std::int16_t> samples;
     {
-      PtyTerminal::Options o;
-      o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav, "VORNA_TIMBRE=" + timbre};
-      const auto clock = test::fakedClockEnvironment("@2026-01-01 12:00:30");
-      if (clock) o.environment.insert(o.environment.end(), clock->begin(), clock->end());
-      PtyTerminal t(o);
-      ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
-      t.type("5\r3\r");
-      ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == test::answerPrompt; })) << t.dump();
-      // The WAV is written in real time: until the question's note is in it.
-      const auto deadline = std::chrono::steady_clock::now() + 20s;
-      while (std::chrono::steady_clock::now() < deadline) {
-        samples = wavSamples(wav);
-        stretches = test::soundStretches(samples, 1000, 20);
-        if (stretches.size() >= 8 && samples.size() > stretches[7].start + stretches[7].length + 1000) break;
-        std::this_thread::sleep_for(50ms);
-      }
-      t.type("\x03");
-      const auto exit = test::pressKeysUntilExit(t);
-      ASSERT_TRUE(exit && exit->exited) << t.dump();
-      EXPECT_EQ(exit->status, 0);
+      PtyTerminal t(quizAtSeconds30(wav, {"VORNA_TIMBRE=" + timbre}));
+      // Seven blips and the note, and some silence after it.
+      pullTheFirstQuestionsNote(
+          t, wav,
+          [&](const std::vector<std::int16_t>& heard) {
+            stretches = test::soundStretches(heard, 1000, 20);
+            return stretches.size() >= 8 && heard.size() > stretches[7].start + stretches[7].length + 1000;
+          },
+          samples);
     }
     std::filesystem::remove(wav);
+    if (HasFatalFailure()) return;
     ASSERT_GE(stretches.size(), 8u);
 
     // Lengths between the attack's and the release's middles: within a few
@@ -148,37 +154,25 @@ TEST(TimbreEndToEnd, GmPlaysTheQuestionsNoteInTuneThroughFluidSynth) {
   std::vector<std::int16_t> samples;
   std::size_t onset = 0;
   {
-    PtyTerminal::Options o;
-    o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav, "VORNA_TIMBRE=gm:34",
-                     std::string("VORNA_SOUNDFONT=") + font};
-    const auto clock = test::fakedClockEnvironment("@2026-01-01 12:00:30");
-    if (clock) o.environment.insert(o.environment.end(), clock->begin(), clock->end());
-    PtyTerminal t(o);
+    PtyTerminal t(quizAtSeconds30(wav, {"VORNA_TIMBRE=gm:34", std::string("VORNA_SOUNDFONT=") + font}));
     if (t.waitExit(2s)) {
       std::filesystem::remove(wav);
       if (t.output().find("libfluidsynth3") != std::string::npos) GTEST_SKIP() << t.output();
       FAIL() << t.output();
     }
-    ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
-    t.type("5\r3\r");
-    ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == test::answerPrompt; })) << t.dump();
-    // Until the question's note is in the file: the last start of a sound
-    // after 100 ms of silence (an instrument's release is long, its wave
-    // near zero for many samples: no stretches of sound by level), and the
-    // note's 262 ticks after it.
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      samples = wavSamples(wav);
-      onset = lastOnsetAfterSilence(samples);
-      if (onset > 0 && samples.size() > onset + 262 * samplesPerTick + 4800) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    t.type("\x03");
-    const auto exit = test::pressKeysUntilExit(t);
-    ASSERT_TRUE(exit && exit->exited) << t.dump();
-    EXPECT_EQ(exit->status, 0);
+    // The last start of a sound after 100 ms of silence (an instrument's
+    // release is long, its wave near zero for many samples: no stretches
+    // of sound by level), and the note's 262 ticks after it.
+    pullTheFirstQuestionsNote(
+        t, wav,
+        [&](const std::vector<std::int16_t>& heard) {
+          onset = lastOnsetAfterSilence(heard);
+          return onset > 0 && heard.size() > onset + 262 * samplesPerTick + 4800;
+        },
+        samples);
   }
   std::filesystem::remove(wav);
+  if (HasFatalFailure()) return;
   ASSERT_GT(onset, 0u);
   ASSERT_GE(samples.size(), onset + 262 * samplesPerTick);
   // Past the attack, to the end of its ticks.

@@ -1,36 +1,29 @@
 // A short training session through the real program in a pseudo-terminal,
 // the tones written to a WAV file: the screen of a trial, a replay, the
-// refusal of a text that names no note, the
-// feedback of a miss on the screen and in the sound (the right note, the
-// typed one at its octave, the right one again), the end screen and the
-// end.
-
-#include <unistd.h>
+// refusal of a text that names no note, the feedback of a miss on the
+// screen and in the sound (the right note, the typed one at its octave,
+// the right one again), the end screen and the end; the trials in the
+// history; and a note that joins once the notes in play are mastered.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "support/audio_analysis.h"
 #include "support/e2e_steps.h"
 #include "support/pty_terminal.h"
+#include "support/session_e2e_steps.h"
 #include "support/wav_file.h"
 
 namespace vorna::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr double sampleRate = 48000.0;
-
-double frequencyOf(const std::vector<std::int16_t>& samples, const SoundStretch& s) {
-  const std::size_t margin = 200;
-  if (s.length <= 3 * margin) return 0.0;
-  return fittedFrequency(samples.data() + s.start + margin, s.length - 2 * margin, sampleRate);
-}
 
 // From the feedback of the first of two trials: its key, the second
 // trial's prompt, a miss ("d" is never in play at first), its key, and
@@ -83,13 +76,13 @@ TEST(TrainingEndToEnd, AMissIsNamedMeasuredAndPlayedBackAgainstTheRightNote) {
   const std::vector<std::int16_t> samples = wavFileSamples(wav.path());
   const std::vector<SoundStretch> found = soundStretches(samples);
   ASSERT_EQ(found.size(), 9u);
-  const double note = frequencyOf(samples, found[4]);
+  const double note = frequencyOfSound(samples, found[4]);
   ASSERT_GT(note, 0.0);
   // D in the note's octave: two semitones above C, seven below A.
   const double typed = note * std::pow(2.0, (wasC ? 2.0 : -7.0) / 12.0);
   const double expected[] = {note, note, typed, note};  // the replay, then right, typed, right
   for (std::size_t k = 0; k < 4; ++k) {
-    const double hz = frequencyOf(samples, found[5 + k]);
+    const double hz = frequencyOfSound(samples, found[5 + k]);
     EXPECT_LT(std::abs(centsBetween(hz, expected[k])), 10.0) << "sound " << 5 + k << ": " << hz << " Hz";
   }
 
@@ -107,34 +100,7 @@ TEST(TrainingEndToEnd, AMissIsNamedMeasuredAndPlayedBackAgainstTheRightNote) {
   }
   EXPECT_EQ(trials, 2);
   EXPECT_NE(t.rowText(8).find("次の一歩: "), std::string::npos) << screenText(t);
-  t.type("x");
-  const std::optional<ExitResult> end = t.waitExit(10s);
-  ASSERT_TRUE(end.has_value());
-  EXPECT_TRUE(end->exited);
-  EXPECT_EQ(end->status, 0);
-}
-
-std::vector<std::string> linesOfFile(const std::string& path) {
-  std::vector<std::string> lines;
-  std::string text = readFile(path);
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return lines;
-}
-
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t tab = line.find('\t', at);
-    fields.push_back(line.substr(at, tab - at));
-    if (tab == std::string::npos) return fields;
-    at = tab + 1;
-  }
+  ASSERT_NO_FATAL_FAILURE(endWithAKey(t));
 }
 
 // With a history: a session's trials are appended as training records at
@@ -161,7 +127,7 @@ TEST(TrainingEndToEnd, TrialsGoToTheHistoryAndTheNextSessionStartsFromThem) {
     EXPECT_EQ(lines[0],
               "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\tresponse_ms\treplays\tsemitones");
     for (int k = 1; k <= 2; ++k) {
-      const std::vector<std::string> f = fieldsOf(lines[static_cast<std::size_t>(k)]);
+      const std::vector<std::string> f = tabFields(lines[static_cast<std::size_t>(k)]);
       ASSERT_EQ(f.size(), 13u) << lines[static_cast<std::size_t>(k)];
       EXPECT_EQ(f[3], "2");
       EXPECT_EQ(f[4], std::to_string(k));
@@ -175,10 +141,7 @@ TEST(TrainingEndToEnd, TrialsGoToTheHistoryAndTheNextSessionStartsFromThem) {
       EXPECT_EQ(f[11], k == 1 ? "1" : "0");
       EXPECT_EQ(f[12], f[5] == "C" ? "+2" : "+5");  // D typed: two above C, five above A the shorter way
     }
-    t.type("x");
-    const std::optional<ExitResult> end = t.waitExit(10s);
-    ASSERT_TRUE(end && end->exited);
-    EXPECT_EQ(end->status, 0);
+    ASSERT_NO_FATAL_FAILURE(endWithAKey(t));
   }
   {
     PtyTerminal t(o);
@@ -187,13 +150,10 @@ TEST(TrainingEndToEnd, TrialsGoToTheHistoryAndTheNextSessionStartsFromThem) {
         << t.rowText(5);
     t.type("c\r");
     ASSERT_TRUE(t.waitForText(20, "何かキーを押すと次へ")) << screenText(t);
-    t.type("\x03");
-    ASSERT_TRUE(t.waitFor([&] { return screenText(t).find("*Break*") != std::string::npos; })) << screenText(t);
-    const std::optional<ExitResult> end = pressKeysUntilExit(t);
-    ASSERT_TRUE(end && end->exited);
+    ASSERT_NO_FATAL_FAILURE(breakWithCtrlC(t));
     const std::vector<std::string> lines = linesOfFile(history);
     ASSERT_EQ(lines.size(), 4u) << readFile(history);
-    const std::vector<std::string> f = fieldsOf(lines[3]);
+    const std::vector<std::string> f = tabFields(lines[3]);
     ASSERT_EQ(f.size(), 13u) << lines[3];
     EXPECT_EQ(f[4], "1");
     EXPECT_EQ(f[7], "c");
@@ -206,12 +166,100 @@ TEST(TrainingEndToEnd, CtrlCBreaksAsInTheQuiz) {
   o.arguments = {"--train"};
   PtyTerminal t(o);
   ASSERT_TRUE(t.waitForText(13, "音階は ?")) << screenText(t);
-  t.type("\x03");
-  ASSERT_TRUE(t.waitFor([&] { return screenText(t).find("*Break*") != std::string::npos; })) << screenText(t);
-  const std::optional<ExitResult> end = pressKeysUntilExit(t);
-  ASSERT_TRUE(end.has_value());
-  EXPECT_TRUE(end->exited);
-  EXPECT_EQ(end->status, 0);
+  ASSERT_NO_FATAL_FAILURE(breakWithCtrlC(t));
+}
+
+// A history in which C and A, the first two notes of the teaching order,
+// each lack one right, fast answer of mastery: once the session has
+// answered both right, and not before, F joins, the screen says so and
+// why, and F is drawn in the trials after. Every note is answered by its
+// pitch in the WAV.
+TEST(TrainingEndToEnd, MasteringTheNotesInPlayAddsTheNextOfTheTeachingOrder) {
+  const TemporaryFile historyFile("training_e2e", "nearly_mastered.tsv");
+  std::filesystem::copy_file(std::string(VORNA_SOURCE_DIR) + "/tests/e2e/fixtures/nearly_mastered.tsv",
+                             historyFile.path());
+  const TemporaryFile wav("training_e2e", "joining.wav");
+  PtyTerminal::Options o;
+  o.arguments = {"--train"};
+  o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav.path(), "VORNA_TRAIN_TRIALS=40", "VORNA_TIMBRE=square",
+                   "VORNA_HISTORY=" + historyFile.path()};
+  PtyTerminal t(o);
+  ASSERT_TRUE(t.waitForText(13, "音階は ?")) << screenText(t);
+  EXPECT_NE(t.rowText(5).find("記録から再開: 練習 38 回の各音の直近を引き継ぎ、2 音から始めます"), std::string::npos)
+      << t.rowText(5);
+
+  const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  std::set<std::string> answered;
+  int joinedAt = 0;  // the trial after whose answer F joined
+  bool heardF = false;
+  int trial = 0;
+  while (!heardF) {
+    ++trial;
+    // Two notes at half the draw at least until both are answered, then F
+    // at more than half: 40 trials leave no real chance of a miss.
+    ASSERT_LE(trial, 40) << "answered " << answered.size() << " notes, F joined after trial " << joinedAt;
+    ASSERT_TRUE(t.waitFor([&] {
+      return t.rowText(1).find("試行 " + std::to_string(trial) + "/40") != std::string::npos &&
+             t.rowText(13).find("音階は ?") != std::string::npos;
+    })) << screenText(t);
+    // Four interference notes and the note, a trial; right answers sound
+    // nothing more.
+    ASSERT_TRUE(waitForWavSounds(wav.path(), 5 * static_cast<std::size_t>(trial))) << "trial " << trial;
+    const std::vector<std::int16_t> samples = wavFileSamples(wav.path());
+    const std::vector<SoundStretch> found = soundStretches(samples);
+    ASSERT_EQ(found.size(), 5 * static_cast<std::size_t>(trial)) << "trial " << trial;
+    const int semitones = semitonesOfSound(samples, found.back());
+    ASSERT_GT(semitones, -1000) << "trial " << trial;
+    const std::string note = names[((semitones % 12) + 12) % 12];
+    if (joinedAt == 0) {
+      ASSERT_TRUE(note == "C" || note == "A") << "trial " << trial << ": " << note;
+    } else {
+      ASSERT_TRUE(note == "C" || note == "A" || note == "F") << "trial " << trial << ": " << note;
+    }
+    t.type(note + "\r");
+    ASSERT_TRUE(t.waitForText(20, "何かキーを押すと次へ")) << screenText(t);
+    EXPECT_NE(t.rowText(15).find("正解"), std::string::npos) << "trial " << trial << ": " << t.rowText(15);
+    answered.insert(note);
+    heardF = note == "F";
+    const bool joins = t.rowText(18).find("が加わります") != std::string::npos;
+    if (joins) {
+      // Only once both notes in play have had their last right answer.
+      EXPECT_EQ(joinedAt, 0) << "a second note joined after trial " << trial;
+      EXPECT_EQ(answered, (std::set<std::string>{"C", "A"})) << "trial " << trial;
+      EXPECT_EQ(t.rowText(18), "  出音をすべて習得（直近の正解率と中央値が基準内）: F が加わります");
+      EXPECT_EQ(t.rowText(3), "　出音 C A F");
+      joinedAt = trial;
+    } else if (joinedAt == 0) {
+      EXPECT_LT(answered.size(), 2u) << "both notes answered right, and no note joined: " << screenText(t);
+      EXPECT_EQ(t.rowText(3), "　出音 C A");
+    }
+    t.type("x");
+  }
+  ASSERT_GT(joinedAt, 0);
+
+  // Ended at the next prompt: the end screen has the three notes, and the
+  // history the trials after the join with three notes in play.
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(13).find("音階は ?") != std::string::npos; })) << screenText(t);
+  t.type("q\r");
+  ASSERT_TRUE(t.waitForText(1, "トレーニング結果")) << screenText(t);
+  ASSERT_TRUE(t.waitForText(11, "何かキーを押すと終わります")) << screenText(t);
+  // C and A mastered, F asked once or more and not yet.
+  for (int row = 5; row <= 7; ++row) {
+    const std::string line = t.rowText(row);
+    EXPECT_EQ(line.substr(0, 3), std::string("  ") + (row == 5 ? "C" : row == 6 ? "A" : "F")) << line;
+    EXPECT_NE(line.find("100%"), std::string::npos) << line;
+    EXPECT_NE(line.find(row < 7 ? "習得" : "まだ"), std::string::npos) << line;
+  }
+  const std::vector<std::string> lines = linesOfFile(historyFile.path());
+  ASSERT_EQ(lines.size(), 39u + static_cast<std::size_t>(trial)) << readFile(historyFile.path());
+  for (int k = 1; k <= trial; ++k) {
+    const std::vector<std::string> f = tabFields(lines[38u + static_cast<std::size_t>(k)]);
+    ASSERT_EQ(f.size(), 13u) << lines[38u + static_cast<std::size_t>(k)];
+    EXPECT_EQ(f[3], k <= joinedAt ? "2" : "3") << "trial " << k;
+    EXPECT_EQ(f[8], "right") << "trial " << k;
+  }
+  EXPECT_EQ(tabFields(lines.back())[5], "F");
+  ASSERT_NO_FATAL_FAILURE(endWithAKey(t));
 }
 
 }  // namespace
