@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,58 @@ TEST(ProgressChart, ASelfContainedSvgThatRenders) {
   EXPECT_NE(u.output().find("the chart could not be written to /nonexistent/folder/chart.svg"), std::string::npos)
       << u.output();
   for (const std::string& path : {history, svg, png}) fs::remove(path);
+}
+
+// The README's chart (scripts/progress-chart.sh draws it from the same
+// fixture on the same day): fifteen weeks of training with response times
+// and three tests. Each of its six notes has a line of median times in
+// the lower panel, one point a week it was trained, and the chart renders.
+TEST(ProgressChart, TheFifteenWeeksFixtureHasEachNotesTimesBelowItsRates) {
+  const std::string svg = tempPath("chart", "weeks.svg");
+  const std::string png = tempPath("chart", "weeks.png");
+  PtyTerminal::Options o;
+  o.environment = {"VORNA_HISTORY=" + std::string(VORNA_SOURCE_DIR) + "/tests/history/fixtures/fifteen_weeks.tsv",
+                   "LANG=C", "TZ=UTC"};
+  const auto clock = fakedClockEnvironment("@2026-03-31 12:00:00");
+  ASSERT_TRUE(clock.has_value()) << "libfaketime is missing: scripts/install-deps.sh test installs it";
+  o.environment.insert(o.environment.end(), clock->begin(), clock->end());
+  o.wrapper = {"sh", "-c", "exec \"$0\" --progress --svg " + svg};
+  PtyTerminal t(o);
+  const auto exit = t.waitExit();
+  ASSERT_TRUE(exit && exit->exited);
+  EXPECT_EQ(exit->status, 0) << t.output();
+  const std::string chart = readFile(svg);
+  EXPECT_EQ(chart.find("応答時間の記録はありません"), std::string::npos);
+  int tests = 0;
+  for (std::size_t at = chart.find(">テスト</text>"); at != std::string::npos;
+       at = chart.find(">テスト</text>", at + 1))
+    ++tests;
+  EXPECT_EQ(tests, 3);
+  // The fixture's weeks run Monday to Sunday, with sessions on Monday,
+  // Thursday and Saturday, and the chart's end on today, a Tuesday: each
+  // Monday falls in the chart's week before that of its Thursday. So a note
+  // trained for n of the fixture's weeks (C and A 15, then F, B, E and G
+  // joining every third week) has times in n + 1 weeks of the chart.
+  const struct {
+    const char* note;
+    int weeks;
+  } notes[] = {{"C", 16}, {"A", 16}, {"F", 13}, {"B", 10}, {"E", 7}, {"G", 4}};
+  for (const auto& n : notes) {
+    const std::size_t group = chart.find(std::string("<title>") + n.note + "</title>");
+    ASSERT_NE(group, std::string::npos) << n.note;
+    const std::string line = chart.substr(group, chart.find("</g>", group) - group);
+    const std::size_t d = line.find("<path fill=\"none\" stroke-width=\"2\" d=\"M");
+    ASSERT_NE(d, std::string::npos) << n.note << ": no line of times";
+    const std::string path = line.substr(d, line.find('"', d + 40) - d);
+    // One move, then a line to each later week: no week without times.
+    EXPECT_EQ(static_cast<int>(std::count(path.begin(), path.end(), 'L')), n.weeks - 1) << n.note << ": " << path;
+    EXPECT_EQ(std::count(path.begin(), path.end(), 'M'), 1) << n.note << ": " << path;
+  }
+  if (found("rsvg-convert")) {
+    EXPECT_EQ(std::system(("rsvg-convert '" + svg + "' -o '" + png + "' 2>/dev/null").c_str()), 0) << "renders";
+    EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 1000u);
+  }
+  for (const std::string& path : {svg, png}) fs::remove(path);
 }
 
 }  // namespace
