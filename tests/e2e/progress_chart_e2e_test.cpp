@@ -25,6 +25,37 @@ bool found(const char* program) {
   return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// `vorna --progress --svg SVG` of `history` on 31 March 2026 at noon.
+PtyTerminal::Options chartOf(const std::string& history, const std::string& svg) {
+  PtyTerminal::Options o;
+  o.environment = {"VORNA_HISTORY=" + history, "LANG=C", "TZ=UTC"};
+  const auto clock = fakedClockEnvironment("@2026-03-31 12:00:00");
+  if (clock)
+    o.environment.insert(o.environment.end(), clock->begin(), clock->end());
+  else
+    ADD_FAILURE() << "libfaketime is missing: scripts/install-deps.sh test installs it";
+  o.wrapper = {"sh", "-c", "exec \"$0\" --progress --svg " + svg};
+  return o;
+}
+
+// The program ends with status 0 having written the chart.
+void drawChart(const PtyTerminal::Options& o) {
+  PtyTerminal t(o);
+  const auto exit = t.waitExit();
+  ASSERT_TRUE(exit && exit->exited);
+  EXPECT_EQ(exit->status, 0) << t.output();
+}
+
+// rsvg-convert, which fails on an SVG it cannot draw, draws it.
+void expectItRenders(const std::string& svg, const std::string& png) {
+  if (!found("rsvg-convert")) {
+    ADD_FAILURE() << "rsvg-convert is missing: scripts/install-deps.sh test installs it";
+    return;
+  }
+  EXPECT_EQ(std::system(("rsvg-convert '" + svg + "' -o '" + png + "' 2>/dev/null").c_str()), 0) << "renders";
+  EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 1000u);
+}
+
 TEST(ProgressChart, ASelfContainedSvgThatRenders) {
   const std::string history = tempPath("chart", "history.tsv");
   const std::string svg = tempPath("chart", "chart.svg");
@@ -37,15 +68,8 @@ TEST(ProgressChart, ASelfContainedSvgThatRenders) {
          "2026-03-20\t10:00:00\t5\t2\t1\tC\t3\tC\tright\ttest\t2400\n"
          "2026-03-20\t10:00:00\t5\t2\t2\tA\t3\tA\tright\ttest\t3100\n"
          "2026-03-30\t10:00:00\t5\t2\t1\tC\t3\tC\tright\t\t1300\n";
-  PtyTerminal::Options o;
-  o.environment = {"VORNA_HISTORY=" + history, "LANG=C"};
-  const auto clock = fakedClockEnvironment("@2026-03-31 12:00:00");
-  o.environment.insert(o.environment.end(), clock->begin(), clock->end());
-  o.wrapper = {"sh", "-c", "exec \"$0\" --progress --svg " + svg};
-  PtyTerminal t(o);
-  const auto exit = t.waitExit();
-  ASSERT_TRUE(exit && exit->exited);
-  EXPECT_EQ(exit->status, 0) << t.output();
+  const PtyTerminal::Options o = chartOf(history, svg);
+  ASSERT_NO_FATAL_FAILURE(drawChart(o));
   const std::string chart = readFile(svg);
   EXPECT_EQ(chart.rfind("<?xml", 0), 0u) << chart;
   for (const char* absent : {"<script", "href", "url(", "@import", "<image", "<foreignObject"})
@@ -56,12 +80,7 @@ TEST(ProgressChart, ASelfContainedSvgThatRenders) {
   if (found("xmllint")) {
     EXPECT_EQ(std::system(("xmllint --noout '" + svg + "'").c_str()), 0) << "well-formed XML";
   }
-  if (found("rsvg-convert")) {
-    EXPECT_EQ(std::system(("rsvg-convert '" + svg + "' -o '" + png + "' 2>/dev/null").c_str()), 0) << "renders";
-    EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 1000u);
-  } else {
-    ADD_FAILURE() << "rsvg-convert is missing: scripts/install-deps.sh test installs it";
-  }
+  expectItRenders(svg, png);
   // A chart that cannot be written is an error.
   PtyTerminal::Options bad = o;
   bad.wrapper = {"sh", "-c", "exec \"$0\" --progress --svg /nonexistent/folder/chart.svg"};
@@ -79,19 +98,11 @@ TEST(ProgressChart, ASelfContainedSvgThatRenders) {
 // and three tests. Each of its six notes has a line of median times in
 // the lower panel, one point a week it was trained, and the chart renders.
 TEST(ProgressChart, TheFifteenWeeksFixtureHasEachNotesTimesBelowItsRates) {
-  const std::string svg = tempPath("chart", "weeks.svg");
-  const std::string png = tempPath("chart", "weeks.png");
-  PtyTerminal::Options o;
-  o.environment = {"VORNA_HISTORY=" + std::string(VORNA_SOURCE_DIR) + "/tests/history/fixtures/fifteen_weeks.tsv",
-                   "LANG=C", "TZ=UTC"};
-  const auto clock = fakedClockEnvironment("@2026-03-31 12:00:00");
-  ASSERT_TRUE(clock.has_value()) << "libfaketime is missing: scripts/install-deps.sh test installs it";
-  o.environment.insert(o.environment.end(), clock->begin(), clock->end());
-  o.wrapper = {"sh", "-c", "exec \"$0\" --progress --svg " + svg};
-  PtyTerminal t(o);
-  const auto exit = t.waitExit();
-  ASSERT_TRUE(exit && exit->exited);
-  EXPECT_EQ(exit->status, 0) << t.output();
+  const TemporaryFile svgFile("chart", "weeks.svg");
+  const TemporaryFile pngFile("chart", "weeks.png");
+  const std::string& svg = svgFile.path();
+  ASSERT_NO_FATAL_FAILURE(
+      drawChart(chartOf(std::string(VORNA_SOURCE_DIR) + "/tests/history/fixtures/fifteen_weeks.tsv", svg)));
   const std::string chart = readFile(svg);
   EXPECT_EQ(chart.find("応答時間の記録はありません"), std::string::npos);
   int tests = 0;
@@ -119,11 +130,7 @@ TEST(ProgressChart, TheFifteenWeeksFixtureHasEachNotesTimesBelowItsRates) {
     EXPECT_EQ(static_cast<int>(std::count(path.begin(), path.end(), 'L')), n.weeks - 1) << n.note << ": " << path;
     EXPECT_EQ(std::count(path.begin(), path.end(), 'M'), 1) << n.note << ": " << path;
   }
-  if (found("rsvg-convert")) {
-    EXPECT_EQ(std::system(("rsvg-convert '" + svg + "' -o '" + png + "' 2>/dev/null").c_str()), 0) << "renders";
-    EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 1000u);
-  }
-  for (const std::string& path : {svg, png}) fs::remove(path);
+  expectItRenders(svg, pngFile.path());
 }
 
 }  // namespace
