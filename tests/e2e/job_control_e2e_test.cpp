@@ -123,6 +123,17 @@ void stopAndContinue(PtyTerminal& t, Stop how, const char* where) {
                           << t.dump();
 }
 
+// "n" at the continue prompt: the program ends with status 0, the
+// terminal in the mode it was found in.
+void answerNoAndEnd(PtyTerminal& t) {
+  t.type("n");
+  const auto exit = t.waitExit(10s);
+  ASSERT_TRUE(exit.has_value()) << t.dump();
+  EXPECT_TRUE(exit->exited);
+  EXPECT_EQ(exit->status, 0);
+  EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
+}
+
 TEST(JobControl, StopAndContinueShowTheWholeScreenAgainThroughAWholeQuiz) {
   PtyTerminal::Options o;
   o.jobControl = true;
@@ -141,12 +152,7 @@ TEST(JobControl, StopAndContinueShowTheWholeScreenAgainThroughAWholeQuiz) {
   }
   ASSERT_TRUE(t.waitForText(18, continuePrompt)) << t.dump();
   stopAndContinue(t, Stop::tstpSignal, "continue prompt");
-  t.type("n");
-  auto exit = t.waitExit(10s);
-  ASSERT_TRUE(exit.has_value()) << t.dump();
-  EXPECT_TRUE(exit->exited);
-  EXPECT_EQ(exit->status, 0);
-  EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
+  ASSERT_NO_FATAL_FAILURE(answerNoAndEnd(t));
   EXPECT_NE(t.rowText(18).find(continuePrompt), std::string::npos) << "the results stay on the screen\n" << t.dump();
 }
 
@@ -177,12 +183,7 @@ TEST(JobControl, CtrlZTypedAtALineStopsTheProgramAndNeverReachesTheLine) {
     t.type("\r");
   }
   ASSERT_TRUE(t.waitForText(18, continuePrompt)) << t.dump();
-  t.type("n");
-  auto exit = t.waitExit(10s);
-  ASSERT_TRUE(exit.has_value()) << t.dump();
-  EXPECT_TRUE(exit->exited);
-  EXPECT_EQ(exit->status, 0);
-  EXPECT_TRUE(sameMode(t.currentMode(), t.initialMode()));
+  ASSERT_NO_FATAL_FAILURE(answerNoAndEnd(t));
 }
 
 TEST(JobControl, CtrlZAtTheTerminalStopsTheProgramWhenTheKeysAreRedirected) {
