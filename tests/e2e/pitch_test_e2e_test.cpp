@@ -199,7 +199,9 @@ TEST(PitchTestEndToEnd, TrialsGoToTheHistoryAndTheReportShowsTheLastTest) {
     std::vector<std::string> f;
     std::istringstream fields(rows[k]);
     for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-    ASSERT_EQ(f.size(), 13u) << rows[k];
+    // Fifteen columns, the last (unfinished, a quiz's only) empty.
+    ASSERT_EQ(std::count(rows[k].begin(), rows[k].end(), '\t'), 14) << rows[k];
+    ASSERT_EQ(f.size(), 14u) << rows[k];
     EXPECT_EQ(f[4], std::to_string(k));
     EXPECT_EQ(f[7], k == 1 ? "c" : "d");
     EXPECT_EQ(f[9], "test");
