@@ -322,20 +322,23 @@ ProgressReport ProgressTally::report() {
     report.confusions.push_back({noteAtTeachingPlace(key.first), key.second, times});
   }
 
-  Advice advice;
-  advice.notes = latestNotes_;
-  std::array<Tally, noteNamesFilled + 1> byNote{};
-  for (const KeyedQuiz& quiz : byNoteCount_[latestNotes_]) {
-    ++advice.quizzes;
-    for (int place = 1; place <= noteNamesFilled; ++place) {
-      const Tally& t = quiz.second[static_cast<std::size_t>(place)];
-      byNote[static_cast<std::size_t>(place)].asked += t.asked;
-      byNote[static_cast<std::size_t>(place)].right += t.right;
-      advice.tally.asked += t.asked;
-      advice.tally.right += t.right;
+  // The advice rests on whole quizzes: none when every quiz was cut short.
+  if (latestKey_) {
+    Advice advice;
+    advice.notes = latestNotes_;
+    std::array<Tally, noteNamesFilled + 1> byNote{};
+    for (const KeyedQuiz& quiz : byNoteCount_[latestNotes_]) {
+      ++advice.quizzes;
+      for (int place = 1; place <= noteNamesFilled; ++place) {
+        const Tally& t = quiz.second[static_cast<std::size_t>(place)];
+        byNote[static_cast<std::size_t>(place)].asked += t.asked;
+        byNote[static_cast<std::size_t>(place)].right += t.right;
+        advice.tally.asked += t.asked;
+        advice.tally.right += t.right;
+      }
     }
+    report.advice = adviceFrom(std::move(advice), byNote);
   }
-  report.advice = adviceFrom(std::move(advice), byNote);
 
   // Streaks over the days up to today, in calendar order.
   int run = 0, previous = 0;

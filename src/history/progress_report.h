@@ -161,7 +161,7 @@ struct ProgressReport {
   // counted above.
   int unfinishedQuizzes = 0;
   int unfinishedQuestions = 0;
-  std::optional<Advice> advice;  // none without records
+  std::optional<Advice> advice;  // none without a quiz that was not cut short
   // Training sessions and trials, and pitch tests, among the quizzes and
   // questions counted above.
   int trainingSessions = 0;

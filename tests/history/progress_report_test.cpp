@@ -203,6 +203,22 @@ TEST(ProgressReport, AQuizCutShortCountsPerNoteButNotInTheTrend) {
   EXPECT_EQ(names, (std::vector<std::string>{"sine 1/3", "piano 1/1", "gm:2 1/1", "gm:41 1/1"}));
 }
 
+// A history of quizzes cut short only: their answers are counted, and
+// there is no advice (nor a rate of no answers to give one).
+TEST(ProgressReport, OnlyQuizzesCutShortGiveNoAdvice) {
+  std::vector<HistoryRecord> records;
+  addQuiz(records, "2026-03-01", "10:00:00", "2", answersFor("C", 2, 1));
+  addQuiz(records, "2026-03-01", "10:05:00", "3", answersFor("A", 1, 0));
+  for (HistoryRecord& r : records) r.unfinished = true;
+  const ProgressReport report = buildProgressReport(records, day("2026-03-01"));
+  EXPECT_EQ(report.quizzes, 2);
+  EXPECT_EQ(report.unfinishedQuizzes, 2);
+  EXPECT_EQ(report.unfinishedQuestions, 3);
+  ASSERT_EQ(report.notes.size(), 2u);
+  EXPECT_TRUE(report.notes[0].trend.empty());
+  EXPECT_FALSE(report.advice.has_value());
+}
+
 TEST(ProgressReport, AdviceFromTheLastThreeQuizzesWithTheLatestNotes) {
   struct Quiz {
     const char* notes;
