@@ -25,6 +25,7 @@
 #include "support/faked_clock.h"
 #include "support/pty_terminal.h"
 #include "support/quiz_texts.h"
+#include "support/source_tree.h"
 
 namespace vorna::test {
 namespace {
@@ -306,6 +307,56 @@ TEST(HistoryEndToEnd, AQuizCutShortKeepsItsAnswersMarkedUnfinished) {
       EXPECT_EQ(f[14], "yes");
     }
   }
+}
+
+// A quiz ended by a run-time error keeps its answers too: redirected input
+// that runs out in the middle of the third answer's line (error 62).
+TEST(HistoryEndToEnd, AQuizEndedByARunTimeErrorKeepsItsAnswers) {
+  TempHome home;
+  const fs::path input = home.root() / "keys";
+  // The opening's poll takes the "9" (the pace); then 5 questions, 2 notes.
+  std::ofstream(input, std::ios::binary) << "95\r2\rC\rC\rC";
+  PtyTerminal::Options o;
+  o.environment = home.environment();
+  o.environment.push_back("VORNA_HISTORY=on");
+  o.stdinFile = input.string();
+  PtyTerminal t(o);
+  ASSERT_TRUE(t.waitFor([&] { return screenText(t).find("ERR=62") != std::string::npos; }, 60s)) << t.dump();
+  const auto exit = t.waitExit(30s);
+  ASSERT_TRUE(exit && exit->exited) << t.dump();
+  const std::vector<std::vector<std::string>> records = recordsOf(home.historyFile());
+  ASSERT_EQ(records.size(), 2u) << readFile(home.historyFile());
+  for (const std::vector<std::string>& f : records) {
+    ASSERT_EQ(f.size(), 15u);
+    EXPECT_EQ(f[2], "9");
+    EXPECT_EQ(f[7], "C");
+    EXPECT_EQ(f[14], "yes");
+  }
+}
+
+// The report on a history with quizzes cut short: their count in a line
+// of its own, their answers in the table, and under --details the rate
+// per timbre beside the rate per octave.
+TEST(HistoryEndToEnd, TheReportOnQuizzesCutShort) {
+  TempHome home;
+  const fs::path out = home.root() / "out.txt";
+  PtyTerminal::Options o;
+  o.environment = home.environment();
+  o.environment.push_back("VORNA_HISTORY=" + (sourceDirectory() / "tests/history/fixtures/cut_short.tsv").string());
+  o.wrapper = {"sh", "-c", "exec \"$0\" --progress --details"};
+  o.stdoutFile = out.string();
+  PtyTerminal t(o);
+  const auto exit = t.waitExit();
+  ASSERT_TRUE(exit && exit->exited);
+  EXPECT_EQ(exit->status, 0) << t.output();
+  const std::string report = readFile(out);
+  for (const char* shown :
+       {"練習の記録: 5 回 18 問（2026-03-28 から 2026-03-31 まで）\n",
+        "\nうち中断したクイズ 2 回 3 問（推移とおすすめには数えていません）\n", "    9問  89%  999\n",
+        "\nオクターブ別の正解率                音色別の正解率\n",
+        "\n  O1     3問  67%                     square       5問 100%\n",
+        "\n                                      gm:41        1問 100%\n", "最近 3 回の正解率は 93% です。"})
+    EXPECT_NE(report.find(shown), std::string::npos) << shown << "\n" << report;
 }
 
 // With VORNA_TIMBRE=mix each record names the timbre its note was drawn
