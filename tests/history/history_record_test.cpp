@@ -97,6 +97,12 @@ TEST(HistoryFormat, WhatAReaderMeetsInFilesOthersWrote) {
        header + "\t21:15:09\t5\t3\t1\tC\t5\tc\tright\n" + "2026-03-01\t21:15:09\t5\t\t1\tC\t5\tc\tright\n" + good,
        {"C"}, {"2 lines are not a record and skipped (the first is line 2)"}},
       {"a byte order mark before the header", "\xEF\xBB\xBF" + header + good, {"C"}, {}},
+      {"the timbre and unfinished columns, a value of neither skipped",
+       currentHeader + "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\tquiz\t\t\t\tgm:41\tyes\n" +
+           "2026-03-01\t21:15:09\t5\t3\t2\tA\t5\ta\tright\tquiz\t\t\t\tviolin\tyes\n" +
+           "2026-03-01\t21:15:09\t5\t3\t3\tF\t5\tf\tright\tquiz\t\t\t\tsine\tmaybe\n" +
+           "2026-03-01\t21:15:09\t5\t3\t4\tF\t5\tf\tright\tquiz\t\t\t\t\t\n",
+       {"C", "F"}, {"2 lines are not a record and skipped (the first is line 3)"}},
       {"nothing at all", "", {}, {}},
   };
   // clang-format on
