@@ -219,7 +219,8 @@ bool readLaterColumns(const std::array<std::string_view, columnCount>& value, Hi
     if (!n || *n < -6 || *n > 6) return false;
     r.semitones = static_cast<int>(*n);
   }
-  if (!value[timbre].empty() && !isTimbreName(value[timbre])) return false;
+  // The record before (already checked) mostly shares the timbre.
+  if (!value[timbre].empty() && value[timbre] != r.timbre && !isTimbreName(value[timbre])) return false;
   r.timbre.assign(value[timbre]);
   // "no" as a hand-made file may say it; the writer leaves it empty.
   if (!value[unfinished].empty() && value[unfinished] != unfinishedMark && value[unfinished] != "no") return false;
