@@ -134,7 +134,7 @@ class App {
     if (history_)
       trainingRecorder_.emplace(
           localDateTimeNow, [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); },
-          mode == CommandLine::Mode::test ? testMode : trainMode);
+          mode == CommandLine::Mode::test ? testMode : trainMode, noteTimbres());
   }
 
   int run();
@@ -142,6 +142,12 @@ class App {
  private:
   static std::optional<HistoryFile> openHistory(const Settings& settings);
   std::optional<QuizRecorder> makeRecorder();
+  // The records' timbres, from the machine's sample clock (made after the
+  // recorders: reached only once the quiz runs).
+  NoteTimbreSource noteTimbres();
+  // The answers and trials not handed on yet, kept (a quiz's marked
+  // unfinished); from the quiz's thread at its end, or the signal thread.
+  void keepRecordsSoFar();
   void takeOverConsole();
   void startServices();
   ProgramEnding runQuizToItsEnd();
@@ -222,7 +228,27 @@ std::optional<QuizRecorder> App::makeRecorder() {
   if (!history_) return std::nullopt;
   return std::optional<QuizRecorder>(
       std::in_place, localDateTimeNow,
-      [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); }, steadyMilliseconds);
+      [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); }, steadyMilliseconds,
+      noteTimbres());
+}
+
+NoteTimbreSource App::noteTimbres() {
+  return {[this] { machine_.outside().tones.driver().markNextNote(); },
+          [this]() -> std::string {
+            const std::optional<Timbre> timbre = machine_.outside().tones.driver().markedNoteTimbre();
+            if (!timbre) return {};
+            if (*timbre == Timbre::gm) return "gm:" + std::to_string(settings_.gmProgram);
+            return std::string(timbreName(*timbre));
+          }};
+}
+
+void App::keepRecordsSoFar() {
+  try {
+    if (recorder_) recorder_->handOnUnfinished();
+    if (trainingRecorder_) trainingRecorder_->flush();
+  } catch (...) {
+    // Only memory can run out here; the end goes on without the records.
+  }
 }
 
 void App::takeOverConsole() {
@@ -314,6 +340,9 @@ void App::emergencyEnd() {
     terminal_->restoreMode();
     if (quietStderr_) quietStderr_->restore();
   }
+  // Once the terminal is handed back: what was answered so far is kept,
+  // after any append the quiz's thread has under way.
+  keepRecordsSoFar();
   // The process dies by the signal next: no destructor runs.
   pulseFolder_.remove();
 }
@@ -451,12 +480,9 @@ int App::run() {
     escaped = std::current_exception();
   }
   // A session broken off or failed keeps every trial done (its end
-  // screen has handed them on already).
-  try {
-    if (trainingRecorder_) trainingRecorder_->flush();
-  } catch (...) {
-    // Only memory can run out here; the end goes on without the records.
-  }
+  // screen has handed them on already); a quiz cut short, its answers,
+  // marked unfinished.
+  keepRecordsSoFar();
   queue_.silence();
   if (showsClosingPrompt(ending, flags_.stdinIsConsole, flags_.stdoutIsConsole)) {
     try {

@@ -25,8 +25,8 @@ constexpr std::array usages{
     HelpRow{"vorna --progress", "report on the practice history (VORNA_HISTORY, or the"},
     HelpRow{"", "files named after it, each record counted once); with"},
     HelpRow{"", "--plain digits in the trends, with --tsv the table as"},
-    HelpRow{"", "TSV, with --details the confusions and octaves too, with"},
-    HelpRow{"", "--svg FILE a chart of the rates by week written to FILE"},
+    HelpRow{"", "TSV, with --details the confusions, octaves and timbres,"},
+    HelpRow{"", "with --svg FILE a chart of the rates by week in FILE"},
     HelpRow{"vorna --help", "show this help"},
     HelpRow{"vorna --version", "show the name and version"},
 };

@@ -118,12 +118,15 @@ void HistoryFile::appendQuiz(const std::vector<HistoryRecord>& records) noexcept
           return writeBeside(opened.folder.get(), opened.name, records,
                              "as its header cannot be read (" + *fault + ")");
         // In the file's own columns; training records need its mode
-        // column, or they would read as a quiz's: without it they go
-        // beside it.
-        lines = historyLinesIn(historyHeaderOf(*start), records);
-        if (!lines)
+        // column, or they would read as a quiz's, and the records of a
+        // quiz cut short its unfinished column, or they would read as a
+        // completed quiz's: without it they go beside it.
+        if (const auto lacked = lackedColumn(historyHeaderOf(*start), records))
           return writeBeside(opened.folder.get(), opened.name, records,
-                             "as it was made before training was recorded (its header has no mode column)");
+                             std::string("as it was made before ") +
+                                 (*lacked == "mode" ? "training was" : "quizzes cut short were") +
+                                 " recorded (its header has no " + std::string(*lacked) + " column)");
+        lines = historyLinesIn(historyHeaderOf(*start), records);
       }
       char last = '\n';
       if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') bytes = "\n";

@@ -8,6 +8,7 @@
 #include "history/civil_date.h"
 #include "history/visible_text.h"
 #include "quiz/note_table.h"
+#include "tone/timbre.h"
 
 namespace vorna {
 
@@ -27,17 +28,20 @@ enum Column {
   responseMs,
   replays,
   semitones,
+  timbre,
+  unfinished,
   columnCount
 };
 
 constexpr std::array<std::string_view, columnCount> columnNames = {
-    "date",  "time",    "pace", "notes",       "question", "note",     "octave",
-    "typed", "verdict", "mode", "response_ms", "replays",  "semitones"};
+    "date",    "time", "pace",        "notes",   "question",  "note",   "octave",    "typed",
+    "verdict", "mode", "response_ms", "replays", "semitones", "timbre", "unfinished"};
 // A record needs these; the others may be missing from an older or a
 // hand-made file.
 constexpr std::array<Column, 6> requiredColumns = {date, time, notes, note, octave, verdict};
 
 constexpr std::string_view rightVerdict = "right";
+constexpr std::string_view unfinishedMark = "yes";
 constexpr std::string_view wrongVerdict = "wrong";
 
 // A typed answer in the file: a tab, a line break, a carriage return and
@@ -162,6 +166,20 @@ std::optional<int> positiveWhole(std::string_view t) {
   return value;
 }
 
+// A timbre as the writer names it: a sounding timbre's name, or "gm:N"
+// with a General MIDI program 1..128, as VORNA_TIMBRE numbers them.
+bool isTimbreName(std::string_view t) {
+  for (const Timbre sounding : soundingTimbres)
+    if (t == timbreName(sounding)) return true;
+  if (t.substr(0, 3) != "gm:" || t.size() < 4 || t.size() > 6 || t[3] == '0') return false;
+  int program = 0;
+  for (char c : t.substr(3)) {
+    if (c < '0' || c > '9') return false;
+    program = program * 10 + (c - '0');
+  }
+  return program >= 1 && program <= 128;
+}
+
 std::optional<std::int64_t> wholeFrom(std::string_view t, bool allowSign) {
   bool negative = false;
   if (allowSign && !t.empty() && (t[0] == '+' || t[0] == '-')) {
@@ -201,6 +219,12 @@ bool readLaterColumns(const std::array<std::string_view, columnCount>& value, Hi
     if (!n || *n < -6 || *n > 6) return false;
     r.semitones = static_cast<int>(*n);
   }
+  // The record before (already checked) mostly shares the timbre.
+  if (!value[timbre].empty() && value[timbre] != r.timbre && !isTimbreName(value[timbre])) return false;
+  r.timbre.assign(value[timbre]);
+  // "no" as a hand-made file may say it; the writer leaves it empty.
+  if (!value[unfinished].empty() && value[unfinished] != unfinishedMark && value[unfinished] != "no") return false;
+  r.unfinished = value[unfinished] == unfinishedMark;
   return true;
 }
 
@@ -225,6 +249,8 @@ std::string fieldOf(const HistoryRecord& r, std::size_t column) {
     case responseMs: return optionalText(r.responseMs);
     case replays: return r.replays ? std::to_string(*r.replays) : std::string();
     case semitones: return r.semitones ? optionalText(std::int64_t{*r.semitones}, true) : std::string();
+    case timbre: return r.timbre;
+    case unfinished: return r.unfinished ? std::string(unfinishedMark) : std::string();
     default: return {};
   }
 }
@@ -347,19 +373,29 @@ std::string historyLines(const std::vector<HistoryRecord>& records) {
   return out;
 }
 
+std::optional<std::string_view> lackedColumn(std::string_view headerLine, const std::vector<HistoryRecord>& records) {
+  std::vector<std::string_view> names;
+  splitFields(headerLine, names);
+  const auto has = [&names](Column c) { return std::find(names.begin(), names.end(), columnNames[c]) != names.end(); };
+  const bool hasMode = has(mode), hasUnfinished = has(unfinished);
+  for (const HistoryRecord& r : records) {
+    if (!hasMode && isTrainingRecord(r)) return columnNames[mode];
+    if (!hasUnfinished && r.unfinished) return columnNames[unfinished];
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> historyLinesIn(std::string_view headerLine, const std::vector<HistoryRecord>& records) {
+  if (lackedColumn(headerLine, records)) return std::nullopt;
   std::vector<std::string_view> names;
   splitFields(headerLine, names);
   std::vector<std::size_t> columns;
-  bool hasMode = false;
   for (std::string_view name : names) {
     const auto known = std::find(columnNames.begin(), columnNames.end(), name);
     columns.push_back(static_cast<std::size_t>(known - columnNames.begin()));
-    hasMode = hasMode || known - columnNames.begin() == mode;
   }
   std::string out;
   for (const HistoryRecord& r : records) {
-    if (!hasMode && isTrainingRecord(r)) return std::nullopt;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) out += '\t';
       out += fieldOf(r, columns[i]);

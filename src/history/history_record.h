@@ -50,6 +50,13 @@ struct HistoryRecord {
   std::optional<std::int64_t> responseMs;  // from the note heard to the Enter
   std::optional<int> replays;              // a training trial's replays
   std::optional<int> semitones;            // a training trial's signed error, -5..+6
+  // The timbre the question's note sounded in, as VORNA_TIMBRE names it
+  // ("square", ..., "piano", "gm:N"); for mix the one drawn. Empty: not
+  // known.
+  std::string timbre;
+  // A quiz's record of a quiz cut short (a break, an error, the terminal
+  // gone, an ending signal): the questions answered before its end.
+  bool unfinished = false;
 };
 
 inline constexpr std::string_view quizMode = "quiz";
@@ -68,7 +75,8 @@ int teachingPlaceOf(std::string_view name);
 const std::string& noteAtTeachingPlace(int place);
 
 // "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\t
-// response_ms\treplays\tsemitones\n".
+// response_ms\treplays\tsemitones\ttimbre\tunfinished\n"; unfinished is "yes"
+// on the records of a quiz cut short, empty on every other.
 const std::string& historyHeaderLine();
 
 // The records' lines in the header's columns, each ending in a new line.
@@ -76,10 +84,16 @@ std::string historyLines(const std::vector<HistoryRecord>& records);
 
 // The records' lines in the columns of another header line (a file's own,
 // without its line end): each of its columns in its place, a column this
-// writer does not know left empty. nullopt when the header lacks the
-// mode column and a record is a training one: written there it would
-// read as a quiz's.
+// writer does not know left empty. nullopt when the header lacks a
+// column a record cannot do without (lackedColumn).
 std::optional<std::string> historyLinesIn(std::string_view headerLine, const std::vector<HistoryRecord>& records);
+
+// The column of this writer that a file of that header lacks and one of
+// the records needs, as written there it would read as another kind:
+// "mode" for a training record (it would read as a quiz's), "unfinished"
+// for a quiz cut short (it would read as a completed one). nullopt when
+// the header can take them all.
+std::optional<std::string_view> lackedColumn(std::string_view headerLine, const std::vector<HistoryRecord>& records);
 
 // The first line of a history's start (after a byte order mark, without
 // its line end): the header that historyHeaderFault found readable.

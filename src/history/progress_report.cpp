@@ -13,6 +13,7 @@
 #include "quiz/results.h"
 #include "runtime/shift_jis.h"
 #include "runtime/single.h"
+#include "tone/timbre.h"
 #include "training/note_names.h"
 
 namespace vorna {
@@ -96,12 +97,29 @@ namespace {
 
 bool isQuizMode(const std::string& mode) { return mode.empty() || mode == quizMode; }
 
+constexpr std::size_t gmTimbres = 6;  // where gm:1 stands among the timbres' tallies
+static_assert(soundingTimbres.size() == gmTimbres);
+
+// A checked timbre's place among the tallies; npos for none.
+std::size_t timbreIndex(const std::string& timbre) {
+  if (timbre.empty()) return std::string::npos;
+  for (std::size_t i = 0; i < soundingTimbres.size(); ++i)
+    if (timbre == timbreName(soundingTimbres[i])) return i;
+  if (timbre.rfind("gm:", 0) == 0) return gmTimbres + static_cast<std::size_t>(std::atoi(timbre.c_str() + 3) - 1);
+  return std::string::npos;
+}
+
+std::string timbreAt(std::size_t index) {
+  if (index < gmTimbres) return std::string(timbreName(soundingTimbres[index]));
+  return "gm:" + std::to_string(index - gmTimbres + 1);
+}
+
 }  // namespace
 
 bool startsQuiz(const HistoryRecord& r, const HistoryRecord& previous) {
   if (r.question != 0 && r.question <= previous.question) return true;
   return r.date != previous.date || r.time != previous.time || r.pace != previous.pace || r.mode != previous.mode ||
-         (isQuizMode(r.mode) && r.notes != previous.notes);
+         r.unfinished != previous.unfinished || (isQuizMode(r.mode) && r.notes != previous.notes);
 }
 
 const int ProgressTally::firstDayNumber = dayNumberOf({0, 1, 1});
@@ -138,7 +156,8 @@ std::optional<int> Tally::rate() const {
 void ProgressTally::add(const HistoryRecord& r) {
   // As startsQuiz: a training session whose notes in play grew is one.
   const bool starts = !inQuiz_ || (r.question != 0 && r.question <= question_) || r.date != date_ || r.time != time_ ||
-                      r.pace != pace_ || r.mode != mode_ || (isQuizMode(r.mode) && r.notes != quizNotes_);
+                      r.pace != pace_ || r.mode != mode_ || r.unfinished != quizUnfinished_ ||
+                      (isQuizMode(r.mode) && r.notes != quizNotes_);
   carry_.add(r);
   if (starts) {
     if (inQuiz_) endQuiz();
@@ -148,6 +167,7 @@ void ProgressTally::add(const HistoryRecord& r) {
     pace_ = r.pace;
     quizNotes_ = r.notes;
     mode_ = r.mode;
+    quizUnfinished_ = r.unfinished;
     day_ = dayNumberOf(*parseIsoDate(r.date));
     quizQuestions_ = 0;
     quiz_ = {};
@@ -171,6 +191,7 @@ void ProgressTally::add(const HistoryRecord& r) {
     week.test = week.test || quizIsTest_;
   }
   count(octaves_[static_cast<std::size_t>(r.octave)], r.right);
+  if (const std::size_t timbre = timbreIndex(r.timbre); timbre < timbres_.size()) count(timbres_[timbre], r.right);
   if (quizIsTest_) {
     const int asked = semitoneOf(r.note);
     const int answered = r.right ? asked : semitoneOf(answerAsJudged(r.typed));
@@ -207,11 +228,19 @@ void ProgressTally::endQuiz() {
     report_.futureQuizzes += 1;
     report_.futureQuestions += quizQuestions_;
   }
+  if (quizUnfinished_) {
+    report_.unfinishedQuizzes += 1;
+    report_.unfinishedQuestions += quizQuestions_;
+  }
   const QuizKey key{date_, time_, quizzesRead_++};
-  keepLatest(trend_, key, quiz_, trendQuizzes);
-  if (!latestKey_ || key > *latestKey_) {
-    latestKey_ = key;
-    latestNotes_ = quizNotes_;
+  // A quiz cut short is in neither the trend nor the advice: its rate is
+  // not that of a whole quiz.
+  if (!quizUnfinished_) {
+    keepLatest(trend_, key, quiz_, trendQuizzes);
+    if (!latestKey_ || key > *latestKey_) {
+      latestKey_ = key;
+      latestNotes_ = quizNotes_;
+    }
   }
 
   const int end = secondsOfDay(time_);
@@ -242,6 +271,7 @@ void ProgressTally::endQuiz() {
     lastTestDay_ = day_;
     lastTestKey_ = key;
   }
+  if (quizUnfinished_) return;
   keepLatest(byNoteCount_[quizNotes_], key, quiz_, adviceQuizzes);
   // The latest count used goes last; the least recent beyond the bound is
   // forgotten.
@@ -273,6 +303,8 @@ ProgressReport ProgressTally::report() {
     const Tally& t = octaves_[static_cast<std::size_t>(octave)];
     if (t.asked != 0) report.octaves.push_back({octave, t});
   }
+  for (std::size_t i = 0; i < timbres_.size(); ++i)
+    if (timbres_[i].asked != 0) report.timbres.push_back({timbreAt(i), timbres_[i]});
 
   // Most frequent first; among equals in teaching order, then by the text.
   std::vector<std::pair<std::pair<int, std::string>, int>> confusions(otherConfusions_.begin(), otherConfusions_.end());
@@ -290,20 +322,23 @@ ProgressReport ProgressTally::report() {
     report.confusions.push_back({noteAtTeachingPlace(key.first), key.second, times});
   }
 
-  Advice advice;
-  advice.notes = latestNotes_;
-  std::array<Tally, noteNamesFilled + 1> byNote{};
-  for (const KeyedQuiz& quiz : byNoteCount_[latestNotes_]) {
-    ++advice.quizzes;
-    for (int place = 1; place <= noteNamesFilled; ++place) {
-      const Tally& t = quiz.second[static_cast<std::size_t>(place)];
-      byNote[static_cast<std::size_t>(place)].asked += t.asked;
-      byNote[static_cast<std::size_t>(place)].right += t.right;
-      advice.tally.asked += t.asked;
-      advice.tally.right += t.right;
+  // The advice rests on whole quizzes: none when every quiz was cut short.
+  if (latestKey_) {
+    Advice advice;
+    advice.notes = latestNotes_;
+    std::array<Tally, noteNamesFilled + 1> byNote{};
+    for (const KeyedQuiz& quiz : byNoteCount_[latestNotes_]) {
+      ++advice.quizzes;
+      for (int place = 1; place <= noteNamesFilled; ++place) {
+        const Tally& t = quiz.second[static_cast<std::size_t>(place)];
+        byNote[static_cast<std::size_t>(place)].asked += t.asked;
+        byNote[static_cast<std::size_t>(place)].right += t.right;
+        advice.tally.asked += t.asked;
+        advice.tally.right += t.right;
+      }
     }
+    report.advice = adviceFrom(std::move(advice), byNote);
   }
-  report.advice = adviceFrom(std::move(advice), byNote);
 
   // Streaks over the days up to today, in calendar order.
   int run = 0, previous = 0;

@@ -2,7 +2,10 @@
 // The progress report's figures, from the history's records: per note the
 // questions and the rate over the last 7 days, the last 30 days and in all,
 // and its rate in each of the last quizzes; the answers most often given
-// for another note; the rate per octave; and what to practise next.
+// for another note; the rate per octave and per timbre; and what to
+// practise next. The answers of a quiz cut short (unfinished) count per
+// note, octave and timbre, in the days practised and the confusions, and
+// not in the trend nor the advice, which follow whole quizzes.
 //
 // Rates follow the quiz's results screen: a note's rate is right / asked x
 // 100 in single precision rounded to a whole number, as the results table
@@ -58,6 +61,11 @@ struct Confusion {
 
 struct OctaveProgress {
   int octave = 0;
+  Tally all;
+};
+
+struct TimbreProgress {
+  std::string timbre;  // as the history names it: "square", "gm:41"
   Tally all;
 };
 
@@ -146,7 +154,14 @@ struct ProgressReport {
   std::vector<NoteProgress> notes;      // teaching order, notes ever asked
   std::vector<Confusion> confusions;    // most frequent first, at most confusionsShown
   std::vector<OctaveProgress> octaves;  // octaves ever asked, lowest first
-  std::optional<Advice> advice;         // none without records
+  // Timbres ever recorded, in the setting's order (gm:N by N); records
+  // without one are in none.
+  std::vector<TimbreProgress> timbres;
+  // Quizzes cut short, and their answers, among the quizzes and questions
+  // counted above.
+  int unfinishedQuizzes = 0;
+  int unfinishedQuestions = 0;
+  std::optional<Advice> advice;  // none without a quiz that was not cut short
   // Training sessions and trials, and pitch tests, among the quizzes and
   // questions counted above.
   int trainingSessions = 0;
@@ -163,9 +178,9 @@ struct ProgressReport {
 };
 
 // Whether `r` begins a quiz after `previous`: the question number starts
-// again, or the date, time, pace, mode or notes change (the notes in play
-// only between quiz records: a note joins a training session in its
-// course).
+// again, or the date, time, pace, mode, notes or the unfinished mark
+// change (the notes in play only between quiz records: a note joins a
+// training session in its course).
 bool startsQuiz(const HistoryRecord& r, const HistoryRecord& previous);
 
 // The figures gathered as the records come, one after the other, in
@@ -219,6 +234,9 @@ class ProgressTally {
   NoteTallies quiz_{};
   std::array<NoteProgress, 13> notes_{};
   std::array<Tally, 6> octaves_{};
+  // By timbreIndex: the sounding timbres, then gm:1 .. gm:128.
+  std::array<Tally, 6 + 128> timbres_{};
+  bool quizUnfinished_ = false;
   std::uint64_t quizzesRead_ = 0;
   std::vector<KeyedQuiz> trend_;  // the latest trendQuizzes quizzes, oldest first
   // The latest adviceQuizzes quizzes for each count of notes in play, the

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "history/civil_date.h"
 #include "history/text_wrap.h"
@@ -120,6 +121,24 @@ std::string daysLine(const ProgressReport& report) {
   return wrappedText(line, reportWidth, "", "  ");
 }
 
+// The rate per octave and, where the history names timbres, the rate per
+// timbre beside it.
+std::string octavesAndTimbres(const ProgressReport& report) {
+  std::vector<std::string> left = {"オクターブ別の正解率"};
+  for (const OctaveProgress& o : report.octaves)
+    left.push_back("  O" + std::to_string(o.octave) + " " + tallyField(o.all));
+  std::vector<std::string> right;
+  if (!report.timbres.empty()) right.push_back("音色別の正解率");
+  for (const TimbreProgress& t : report.timbres) right.push_back("  " + padded(t.timbre, 8) + " " + tallyField(t.all));
+  std::string out;
+  for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+    const std::string l = i < left.size() ? left[i] : std::string();
+    out += i < right.size() ? padded(l, 36) + right[i] : l;
+    out += "\n";
+  }
+  return out;
+}
+
 std::string daysDetails(const ProgressReport& report) {
   static const std::array<const char*, 7> weekdays = {"日", "月", "火", "水", "木", "金", "土"};
   std::string out = "\n日ごとの練習（直近 14 日、時間は記録の時刻からの見積もり）\n";
@@ -156,11 +175,23 @@ std::string daysDetails(const ProgressReport& report) {
 std::string progressText(const ProgressReport& report, TrendStyle trend, ReportPart part) {
   std::string out = "練習の記録: " + std::to_string(report.quizzes) + " 回 " + std::to_string(report.questions) +
                     " 問（" + report.firstDate + " から " + report.lastDate + " まで）\n";
+  // Quizzes cut short: a line of their own, but for the summary of a
+  // history with training, which keeps to 80 x 24 by naming their count
+  // on the training's line.
+  const bool cutShort = report.unfinishedQuizzes > 0;
+  const bool cutShortOnTrainingLine = cutShort && report.trainingSessions > 0 && part == ReportPart::summary;
   if (report.trainingSessions > 0) {
-    out +=
-        wrappedText("うちトレーニング " + std::to_string(report.trainingSessions) + " 回 " +
-                        std::to_string(report.trainingTrials) + " 試行、テスト " + std::to_string(report.tests) + " 回",
-                    reportWidth, "", "  ");
+    out += wrappedText(
+        "うちトレーニング " + std::to_string(report.trainingSessions) + " 回 " + std::to_string(report.trainingTrials) +
+            " 試行、テスト " + std::to_string(report.tests) + " 回" +
+            (cutShortOnTrainingLine ? "、中断したクイズ " + std::to_string(report.unfinishedQuizzes) + " 回"
+                                    : std::string()),
+        reportWidth, "", "  ");
+  }
+  if (cutShort && !cutShortOnTrainingLine) {
+    out += wrappedText("うち中断したクイズ " + std::to_string(report.unfinishedQuizzes) + " 回 " +
+                           std::to_string(report.unfinishedQuestions) + " 問（推移とおすすめには数えていません）",
+                       reportWidth, "", "  ");
   }
   out += daysLine(report);
   if (report.futureQuizzes > 0) {
@@ -191,15 +222,15 @@ std::string progressText(const ProgressReport& report, TrendStyle trend, ReportP
     for (const Confusion& c : report.confusions)
       out += "  " + c.heard + " を " + visibleText(c.typed) + " と答えた: " + std::to_string(c.count) + " 回\n";
 
-    out += "\nオクターブ別の正解率\n";
-    for (const OctaveProgress& o : report.octaves)
-      out += "  O" + std::to_string(o.octave) + " " + tallyField(o.all) + "\n";
+    out += "\n" + octavesAndTimbres(report);
     out += daysDetails(report);
   }
 
   if (report.advice) out += "\n" + adviceText(*report.advice, report.trainingAdvice);
   if (part == ReportPart::details && report.trainingAdvice) out += masteryRuleText(report.trainingAdvice->bounds);
-  if (part == ReportPart::summary) out += "取り違え、オクターブ別、日ごとの記録: vorna --progress --details\n";
+  if (part == ReportPart::summary)
+    out += report.timbres.empty() ? "取り違え、オクターブ別、日ごとの記録: vorna --progress --details\n"
+                                  : "取り違え、オクターブ別・音色別、日ごとの記録: vorna --progress --details\n";
   return out;
 }
 

@@ -34,16 +34,31 @@ HistoryRecord recordOfAnswer(const QuizState& state) {
   return r;
 }
 
+std::string markedTimbre(const NoteTimbreSource& source) { return source.timbre ? source.timbre() : std::string(); }
+
+void QuizRecorder::completeTimbre() {
+  if (!records_.empty() && records_.back().timbre.empty()) records_.back().timbre = markedTimbre(timbres_);
+}
+
+void QuizRecorder::questionDrawing(const QuizState&) {
+  std::lock_guard lock(mutex_);
+  completeTimbre();
+  if (timbres_.mark) timbres_.mark();
+}
+
 void QuizRecorder::questionPlayed(const QuizState&) {
+  std::lock_guard lock(mutex_);
   if (steadyMs_) playedMs_ = steadyMs_();
 }
 
 void QuizRecorder::answerJudged(const QuizState& state) {
+  std::lock_guard lock(mutex_);
   // The first answer of a quiz: nothing of an earlier quiz is left over.
   if (state.questionsAsked == Single(0)) records_.clear();
   records_.push_back(recordOfAnswer(state));
   records_.back().question = static_cast<int>(records_.size());
   if (steadyMs_ && playedMs_) records_.back().responseMs = std::max<std::int64_t>(steadyMs_() - *playedMs_, 0);
+  records_.back().timbre = markedTimbre(timbres_);
   playedMs_.reset();
 }
 
@@ -58,10 +73,23 @@ void stampWithLocalTime(std::vector<HistoryRecord>& records, const LocalDateTime
 }
 
 void QuizRecorder::resultsReached(const QuizState&) {
+  std::lock_guard lock(mutex_);
   if (records_.empty()) return;
+  completeTimbre();
   stampWithLocalTime(records_, now_());
   append_(records_);
   records_.clear();
+}
+
+void QuizRecorder::handOnUnfinished() {
+  std::lock_guard lock(mutex_);
+  if (records_.empty()) return;
+  completeTimbre();
+  for (HistoryRecord& r : records_) r.unfinished = true;
+  stampWithLocalTime(records_, now_());
+  append_(records_);
+  records_.clear();
+  playedMs_.reset();
 }
 
 }  // namespace vorna

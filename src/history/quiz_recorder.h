@@ -1,12 +1,21 @@
 #pragma once
 // Takes the history's records from the quiz as it runs: one per judged
-// answer (mode "quiz", with its response time), handed on together once
-// the results are reached. A quiz that ends before its results hands on
-// nothing. Only the observer's events are timed: the quiz's screens and
-// timing are its own.
+// answer (mode "quiz", with its response time and its note's timbre),
+// handed on together once the results are reached. A quiz that ends
+// before its results (a break, an error, the terminal gone, an ending
+// signal) has its answers handed on by handOnUnfinished, marked
+// unfinished. Only the observer's events are timed: the quiz's screens
+// and timing are its own.
+//
+// Threads: the observer's events come on the quiz's thread;
+// handOnUnfinished may come from another (the signal thread at an ending
+// signal) at any moment. Each runs under the recorder's lock, the hand-on
+// of its records included, so an append under way is finished before
+// another begins and no answer is handed on twice.
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +29,18 @@ struct LocalDateTime {
   int year = 1970, month = 1, day = 1;
   int hour = 0, minute = 0, second = 0;
 };
+
+// Where a record's timbre comes from: the sound path. mark() is called
+// just before a question's note is queued; timbre() then names the
+// timbre of the first note started since ("" until it has started, or
+// without a sound path). Either may be empty: the records name no timbre.
+struct NoteTimbreSource {
+  std::function<void()> mark;
+  std::function<std::string()> timbre;
+};
+
+// The timbre of the note marked, "" when not known (yet).
+std::string markedTimbre(const NoteTimbreSource& source);
 
 // The record of the answer just judged (date and time left empty):
 // expectedName, octave, the typed and the folded answer, the pace digit
@@ -37,17 +58,31 @@ class QuizRecorder : public QuizObserver {
   // none.
   using SteadyMs = std::function<std::int64_t()>;
 
-  QuizRecorder(Now now, Append append, SteadyMs steadyMs = {})
-      : now_(std::move(now)), append_(std::move(append)), steadyMs_(std::move(steadyMs)) {}
+  QuizRecorder(Now now, Append append, SteadyMs steadyMs = {}, NoteTimbreSource timbres = {})
+      : now_(std::move(now)),
+        append_(std::move(append)),
+        steadyMs_(std::move(steadyMs)),
+        timbres_(std::move(timbres)) {}
 
+  void questionDrawing(const QuizState& state) override;
   void questionPlayed(const QuizState& state) override;
   void answerJudged(const QuizState& state) override;
   void resultsReached(const QuizState& state) override;
 
+  // The answers of a quiz that has not reached its results, marked
+  // unfinished, with the date and time of now; nothing when there are
+  // none. Any thread.
+  void handOnUnfinished();
+
  private:
+  // The last record's timbre, when its note started after its answer.
+  void completeTimbre();
+
   Now now_;
   Append append_;
   SteadyMs steadyMs_;
+  NoteTimbreSource timbres_;
+  std::mutex mutex_;  // guards what follows
   std::optional<std::int64_t> playedMs_;
   std::vector<HistoryRecord> records_;
 };

@@ -24,12 +24,28 @@ HistoryRecord recordOfTrial(const TrainingTrial& trial, std::string_view mode) {
   return r;
 }
 
-void TrainingRecorder::trialJudged(const TrainingTrial& trial) { records_.push_back(recordOfTrial(trial, mode_)); }
+void TrainingRecorder::completeTimbre() {
+  if (!records_.empty() && records_.back().timbre.empty()) records_.back().timbre = markedTimbre(timbres_);
+}
+
+void TrainingRecorder::notePlaying() {
+  std::lock_guard lock(mutex_);
+  completeTimbre();
+  if (timbres_.mark) timbres_.mark();
+}
+
+void TrainingRecorder::trialJudged(const TrainingTrial& trial) {
+  std::lock_guard lock(mutex_);
+  records_.push_back(recordOfTrial(trial, mode_));
+  records_.back().timbre = markedTimbre(timbres_);
+}
 
 void TrainingRecorder::sessionEnded(const TrialLog&) { flush(); }
 
 void TrainingRecorder::flush() {
+  std::lock_guard lock(mutex_);
   if (records_.empty()) return;
+  completeTimbre();
   stampWithLocalTime(records_, now_());
   const std::vector<HistoryRecord> records = std::move(records_);
   records_.clear();

@@ -121,6 +121,7 @@ void questionLoop(QuizServices& s, QuizState& state) {
   for (;;) {
     program.line(170);
     waitUnits(s.waits, scaledLimit(beforeQuestionUnits, state.paceFactor));
+    if (s.observer != nullptr) s.observer->questionDrawing(state);
     drawQuestion(s, state);
     if (s.observer != nullptr) s.observer->questionPlayed(state);
     askAndJudge(s, state);

@@ -10,6 +10,9 @@ namespace vorna {
 class QuizObserver {
  public:
   virtual ~QuizObserver() = default;
+  // A question is about to be drawn and its note queued: every note
+  // before it has started.
+  virtual void questionDrawing(const QuizState&) {}
   // The question's note has just been queued (it sounds at once), before
   // the answer prompt: octave and expectedName hold the new question.
   virtual void questionPlayed(const QuizState&) {}

@@ -41,7 +41,16 @@ void SampleClockDriver::applyPending() {
     synth_.setFrequency(0.0);
   } else if (static_cast<double>(pitch) != synth_.frequency()) {
     synth_.setFrequency(pitch);
+    // A note has started: the first since a mark names its timbre.
+    std::uint8_t waiting = markWaiting;
+    marked_.compare_exchange_strong(waiting, static_cast<std::uint8_t>(synth_.noteTimbre()), std::memory_order_acq_rel);
   }
+}
+
+std::optional<Timbre> SampleClockDriver::markedNoteTimbre() const {
+  const std::uint8_t marked = marked_.load(std::memory_order_acquire);
+  if (marked == markNone || marked == markWaiting) return std::nullopt;
+  return static_cast<Timbre>(marked);
 }
 
 void SampleClockDriver::renderSpan(std::int16_t* out, std::size_t frames) {

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "tone/caller_hold.h"
 #include "tone/timbre_synth.h"
@@ -73,6 +74,12 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   // The instrument gm plays (not owned). Set before the audio thread starts.
   void setInstrument(Instrument* instrument) { synth_.setInstrument(instrument); }
 
+  // For an onlooker on any thread (the history): markNextNote, then
+  // markedNoteTimbre is the timbre of the first note started after the
+  // mark (in mix, the one drawn for it); nullopt until it has started.
+  void markNextNote() { marked_.store(markWaiting, std::memory_order_release); }
+  std::optional<Timbre> markedNoteTimbre() const;
+
   unsigned sampleRate() const { return sampleRate_; }
   // The sample being rendered; inside the tick, the tick's own sample.
   // Audio thread only.
@@ -90,6 +97,9 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
  private:
   // A pending pitch change: hasChange | pitch, 0 for none.
   static constexpr std::uint32_t hasChange = 1u << 16;
+  // marked_: no mark, or a mark whose note has not started; else the
+  // Timbre that note started in.
+  static constexpr std::uint8_t markNone = 0xFF, markWaiting = 0xFE;
 
   void applyPending();
   void renderSpan(std::int16_t* out, std::size_t frames);
@@ -105,6 +115,7 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   std::function<void()> wake_;
   std::atomic<std::uint32_t> pending_{0};
   std::atomic<bool> ticking_{false};
+  std::atomic<std::uint8_t> marked_{markNone};
   std::uint64_t position_ = 0;
   std::uint64_t nextTick_ = 0;  // index of the next tick
   TickHold hold_;

@@ -26,6 +26,9 @@ struct TrainingTrial {
 class TrainingObserver {
  public:
   virtual ~TrainingObserver() = default;
+  // The trial's note is about to be played for the first time: every note
+  // before it has started.
+  virtual void notePlaying() {}
   // Right after the verdict, before its feedback sounds (in a test, which
   // shows no verdict, right after the answer).
   virtual void trialJudged(const TrainingTrial& trial) = 0;

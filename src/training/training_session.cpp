@@ -107,6 +107,7 @@ class Session {
 
     playInterference();
     waitUnits(s_.waits, scaledLimit(afterAnswerUnits, defaultPace));
+    if (s_.observer != nullptr) s_.observer->notePlaying();
     const TrialAnswer answer =
         readTrialAnswer(s_.screen, s_.lineInput, s_.tones, s_.time, noteTones(octave, pitchClass));
     if (!answer.pitchClass) return false;

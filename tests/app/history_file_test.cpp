@@ -496,6 +496,20 @@ TEST(HistoryFile, AFileOfAnOlderLayoutKeepsItsColumns) {
   EXPECT_EQ(contentOf(file), before + "2026-03-01\t10:00:00\t5\t2\t1\tA\t3\tA\tright\n");
   EXPECT_EQ(contentOf(beside), historyHeaderLine() + historyLines({trained}));
 
+  // The answers of a quiz cut short would read there as a completed quiz's:
+  // they go beside it too.
+  std::vector<HistoryRecord> cut = quiz("10:06:00", {"C"});
+  cut[0].unfinished = true;
+  HistoryFile broken(file.string());
+  broken.appendQuiz(cut);
+  const fs::path besideCut = temp.path() / "history.tsv.20260301-100600.tsv";
+  ASSERT_TRUE(broken.failure().has_value());
+  EXPECT_NE(broken.failure()->find("before quizzes cut short were recorded (its header has no unfinished column)"),
+            std::string::npos)
+      << *broken.failure();
+  EXPECT_EQ(contentOf(file), before + "2026-03-01\t10:00:00\t5\t2\t1\tA\t3\tA\tright\n");
+  EXPECT_EQ(contentOf(besideCut), historyHeaderLine() + historyLines(cut));
+
   // A file of the current layout takes both.
   const fs::path current = temp.path() / "current.tsv";
   HistoryFile both(current.string());

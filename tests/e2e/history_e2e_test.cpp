@@ -1,15 +1,18 @@
 // The practice history through the real program: a whole quiz with the
-// history on appends its records (a quiz broken off adds none), and
+// history on appends its records (a quiz broken off adds its answers,
+// marked unfinished, also when a signal ends it), and
 // `vorna --progress` reports on them; a history that cannot be written is
 // told after the hand-back and the quiz ends as always. HOME and
 // XDG_STATE_HOME point into a temporary folder.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +25,7 @@
 #include "support/faked_clock.h"
 #include "support/pty_terminal.h"
 #include "support/quiz_texts.h"
+#include "support/source_tree.h"
 
 namespace vorna::test {
 namespace {
@@ -97,24 +101,41 @@ std::vector<std::string> playFiveQuestions(PtyTerminal& t, Draws& draws, const b
 }
 
 const std::string currentHeader =
-    "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\tresponse_ms\treplays\tsemitones";
+    "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\tresponse_ms\treplays\tsemitones\ttimbre\t"
+    "unfinished";
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t tab = line.find('\t', at);
+    fields.push_back(line.substr(at, tab - at));
+    if (tab == std::string::npos) return fields;
+    at = tab + 1;
+  }
+}
 
 // A quiz's record: `start`, then mode quiz, the response time of an answer
-// typed as soon as the prompt showed (well under 20 s), and no replays nor
-// distance, which only training has.
-void expectQuizLine(const std::string& line, const std::string& start) {
+// typed as soon as the prompt showed (well under 20 s), no replays nor
+// distance, which only training has, the quiz's square, and "yes" for a
+// quiz cut short.
+void expectQuizLine(const std::string& line, const std::string& start, bool unfinished = false) {
   ASSERT_EQ(line.substr(0, start.size()), start) << line;
-  const std::string rest = line.substr(start.size());
-  ASSERT_EQ(rest.substr(0, 6), "\tquiz\t") << line;
-  ASSERT_GE(rest.size(), 9u) << line;
-  ASSERT_EQ(rest.substr(rest.size() - 2), "\t\t") << line;
-  const std::string ms = rest.substr(6, rest.size() - 8);
+  const std::vector<std::string> rest = fieldsOf(line.substr(start.size()));
+  ASSERT_EQ(rest.size(), 7u) << line;
+  EXPECT_EQ(rest[0], "") << line;
+  EXPECT_EQ(rest[1], "quiz") << line;
+  const std::string& ms = rest[2];
   ASSERT_FALSE(ms.empty()) << line;
   ASSERT_EQ(ms.find_first_not_of("0123456789"), std::string::npos) << line;
   EXPECT_LT(std::stoll(ms), 20000) << line;
+  EXPECT_EQ(rest[3], "") << line;
+  EXPECT_EQ(rest[4], "") << line;
+  EXPECT_EQ(rest[5], "square") << line;
+  EXPECT_EQ(rest[6], unfinished ? "yes" : "") << line;
 }
 
-TEST(HistoryEndToEnd, ACompletedQuizIsAppendedABrokenOneIsNot) {
+TEST(HistoryEndToEnd, ACompletedQuizIsAppendedABrokenOneMarkedUnfinished) {
   if (!fakedClockEnvironment("@2026-01-01 12:00:30")) GTEST_SKIP() << "libfaketime is not installed";
   TempHome home;
   Draws draws(Draws::seededFromSeconds(30, 0));
@@ -145,7 +166,8 @@ TEST(HistoryEndToEnd, ACompletedQuizIsAppendedABrokenOneIsNot) {
     ASSERT_EQ(::stat(home.historyFile().parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    // A second quiz, broken off after its first answer, adds nothing.
+    // A second quiz, broken off after its first answer, adds that answer,
+    // marked unfinished.
     t.type("y");
     ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
     t.type("5\r2\r");
@@ -158,7 +180,23 @@ TEST(HistoryEndToEnd, ACompletedQuizIsAppendedABrokenOneIsNot) {
     const auto exit = pressKeysUntilExit(t);
     ASSERT_TRUE(exit && exit->exited) << t.dump();
     EXPECT_EQ(exit->status, 0);
-    EXPECT_EQ(linesOf(readFile(home.historyFile())), lines);
+    const std::vector<std::string> after = linesOf(readFile(home.historyFile()));
+    ASSERT_EQ(after.size(), lines.size() + 1) << readFile(home.historyFile());
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.end() - 1), lines);
+    const std::vector<std::string> cut = fieldsOf(after.back());
+    ASSERT_EQ(cut.size(), 15u) << after.back();
+    EXPECT_EQ(cut[3], "2");
+    EXPECT_EQ(cut[4], "1");
+    EXPECT_EQ(cut[7], "C");
+    EXPECT_EQ(cut[8], cut[5] == "C" ? "right" : "wrong");
+    EXPECT_EQ(cut[13], "square");
+    EXPECT_EQ(cut[14], "yes");
+    // The report below is on the completed quiz alone: the file as it was
+    // before the broken one (the report's count of quizzes cut short has
+    // tests of its own).
+    std::string completed;
+    for (const std::string& line : lines) completed += line + "\n";
+    std::ofstream(home.historyFile(), std::ios::binary | std::ios::trunc) << completed;
   }
 
   // The report on that quiz two days later, to a file (digits) and to the
@@ -192,6 +230,162 @@ TEST(HistoryEndToEnd, ACompletedQuizIsAppendedABrokenOneIsNot) {
     ASSERT_TRUE(t.waitExit().has_value());
     EXPECT_NE(t.output().find("67%  ▅"), std::string::npos) << t.output();
   }
+}
+
+// Answers `count` questions of a quiz of `questions` with two notes in
+// play, each "C", and waits for the tally of the last one (but for the
+// quiz's last question, which the results follow).
+void answerQuestions(PtyTerminal& t, int questions, int count) {
+  ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
+  t.type(std::to_string(questions) + "\r");
+  ASSERT_TRUE(t.waitForText(6, "出音数(2 から 12まで)は?")) << t.dump();
+  t.type("2\r");
+  for (int q = 1; q <= count; ++q) {
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == answerPrompt; })) << "question " << q << "\n" << t.dump();
+    t.type("C\r");
+    if (q == questions) break;  // the results follow the last
+    ASSERT_TRUE(t.waitFor([&] {
+      for (int right = 0; right <= q; ++right)
+        if (t.rowText(23) == tallyRow(right, q - right)) return true;
+      return false;
+    })) << "question "
+        << q << "\n"
+        << t.dump();
+  }
+}
+
+// The records of a file, each split into its fields; the header left out.
+std::vector<std::vector<std::string>> recordsOf(const fs::path& file) {
+  std::vector<std::vector<std::string>> records;
+  const std::vector<std::string> lines = linesOf(readFile(file));
+  for (std::size_t i = 1; i < lines.size(); ++i) records.push_back(fieldsOf(lines[i]));
+  return records;
+}
+
+// A quiz cut short after two answers, by a break, by an ending signal or
+// by the terminal hanging up: both answers are in the history, marked
+// unfinished.
+TEST(HistoryEndToEnd, AQuizCutShortKeepsItsAnswersMarkedUnfinished) {
+  struct Case {
+    const char* what;
+    int signal;  // 0: CTRL+C typed
+  };
+  const std::vector<Case> cases = {{"CTRL+C", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempHome home;
+    PtyTerminal::Options o;
+    o.environment = home.environment();
+    o.environment.push_back("VORNA_HISTORY=on");
+    PtyTerminal t(o);
+    ASSERT_NO_FATAL_FAILURE(answerQuestions(t, 5, 2));
+    EXPECT_FALSE(fs::exists(home.historyFile())) << "nothing is written while the quiz goes on";
+    if (c.signal == 0) {
+      t.type("\x03");
+      ASSERT_TRUE(t.waitFor([&] { return screenText(t).find("何かキーを押してください") != std::string::npos; }))
+          << t.dump();
+      const auto exit = pressKeysUntilExit(t);
+      ASSERT_TRUE(exit && exit->exited) << t.dump();
+      EXPECT_EQ(exit->status, 0);
+    } else {
+      t.sendSignal(c.signal);
+      const auto exit = t.waitExit();
+      ASSERT_TRUE(exit.has_value()) << t.dump();
+      EXPECT_FALSE(exit->exited);
+      EXPECT_EQ(exit->signal, c.signal);
+    }
+    const std::vector<std::vector<std::string>> records = recordsOf(home.historyFile());
+    ASSERT_EQ(records.size(), 2u) << readFile(home.historyFile());
+    for (std::size_t q = 0; q < 2; ++q) {
+      const std::vector<std::string>& f = records[q];
+      ASSERT_EQ(f.size(), 15u);
+      EXPECT_EQ(f[4], std::to_string(q + 1));
+      EXPECT_EQ(f[7], "C");
+      EXPECT_EQ(f[8], f[5] == "C" ? "right" : "wrong");
+      EXPECT_EQ(f[9], "quiz");
+      EXPECT_EQ(f[13], "square");
+      EXPECT_EQ(f[14], "yes");
+    }
+  }
+}
+
+// A quiz ended by a run-time error keeps its answers too: redirected input
+// that runs out in the middle of the third answer's line (error 62).
+TEST(HistoryEndToEnd, AQuizEndedByARunTimeErrorKeepsItsAnswers) {
+  TempHome home;
+  const fs::path input = home.root() / "keys";
+  // The opening's poll takes the "9" (the pace); then 5 questions, 2 notes.
+  std::ofstream(input, std::ios::binary) << "95\r2\rC\rC\rC";
+  PtyTerminal::Options o;
+  o.environment = home.environment();
+  o.environment.push_back("VORNA_HISTORY=on");
+  o.stdinFile = input.string();
+  PtyTerminal t(o);
+  ASSERT_TRUE(t.waitFor([&] { return screenText(t).find("ERR=62") != std::string::npos; }, 60s)) << t.dump();
+  const auto exit = t.waitExit(30s);
+  ASSERT_TRUE(exit && exit->exited) << t.dump();
+  const std::vector<std::vector<std::string>> records = recordsOf(home.historyFile());
+  ASSERT_EQ(records.size(), 2u) << readFile(home.historyFile());
+  for (const std::vector<std::string>& f : records) {
+    ASSERT_EQ(f.size(), 15u);
+    EXPECT_EQ(f[2], "9");
+    EXPECT_EQ(f[7], "C");
+    EXPECT_EQ(f[14], "yes");
+  }
+}
+
+// The report on a history with quizzes cut short: their count in a line
+// of its own, their answers in the table, and under --details the rate
+// per timbre beside the rate per octave.
+TEST(HistoryEndToEnd, TheReportOnQuizzesCutShort) {
+  TempHome home;
+  const fs::path out = home.root() / "out.txt";
+  PtyTerminal::Options o;
+  o.environment = home.environment();
+  o.environment.push_back("VORNA_HISTORY=" + (sourceDirectory() / "tests/history/fixtures/cut_short.tsv").string());
+  o.wrapper = {"sh", "-c", "exec \"$0\" --progress --details"};
+  o.stdoutFile = out.string();
+  PtyTerminal t(o);
+  const auto exit = t.waitExit();
+  ASSERT_TRUE(exit && exit->exited);
+  EXPECT_EQ(exit->status, 0) << t.output();
+  const std::string report = readFile(out);
+  for (const char* shown :
+       {"練習の記録: 5 回 18 問（2026-03-28 から 2026-03-31 まで）\n",
+        "\nうち中断したクイズ 2 回 3 問（推移とおすすめには数えていません）\n", "    9問  89%  999\n",
+        "\nオクターブ別の正解率                音色別の正解率\n",
+        "\n  O1     3問  67%                     square       5問 100%\n",
+        "\n                                      gm:41        1問 100%\n", "最近 3 回の正解率は 93% です。"})
+    EXPECT_NE(report.find(shown), std::string::npos) << shown << "\n" << report;
+}
+
+// With VORNA_TIMBRE=mix each record names the timbre its note was drawn
+// in: a sounding timbre, and not one for every note.
+TEST(HistoryEndToEnd, MixsRecordsNameTheTimbresDrawn) {
+  TempHome home;
+  PtyTerminal::Options o;
+  o.environment = home.environment();
+  o.environment.push_back("VORNA_HISTORY=on");
+  o.environment.push_back("VORNA_TIMBRE=mix");
+  PtyTerminal t(o);
+  constexpr int questions = 8;
+  ASSERT_NO_FATAL_FAILURE(answerQuestions(t, questions, questions));
+  ASSERT_TRUE(t.waitForText(18, "つづけますか？")) << t.dump();
+  t.type("n");
+  const auto exit = t.waitExit();
+  ASSERT_TRUE(exit && exit->exited) << t.dump();
+  const std::vector<std::vector<std::string>> records = recordsOf(home.historyFile());
+  ASSERT_EQ(records.size(), static_cast<std::size_t>(questions)) << readFile(home.historyFile());
+  const std::vector<std::string> sounding = {"square", "sine", "triangle", "sawtooth", "pluck", "piano"};
+  std::vector<std::string> named;
+  for (const std::vector<std::string>& f : records) {
+    ASSERT_EQ(f.size(), 15u);
+    EXPECT_NE(std::find(sounding.begin(), sounding.end(), f[13]), sounding.end()) << f[13];
+    EXPECT_EQ(f[14], "");
+    if (std::find(named.begin(), named.end(), f[13]) == named.end()) named.push_back(f[13]);
+  }
+  // Eight notes in one timbre would come once in some 280,000 quizzes.
+  EXPECT_GE(named.size(), 2u);
 }
 
 TEST(HistoryEndToEnd, AHistoryThatCannotBeWrittenIsToldAfterTheHandBack) {

@@ -167,7 +167,9 @@ TEST(PitchTestEndToEnd, TrialsGoToTheHistoryAndTheReportShowsTheLastTest) {
   int right = 0;
   for (std::size_t k = 1; k <= 2; ++k) {
     const std::vector<std::string> f = tabFields(rows[k]);
-    ASSERT_EQ(f.size(), 13u) << rows[k];
+    // Fifteen columns, the last (unfinished, a quiz's only) empty.
+    ASSERT_EQ(f.size(), 15u) << rows[k];
+    EXPECT_EQ(f[14], "");
     EXPECT_EQ(f[4], std::to_string(k));
     EXPECT_EQ(f[7], k == 1 ? "c" : "d");
     EXPECT_EQ(f[9], "test");

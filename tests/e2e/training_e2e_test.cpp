@@ -5,6 +5,9 @@
 // the right one again), the end screen and the end; the trials in the
 // history; and a note that joins once the notes in play are mastered.
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -125,10 +128,11 @@ TEST(TrainingEndToEnd, TrialsGoToTheHistoryAndTheNextSessionStartsFromThem) {
     const std::vector<std::string> lines = linesOfFile(history);
     ASSERT_EQ(lines.size(), 3u) << readFile(history);  // the header and two trials
     EXPECT_EQ(lines[0],
-              "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\tresponse_ms\treplays\tsemitones");
+              "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\tresponse_ms\treplays\tsemitones\t"
+              "timbre\tunfinished");
     for (int k = 1; k <= 2; ++k) {
       const std::vector<std::string> f = tabFields(lines[static_cast<std::size_t>(k)]);
-      ASSERT_EQ(f.size(), 13u) << lines[static_cast<std::size_t>(k)];
+      ASSERT_EQ(f.size(), 15u) << lines[static_cast<std::size_t>(k)];
       EXPECT_EQ(f[3], "2");
       EXPECT_EQ(f[4], std::to_string(k));
       EXPECT_TRUE(f[5] == "C" || f[5] == "A") << f[5];
@@ -140,6 +144,11 @@ TEST(TrainingEndToEnd, TrialsGoToTheHistoryAndTheNextSessionStartsFromThem) {
       EXPECT_LT(std::stoll(f[10]), 20000);
       EXPECT_EQ(f[11], k == 1 ? "1" : "0");
       EXPECT_EQ(f[12], f[5] == "C" ? "+2" : "+5");  // D typed: two above C, five above A the shorter way
+      // The training's mix: the timbre drawn for the trial's note; a
+      // session is no quiz cut short.
+      EXPECT_NE(std::string("square sine triangle sawtooth pluck piano").find(f[13]), std::string::npos) << f[13];
+      EXPECT_FALSE(f[13].empty());
+      EXPECT_EQ(f[14], "");
     }
     ASSERT_NO_FATAL_FAILURE(endWithAKey(t));
   }
@@ -154,10 +163,68 @@ TEST(TrainingEndToEnd, TrialsGoToTheHistoryAndTheNextSessionStartsFromThem) {
     const std::vector<std::string> lines = linesOfFile(history);
     ASSERT_EQ(lines.size(), 4u) << readFile(history);
     const std::vector<std::string> f = tabFields(lines[3]);
-    ASSERT_EQ(f.size(), 13u) << lines[3];
+    ASSERT_EQ(f.size(), 15u) << lines[3];
     EXPECT_EQ(f[4], "1");
     EXPECT_EQ(f[7], "c");
     EXPECT_EQ(f[9], "train");
+  }
+}
+
+// A session or a pitch test ended by a signal keeps every trial done, as
+// a break does.
+TEST(TrainingEndToEnd, ASessionEndedByASignalKeepsItsTrials) {
+  struct Case {
+    const char* mode;
+    int signal;
+    std::string recorded;  // the mode column
+  };
+  const std::vector<Case> cases = {
+      {"--train", SIGTERM, "train"},
+      {"--train", SIGHUP, "train"},
+      {"--test", SIGTERM, "test"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.signal));
+    const TemporaryFile historyFile("training_e2e", "history.tsv");
+    const std::string& history = historyFile.path();
+    PtyTerminal::Options o;
+    o.arguments = {c.mode};
+    o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=null", "VORNA_HISTORY=" + history};
+    PtyTerminal t(o);
+    // Two trials answered, "c" then "d": in a session each up to its
+    // feedback's key prompt, in a test up to the next trial's prompt.
+    for (const char* typed : {"c\r", "d\r"}) {
+      ASSERT_TRUE(t.waitForText(13, "音階は ?")) << screenText(t);
+      t.type(typed);
+      if (c.recorded == "train") {
+        ASSERT_TRUE(t.waitForText(20, "何かキーを押すと次へ")) << screenText(t);
+        if (typed[0] == 'c') {
+          t.type("x");
+          ASSERT_TRUE(t.waitFor([&] { return t.rowText(20).find("何かキーを押すと次へ") == std::string::npos; }))
+              << screenText(t);
+        }
+      } else {
+        ASSERT_TRUE(t.waitFor([&] { return t.rowText(13).find("音階は ?") == std::string::npos; })) << screenText(t);
+      }
+    }
+    if (c.recorded == "test") {
+      ASSERT_TRUE(t.waitForText(13, "音階は ?")) << screenText(t);
+    }
+    t.sendSignal(c.signal);
+    const std::optional<ExitResult> end = t.waitExit();
+    ASSERT_TRUE(end.has_value()) << screenText(t);
+    EXPECT_FALSE(end->exited);
+    EXPECT_EQ(end->signal, c.signal);
+    const std::vector<std::string> lines = linesOfFile(history);
+    ASSERT_EQ(lines.size(), 3u) << readFile(history);  // the header and two trials
+    for (int k = 1; k <= 2; ++k) {
+      const std::vector<std::string> f = tabFields(lines[static_cast<std::size_t>(k)]);
+      ASSERT_EQ(f.size(), 15u) << lines[static_cast<std::size_t>(k)];
+      EXPECT_EQ(f[4], std::to_string(k));
+      EXPECT_EQ(f[7], k == 1 ? "c" : "d");
+      EXPECT_EQ(f[9], c.recorded);
+      EXPECT_EQ(f[14], "");
+    }
   }
 }
 
@@ -254,7 +321,7 @@ TEST(TrainingEndToEnd, MasteringTheNotesInPlayAddsTheNextOfTheTeachingOrder) {
   ASSERT_EQ(lines.size(), 39u + static_cast<std::size_t>(trial)) << readFile(historyFile.path());
   for (int k = 1; k <= trial; ++k) {
     const std::vector<std::string> f = tabFields(lines[38u + static_cast<std::size_t>(k)]);
-    ASSERT_EQ(f.size(), 13u) << lines[38u + static_cast<std::size_t>(k)];
+    ASSERT_EQ(f.size(), 15u) << lines[38u + static_cast<std::size_t>(k)];
     EXPECT_EQ(f[3], k <= joinedAt ? "2" : "3") << "trial " << k;
     EXPECT_EQ(f[8], "right") << "trial " << k;
   }

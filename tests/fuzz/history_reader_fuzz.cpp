@@ -1,9 +1,10 @@
 // readHistory on any bytes, and the report over what it read: every record
 // it keeps is one the writer could have written (a real date, a note name,
 // an octave 1..5), writing the records again and reading them back gives
-// the same records without a warning, reading it in pieces gives what
-// reading it whole gives, and the report counts each record
-// once, and nothing of the file is printed as a control character.
+// the same records (their timbre and unfinished mark too) without a
+// warning, reading it in pieces gives what reading it whole gives, the
+// report counts each record once, and nothing of the file is printed as a
+// control character.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,8 @@ namespace {
 
 bool sameRecord(const vorna::HistoryRecord& a, const vorna::HistoryRecord& b) {
   return a.date == b.date && a.time == b.time && a.pace == b.pace && a.notes == b.notes && a.question == b.question &&
-         a.note == b.note && a.octave == b.octave && a.typed == b.typed && a.right == b.right;
+         a.note == b.note && a.octave == b.octave && a.typed == b.typed && a.right == b.right && a.timbre == b.timbre &&
+         a.unfinished == b.unfinished;
 }
 
 }  // namespace
@@ -71,6 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(n.last7Days.asked <= n.last30Days.asked);
   }
   FUZZ_REQUIRE(counted == static_cast<int>(reading.records.size()));
+  // Each record in one timbre's tally at most; a quiz cut short is one of
+  // the quizzes, its answers among the questions.
+  int inTimbres = 0;
+  for (const vorna::TimbreProgress& t : report.timbres) inTimbres += t.all.asked;
+  FUZZ_REQUIRE(inTimbres <= counted);
+  FUZZ_REQUIRE(report.unfinishedQuizzes <= report.quizzes && report.unfinishedQuestions <= report.questions);
   // Nothing read from the file reaches the terminal as a control
   // character: the report's own line ends and the TSV's tabs only.
   for (const std::string& out : {vorna::progressText(report, vorna::TrendStyle::blocks, vorna::ReportPart::details),

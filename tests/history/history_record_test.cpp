@@ -17,7 +17,8 @@ namespace {
 // The header of files written before the mode and timing columns.
 const std::string header = "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\n";
 const std::string currentHeader =
-    "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\tresponse_ms\treplays\tsemitones\n";
+    "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\tresponse_ms\treplays\tsemitones\ttimbre\t"
+    "unfinished\n";
 
 HistoryRecord record(std::string note, int octave, std::string typed, bool right, int question = 1) {
   return {"2026-03-01", "21:15:09", "5", "3", question, std::move(note), octave, std::move(typed), right};
@@ -26,7 +27,8 @@ HistoryRecord record(std::string note, int octave, std::string typed, bool right
 bool sameRecord(const HistoryRecord& a, const HistoryRecord& b) {
   return a.date == b.date && a.time == b.time && a.pace == b.pace && a.notes == b.notes && a.question == b.question &&
          a.note == b.note && a.octave == b.octave && a.typed == b.typed && a.right == b.right && a.mode == b.mode &&
-         a.responseMs == b.responseMs && a.replays == b.replays && a.semitones == b.semitones;
+         a.responseMs == b.responseMs && a.replays == b.replays && a.semitones == b.semitones && a.timbre == b.timbre &&
+         a.unfinished == b.unfinished;
 }
 
 HistoryRecord trial(std::string note, std::string typed, bool right, std::int64_t ms, int replays, int semitones) {
@@ -48,7 +50,7 @@ TEST(HistoryFormat, WrittenRecordsReadBackUnchanged) {
   };
   const std::string text = historyHeaderLine() + historyLines(records);
   EXPECT_EQ(historyHeaderLine(), currentHeader);
-  EXPECT_EQ(historyLines({records[0]}), "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\t\t\t\t\n");
+  EXPECT_EQ(historyLines({records[0]}), "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\t\t\t\t\t\t\n");
   EXPECT_NE(text.find("a\\tb\\\\n\\r\\nc\twrong\t"), std::string::npos) << text;
 
   const HistoryReading reading = readHistory(text);
@@ -95,6 +97,12 @@ TEST(HistoryFormat, WhatAReaderMeetsInFilesOthersWrote) {
        header + "\t21:15:09\t5\t3\t1\tC\t5\tc\tright\n" + "2026-03-01\t21:15:09\t5\t\t1\tC\t5\tc\tright\n" + good,
        {"C"}, {"2 lines are not a record and skipped (the first is line 2)"}},
       {"a byte order mark before the header", "\xEF\xBB\xBF" + header + good, {"C"}, {}},
+      {"the timbre and unfinished columns, a value of neither skipped",
+       currentHeader + "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\tquiz\t\t\t\tgm:41\tyes\n" +
+           "2026-03-01\t21:15:09\t5\t3\t2\tA\t5\ta\tright\tquiz\t\t\t\tviolin\tyes\n" +
+           "2026-03-01\t21:15:09\t5\t3\t3\tF\t5\tf\tright\tquiz\t\t\t\tsine\tmaybe\n" +
+           "2026-03-01\t21:15:09\t5\t3\t4\tF\t5\tf\tright\tquiz\t\t\t\t\t\n",
+       {"C", "F"}, {"2 lines are not a record and skipped (the first is line 3)"}},
       {"nothing at all", "", {}, {}},
   };
   // clang-format on
@@ -160,9 +168,9 @@ TEST(HistoryFormat, ModeAndTimingColumnsReadBackAndOldFilesReadAsQuizzes) {
       trial("C", "ド", true, 812, 1, 0),
   };
   const std::string lines = historyLines(records);
-  EXPECT_NE(lines.find("\tright\tquiz\t1234\t\t\n"), std::string::npos) << lines;
-  EXPECT_NE(lines.find("\tC\twrong\ttrain\t2500\t2\t+3\n"), std::string::npos) << lines;
-  EXPECT_NE(lines.find("\tA\twrong\ttrain\t0\t0\t-3\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\tright\tquiz\t1234\t\t\t\t\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\tC\twrong\ttrain\t2500\t2\t+3\t\t\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\tA\twrong\ttrain\t0\t0\t-3\t\t\n"), std::string::npos) << lines;
   const HistoryReading reading = readHistory(historyHeaderLine() + lines);
   EXPECT_TRUE(reading.warnings.empty());
   ASSERT_EQ(reading.records.size(), records.size());
@@ -204,6 +212,69 @@ TEST(HistoryFormat, ValuesOfTheLaterColumnsThatAreNone) {
   }
 }
 
+// The timbre and unfinished columns: written as the quiz and the training
+// set them, read back; a file without them reads no timbre and a quiz
+// completed; a value that is none of theirs makes the line no record.
+TEST(HistoryFormat, TimbreAndUnfinishedColumns) {
+  HistoryRecord cut = record("C", 5, "c", true, 1);
+  cut.mode = "quiz";
+  cut.timbre = "gm:1";
+  cut.unfinished = true;
+  HistoryRecord whole = record("A", 2, "a", true, 1);
+  whole.mode = "quiz";
+  whole.timbre = "square";
+  HistoryRecord trained = trial("F#", "F#", true, 900, 0, 0);
+  trained.timbre = "pluck";
+  const std::vector<HistoryRecord> records = {cut, whole, trained};
+  const std::string lines = historyLines(records);
+  EXPECT_NE(lines.find("\tright\tquiz\t\t\t\tgm:1\tyes\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\tright\tquiz\t\t\t\tsquare\t\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\ttrain\t900\t0\t0\tpluck\t\n"), std::string::npos) << lines;
+  const HistoryReading reading = readHistory(historyHeaderLine() + lines);
+  EXPECT_TRUE(reading.warnings.empty());
+  ASSERT_EQ(reading.records.size(), records.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    EXPECT_TRUE(sameRecord(reading.records[i], records[i])) << "record " << i;
+
+  const std::string head = "date\ttime\tnotes\tnote\toctave\tverdict\ttimbre\tunfinished\n";
+  const std::string start = "2026-03-01\t10:00:00\t2\tA\t3\twrong\t";
+  struct Case {
+    const char* what;
+    std::string rest;  // timbre, unfinished
+    bool read;
+    std::string timbre;
+    bool unfinished;
+  };
+  const std::vector<Case> cases = {
+      {"both empty", "\t", true, "", false},
+      {"a synthesised timbre", "sine\tyes", true, "sine", true},
+      {"the last of them", "piano\t", true, "piano", false},
+      {"the first General MIDI program", "gm:1\t", true, "gm:1", false},
+      {"the last one", "gm:128\tyes", true, "gm:128", true},
+      {"\"no\" as a hand-made file says it", "square\tno", true, "square", false},
+      {"mix, which no note sounds in", "mix\t", false, "", false},
+      {"gm without its program", "gm\t", false, "", false},
+      {"a program beyond General MIDI's", "gm:129\t", false, "", false},
+      {"no program 0", "gm:0\t", false, "", false},
+      {"a program with a leading zero", "gm:07\t", false, "", false},
+      {"a program that is no number", "gm:x\t", false, "", false},
+      {"a timbre in capitals", "Square\t", false, "", false},
+      {"unfinished of another writer", "sine\t1", false, "", false},
+  };
+  for (const Case& c : cases) {
+    const HistoryReading one = readHistory(head + start + c.rest + "\n");
+    ASSERT_EQ(one.records.size(), c.read ? 1u : 0u) << c.what;
+    EXPECT_EQ(one.warnings.size(), c.read ? 0u : 1u) << c.what;
+    if (!c.read) continue;
+    EXPECT_EQ(one.records[0].timbre, c.timbre) << c.what;
+    EXPECT_EQ(one.records[0].unfinished, c.unfinished) << c.what;
+  }
+  const HistoryReading old = readHistory(header + "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\n");
+  ASSERT_EQ(old.records.size(), 1u);
+  EXPECT_EQ(old.records[0].timbre, "");
+  EXPECT_FALSE(old.records[0].unfinished);
+}
+
 // Records appended to a file keep that file's header's columns: an older
 // file gets none of the later ones, a file in another order gets its
 // order, and a training record cannot go where it would read as a quiz's.
@@ -212,6 +283,10 @@ TEST(HistoryFormat, RecordsWrittenInAFilesOwnColumns) {
   quiz.mode = "quiz";
   quiz.responseMs = 1234;
   const HistoryRecord train = trial("A", "C", false, 2500, 2, 3);
+  HistoryRecord quizWithTimbre = quiz;
+  quizWithTimbre.timbre = "sine";
+  HistoryRecord cut = quizWithTimbre;
+  cut.unfinished = true;
   struct Case {
     const char* what;
     std::string headerLine;
@@ -236,15 +311,28 @@ TEST(HistoryFormat, RecordsWrittenInAFilesOwnColumns) {
        "date\ttime\tnotes\tnote\toctave\tverdict\tmode",
        {train},
        "2026-03-02\t08:00:00\t2\tA\t4\twrong\ttrain\n"},
+      {"a quiz cut short and no unfinished column", header.substr(0, header.size() - 1), {cut}, std::nullopt},
+      {"nor where training could go", "date\ttime\tnotes\tnote\toctave\tverdict\tmode", {train, cut}, std::nullopt},
+      {"an unfinished column alone is enough",
+       "date\ttime\tnotes\tnote\toctave\tverdict\tunfinished",
+       {cut},
+       "2026-03-01\t21:15:09\t3\tC\t5\tright\tyes\n"},
+      {"a completed quiz needs none",
+       header.substr(0, header.size() - 1),
+       {quizWithTimbre},
+       "2026-03-01\t21:15:09\t5\t3\t1\tC\t5\tc\tright\n"},
   };
   for (const Case& c : cases) {
     const std::optional<std::string> lines = historyLinesIn(c.headerLine, c.records);
     EXPECT_EQ(lines, c.lines) << c.what;
+    EXPECT_EQ(lackedColumn(c.headerLine, c.records).has_value(), !c.lines.has_value()) << c.what;
     if (!lines) continue;
     const HistoryReading reading = readHistory(c.headerLine + "\n" + *lines);
     EXPECT_EQ(reading.records.size(), c.records.size()) << c.what;
     EXPECT_TRUE(reading.warnings.empty()) << c.what;
   }
+  EXPECT_EQ(lackedColumn(header, {train}), "mode");
+  EXPECT_EQ(lackedColumn("date\ttime\tnotes\tnote\toctave\tverdict\tmode", {train, cut}), "unfinished");
   EXPECT_EQ(historyHeaderOf("\xEF\xBB\xBF\r\n" + header + "x\n"), header.substr(0, header.size() - 1));
   EXPECT_EQ(historyHeaderOf("date\ttime"), "date\ttime");
 }

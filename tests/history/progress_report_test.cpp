@@ -158,10 +158,72 @@ TEST(ProgressReport, RatePerOctave) {
   EXPECT_EQ(report.octaves[1].all.rate(), 50);
 }
 
+// The answers of a quiz cut short count per note, octave and timbre and
+// among the confusions; the quiz is counted and told apart, and is no
+// point of the trend.
+TEST(ProgressReport, AQuizCutShortCountsPerNoteButNotInTheTrend) {
+  std::vector<HistoryRecord> records;
+  addQuiz(records, "2026-03-01", "10:00:00", "2", {{"C", 1, "C", true}, {"C", 1, "C", true}, {"A", 2, "A", true}});
+  // Cut short at the very same moment: still a quiz of its own.
+  addQuiz(records, "2026-03-01", "10:00:00", "2", {{"C", 5, "A", false}, {"A", 5, "C", false}});
+  addQuiz(records, "2026-03-01", "10:09:00", "2", {{"C", 1, "C", true}});
+  const std::vector<std::string> timbres = {"gm:41", "sine", "piano", "sine", "sine", ""};
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    records[i].timbre = timbres[i];
+    records[i].unfinished = i == 3 || i == 4 || i == 5;
+  }
+  // The last quiz is cut short too; between them a quiz of training in
+  // another timbre.
+  addQuiz(records, "2026-03-01", "10:10:00", "2", {{"A", 3, "A", true}});
+  records.back().mode = "train";
+  records.back().timbre = "gm:2";
+  const ProgressReport report = buildProgressReport(records, day("2026-03-01"));
+  EXPECT_EQ(report.quizzes, 4);
+  EXPECT_EQ(report.questions, 7);
+  EXPECT_EQ(report.unfinishedQuizzes, 2);
+  EXPECT_EQ(report.unfinishedQuestions, 3);
+  const NoteProgress* c = noteIn(report, "C");
+  const NoteProgress* a = noteIn(report, "A");
+  ASSERT_TRUE(c && a);
+  EXPECT_EQ(c->all.asked, 4);
+  EXPECT_EQ(c->all.right, 3);
+  EXPECT_EQ(a->all.asked, 3);
+  EXPECT_EQ(a->all.right, 2);
+  EXPECT_EQ(c->trend, (std::vector<std::optional<int>>{100, std::nullopt})) << "the first quiz and the training";
+  EXPECT_EQ(a->trend, (std::vector<std::optional<int>>{100, 100}));
+  ASSERT_EQ(report.octaves.size(), 4u);
+  EXPECT_EQ(report.octaves[3].octave, 5);
+  EXPECT_EQ(report.octaves[3].all.asked, 2);
+  ASSERT_FALSE(report.confusions.empty());
+  EXPECT_EQ(report.confusions[0].count, 1);
+  // In the setting's order, gm:N by N; the record without one in none.
+  std::vector<std::string> names;
+  for (const TimbreProgress& t : report.timbres)
+    names.push_back(t.timbre + " " + std::to_string(t.all.right) + "/" + std::to_string(t.all.asked));
+  EXPECT_EQ(names, (std::vector<std::string>{"sine 1/3", "piano 1/1", "gm:2 1/1", "gm:41 1/1"}));
+}
+
+// A history of quizzes cut short only: their answers are counted, and
+// there is no advice (nor a rate of no answers to give one).
+TEST(ProgressReport, OnlyQuizzesCutShortGiveNoAdvice) {
+  std::vector<HistoryRecord> records;
+  addQuiz(records, "2026-03-01", "10:00:00", "2", answersFor("C", 2, 1));
+  addQuiz(records, "2026-03-01", "10:05:00", "3", answersFor("A", 1, 0));
+  for (HistoryRecord& r : records) r.unfinished = true;
+  const ProgressReport report = buildProgressReport(records, day("2026-03-01"));
+  EXPECT_EQ(report.quizzes, 2);
+  EXPECT_EQ(report.unfinishedQuizzes, 2);
+  EXPECT_EQ(report.unfinishedQuestions, 3);
+  ASSERT_EQ(report.notes.size(), 2u);
+  EXPECT_TRUE(report.notes[0].trend.empty());
+  EXPECT_FALSE(report.advice.has_value());
+}
+
 TEST(ProgressReport, AdviceFromTheLastThreeQuizzesWithTheLatestNotes) {
   struct Quiz {
     const char* notes;
     std::vector<Answer> answers;
+    bool unfinished = false;  // cut short
   };
   struct Case {
     const char* what;
@@ -197,13 +259,20 @@ TEST(ProgressReport, AdviceFromTheLastThreeQuizzesWithTheLatestNotes) {
        1, 53, 0, "", {{"A", 30}}},
       {"a fractional count adds the next whole note", {{"2.5", ca(10, 10)}, {"2.5", ca(10, 10)}, {"2.5", ca(10, 10)}},
        3, 100, 3, "F", {}},
+      {"a quiz cut short is not one of the three", {{"2", ca(10, 10)}, {"2", ca(10, 10)}, {"2", ca(0, 0), true}},
+       2, 100, 0, "", {}},
+      {"nor are its notes in play the latest", {{"2", ca(9, 9)}, {"2", ca(10, 8)}, {"2", ca(9, 9)}, {"3", caf(0), true}},
+       3, 90, 3, "F", {}},
   };
   // clang-format on
   for (const Case& c : cases) {
     std::vector<HistoryRecord> records;
     int minute = 10;
-    for (const Quiz& q : c.quizzes)
+    for (const Quiz& q : c.quizzes) {
       addQuiz(records, "2026-03-01", "10:" + std::to_string(minute++) + ":00", q.notes, q.answers);
+      for (std::size_t i = records.size() - q.answers.size(); i < records.size(); ++i)
+        records[i].unfinished = q.unfinished;
+    }
     const ProgressReport report = buildProgressReport(records, day("2026-03-01"));
     ASSERT_TRUE(report.advice.has_value()) << c.what;
     const Advice& a = *report.advice;

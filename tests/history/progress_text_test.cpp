@@ -85,6 +85,49 @@ TEST(ProgressText, TheMonthFixture) {
             "取り違え、オクターブ別、日ごとの記録: vorna --progress --details\n");
 }
 
+// A history with quizzes cut short and the timbre of every note: the cut
+// ones told in a line of their own under the first (their answers in the
+// per-note table, not in its trend nor the advice), and the rate per
+// timbre beside the rate per octave.
+TEST(ProgressText, QuizzesCutShortAndTimbres) {
+  std::ifstream in(std::string(VORNA_SOURCE_DIR) + "/tests/history/fixtures/cut_short.tsv");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const HistoryReading reading = readHistory(text);
+  EXPECT_TRUE(reading.warnings.empty());
+  ASSERT_EQ(reading.records.size(), 18u);
+  const ProgressReport report = buildProgressReport(reading.records, dayNumberOf({2026, 3, 31}));
+  const std::string details = progressText(report, TrendStyle::digits, ReportPart::details);
+  EXPECT_EQ(details.substr(0, details.find("日ごとの練習")),
+            "練習の記録: 5 回 18 問（2026-03-28 から 2026-03-31 まで）\n"
+            "うち中断したクイズ 2 回 3 問（推移とおすすめには数えていません）\n"
+            "練習 4 日（連続 4 日・最長 4 日）\n"
+            "\n"
+            "音階       直近7日     直近30日         全体  最近 3 回の推移\n"
+            "C         9問  89%     9問  89%     9問  89%  999\n"
+            "A         9問  78%     9問  78%     9問  78%  599\n"
+            "\n"
+            "よく取り違える音\n"
+            "  A を C と答えた: 2 回\n"
+            "  C を A と答えた: 1 回\n"
+            "\n"
+            "オクターブ別の正解率                音色別の正解率\n"
+            "  O1     3問  67%                     square       5問 100%\n"
+            "  O2     3問 100%                     sine         5問  60%\n"
+            "  O3     5問  60%                     triangle     2問 100%\n"
+            "  O4     4問 100%                     sawtooth     1問 100%\n"
+            "  O5     3問 100%                     pluck        2問  50%\n"
+            "                                      piano        2問 100%\n"
+            "                                      gm:41        1問 100%\n"
+            "\n");
+  EXPECT_NE(details.find("おすすめ: 出音数 2 の最近 3 回の正解率は 93% です。"), std::string::npos) << details;
+  const std::string summary = progressText(report, TrendStyle::digits, ReportPart::summary);
+  EXPECT_NE(summary.find("\nうち中断したクイズ 2 回 3 問（推移とおすすめには数えていません）\n"), std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("\n取り違え、オクターブ別・音色別、日ごとの記録: vorna --progress --details\n"),
+            std::string::npos)
+      << summary;
+}
+
 // Twelve notes, quizzes in the future, every note below guessing: the
 // longest summary there is, within 23 lines (the shell's prompt below it
 // keeps the title on an 80 x 24 screen) and 80 columns.
@@ -115,6 +158,10 @@ TEST(ProgressText, TheSummaryFitsEightyByTwentyFour) {
   report.days = {9999, 999, 9999, {}};
   report.lastTest = TestResult{"2026-12-01", 30, {24, 20}, 0.5};
   report.testDue = true;
+  // Quizzes cut short, and timbres (the pointer to the details names them).
+  report.unfinishedQuizzes = 99999;
+  report.unfinishedQuestions = 9999999;
+  report.timbres = {{"square", {9999999, 999}}};
   for (TrendStyle style : {TrendStyle::blocks, TrendStyle::digits}) {
     const std::string text = progressText(report, style, ReportPart::summary);
     std::istringstream lines(text);
@@ -128,6 +175,9 @@ TEST(ProgressText, TheSummaryFitsEightyByTwentyFour) {
     EXPECT_NE(text.find("D#（7%）"), std::string::npos) << text;
     EXPECT_NE(text.find("100.0秒 まだ"), std::string::npos) << "the training's columns";
     EXPECT_NE(text.find("練習中 12 音のうち未習得 12 音。"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nうちトレーニング 99999 回 9999999 試行、テスト 99999 回、中断したクイズ 99999 回\n"),
+              std::string::npos)
+        << text;
   }
 }
 

@@ -50,8 +50,8 @@ TEST(TrainingRecorder, OneRecordPerTrialHandedOnOnce) {
   recorder.sessionEnded(TrialLog{});
   ASSERT_EQ(out.sessions.size(), 1u);
   EXPECT_EQ(historyLines(out.sessions[0]),
-            "2026-04-02\t07:08:09\t\t2\t1\tA\t3\tc\twrong\ttrain\t2412\t1\t+3\n"
-            "2026-04-02\t07:08:09\t\t2\t2\tC\t3\tド\tright\ttrain\t815\t0\t0\n");
+            "2026-04-02\t07:08:09\t\t2\t1\tA\t3\tc\twrong\ttrain\t2412\t1\t+3\t\t\n"
+            "2026-04-02\t07:08:09\t\t2\t2\tC\t3\tド\tright\ttrain\t815\t0\t0\t\t\n");
   // The program's flush after the end screen, or after a break that came
   // before any trial, adds nothing.
   recorder.flush();
@@ -78,8 +78,8 @@ TEST(TrainingRecorder, APitchTestsTrialsAreRecordedAsTests) {
   recorder.sessionEnded(TrialLog{});
   ASSERT_EQ(out.sessions.size(), 1u);
   EXPECT_EQ(historyLines(out.sessions[0]),
-            "2026-04-02\t07:08:09\t\t12\t1\tD\t3\tB\twrong\ttest\t1780\t0\t-3\n"
-            "2026-04-02\t07:08:09\t\t12\t2\tG\t3\tソ\tright\ttest\t990\t0\t0\n");
+            "2026-04-02\t07:08:09\t\t12\t1\tD\t3\tB\twrong\ttest\t1780\t0\t-3\t\t\n"
+            "2026-04-02\t07:08:09\t\t12\t2\tG\t3\tソ\tright\ttest\t990\t0\t0\t\t\n");
   // Read back, they are tests, not training: mastery is not carried from them.
   const HistoryReading reading = readHistory(historyHeaderLine() + historyLines(out.sessions[0]));
   ASSERT_EQ(reading.records.size(), 2u);
@@ -90,26 +90,54 @@ TEST(TrainingRecorder, APitchTestsTrialsAreRecordedAsTests) {
   EXPECT_EQ(carry.start().trialsRead, 0);
 }
 
+// Each trial names the timbre of the first note started after its note's
+// mark (not a replay's, nor the feedback's), once that note has started.
+TEST(TrainingRecorder, EachTrialNamesItsNotesTimbre) {
+  Appended out;
+  bool marked = false;
+  std::string started;  // the first note since the mark, "" before it starts
+  TrainingRecorder recorder([] { return LocalDateTime{2026, 4, 2, 7, 8, 9}; },
+                            [&out](const std::vector<HistoryRecord>& records) { out.sessions.push_back(records); },
+                            trainMode,
+                            {[&] {
+                               marked = true;
+                               started.clear();
+                             },
+                             [&] { return marked ? started : std::string(); }});
+  recorder.notePlaying();
+  started = "triangle";
+  recorder.trialJudged(trialOf(1, 0, 0, 0, 800, 2, "C"));
+  recorder.notePlaying();
+  recorder.trialJudged(trialOf(2, 9, 9, 0, 900, 0, "A"));  // its note not started yet
+  started = "gm:41";
+  recorder.flush();
+  ASSERT_EQ(out.sessions.size(), 1u);
+  ASSERT_EQ(out.sessions[0].size(), 2u);
+  EXPECT_EQ(out.sessions[0][0].timbre, "triangle");
+  EXPECT_EQ(out.sessions[0][1].timbre, "gm:41");
+  EXPECT_FALSE(out.sessions[0][1].unfinished) << "a session has no unfinished quiz";
+}
+
 // A history of quizzes and two training sessions: C and A mastered by
 // their last 20 trials, F joined and practised, a quiz's records passed
 // over, records without a time passed over.
 std::string fixtureHistory() {
   std::string text = historyHeaderLine();
-  text += "2026-03-01\t10:00:00\t5\t3\t1\tF\t3\tc\twrong\tquiz\t900\t\t\n";
-  text += "2026-03-01\t10:00:00\t5\t3\t2\tA\t3\ta\tright\t\t\t\t\n";
+  text += "2026-03-01\t10:00:00\t5\t3\t1\tF\t3\tc\twrong\tquiz\t900\t\t\t\t\n";
+  text += "2026-03-01\t10:00:00\t5\t3\t2\tA\t3\ta\tright\t\t\t\t\t\t\n";
   int n = 0;
   // The older session: A missed at first (as C), then right; C slow.
   for (int i = 0; i < 10; ++i)
-    text += "2026-03-02\t10:00:00\t\t2\t" + std::to_string(++n) + "\tA\t2\tC\twrong\ttrain\t1500\t0\t+3\n";
+    text += "2026-03-02\t10:00:00\t\t2\t" + std::to_string(++n) + "\tA\t2\tC\twrong\ttrain\t1500\t0\t+3\t\t\n";
   for (int i = 0; i < 30; ++i) {
-    text += "2026-03-02\t10:00:00\t\t2\t" + std::to_string(++n) + "\tA\t2\tA\tright\ttrain\t1200\t0\t0\n";
+    text += "2026-03-02\t10:00:00\t\t2\t" + std::to_string(++n) + "\tA\t2\tA\tright\ttrain\t1200\t0\t0\t\t\n";
     text += "2026-03-02\t10:00:00\t\t2\t" + std::to_string(++n) + "\tC\t2\tC\tright\ttrain\t" +
-            std::to_string(i < 10 ? 5000 : 1000) + "\t0\t0\n";
+            std::to_string(i < 10 ? 5000 : 1000) + "\t0\t0\t\t\n";
   }
   // The later one: F joined; two trials of it, one a miss as E.
-  text += "2026-03-03\t10:00:00\t\t3\t1\tF\t2\tF\tright\ttrain\t1700\t0\t0\n";
-  text += "2026-03-03\t10:00:00\t\t3\t2\tF\t2\tE\twrong\ttrain\t2100\t1\t-1\n";
-  text += "2026-03-03\t10:00:00\t\t3\t3\tC\t2\tC\tright\ttrain\t\t0\t0\n";  // no time
+  text += "2026-03-03\t10:00:00\t\t3\t1\tF\t2\tF\tright\ttrain\t1700\t0\t0\t\t\n";
+  text += "2026-03-03\t10:00:00\t\t3\t2\tF\t2\tE\twrong\ttrain\t2100\t1\t-1\t\t\n";
+  text += "2026-03-03\t10:00:00\t\t3\t3\tC\t2\tC\tright\ttrain\t\t0\t0\t\t\n";  // no time
   return text;
 }
 

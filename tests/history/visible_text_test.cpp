@@ -67,7 +67,7 @@ TEST(VisibleText, HostileTypedAnswersAreStoredEscapedAndShownVisibly) {
     SCOPED_TRACE(c.what);
     const HistoryRecord record{"2026-03-01", "21:15:09", "5", "3", 1, "C", 3, c.typed, false};
     const std::string line = historyLines({record});
-    EXPECT_EQ(line, "2026-03-01\t21:15:09\t5\t3\t1\tC\t3\t" + c.stored + "\twrong\t\t\t\t\n");
+    EXPECT_EQ(line, "2026-03-01\t21:15:09\t5\t3\t1\tC\t3\t" + c.stored + "\twrong\t\t\t\t\t\t\n");
     EXPECT_EQ(controlAt(line, "\t\n"), std::string::npos) << line;
     const HistoryReading reading = readHistory(header + line);
     ASSERT_EQ(reading.records.size(), 1u);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -167,6 +169,58 @@ TEST(SampleClockControl, ChangesFromOutsideTheTickActAtTheNextTickSample) {
   for (std::size_t i = 4160 + 2 * latency + 1 - 4100; i < out.size(); ++i) ASSERT_EQ(out[i], 0);
   EXPECT_NE(out[static_cast<std::size_t>(onsetOfStop) - 4100 - 10], 0);
   EXPECT_TRUE(driver.quiet());
+}
+
+// The timbre of the first note started after a mark, for the history: none
+// before a note starts, the one it started in (in mix, the one drawn,
+// never the last note's) and not a later note's.
+TEST(SampleClockMark, TheMarkedNoteNamesTheTimbreItStartedIn) {
+  for (const Timbre timbre : {Timbre::square, Timbre::sine, Timbre::piano, Timbre::mix}) {
+    SCOPED_TRACE(std::string(timbreName(timbre)));
+    SampleClockDriver driver(48000);
+    driver.setTimbre(timbre, 7);
+    PitchSetting next = 0;
+    driver.connect([&] {
+      if (next != 0) driver.setTone(std::exchange(next, PitchSetting{0}));
+    });
+    driver.startTicks();
+    const auto play = [&](PitchSetting pitch) {
+      next = pitch;
+      renderBlocks(driver, 2000);
+    };
+    EXPECT_EQ(driver.markedNoteTimbre(), std::nullopt) << "no mark";
+    play(330);
+    driver.markNextNote();
+    renderBlocks(driver, 2000);
+    EXPECT_EQ(driver.markedNoteTimbre(), std::nullopt) << "a note that started before the mark";
+    play(440);
+    const std::optional<Timbre> first = driver.markedNoteTimbre();
+    ASSERT_TRUE(first.has_value());
+    play(550);
+    EXPECT_EQ(driver.markedNoteTimbre(), first) << "a later note leaves it";
+    driver.markNextNote();
+    EXPECT_EQ(driver.markedNoteTimbre(), std::nullopt);
+    play(660);
+    const std::optional<Timbre> second = driver.markedNoteTimbre();
+    ASSERT_TRUE(second.has_value());
+    if (timbre == Timbre::mix) {
+      std::vector<Timbre> drawn{*second};
+      for (int n = 0; n < 8; ++n) {
+        driver.markNextNote();
+        play(static_cast<PitchSetting>(440 + 110 * (n % 2)));
+        drawn.push_back(driver.markedNoteTimbre().value_or(Timbre::mix));
+      }
+      for (std::size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_NE(drawn[i], Timbre::mix) << i;
+        if (i > 0) {
+          EXPECT_NE(drawn[i], drawn[i - 1]) << "mix draws another timbre for each note: " << i;
+        }
+      }
+    } else {
+      EXPECT_EQ(*first, timbre);
+      EXPECT_EQ(*second, timbre);
+    }
+  }
 }
 
 // Held for a caller on its way back, the driver renders up to the tick that
