@@ -3,6 +3,7 @@
 // square's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -130,9 +131,11 @@ std::size_t lastOnsetAfterSilence(const std::vector<std::int16_t>& samples) {
   return onset;
 }
 
-TEST(TimbreEndToEnd, GmPlaysTheQuestionsNoteInTuneThroughFluidSynth) {
-  // TimGM6mb's fingered bass (the timgm6mb-soundfont and libfluidsynth3
-  // packages of the test dependencies); skipped without them.
+TEST(TimbreEndToEnd, GmPlaysTheQuestionsNoteInTuneAndAsLoudAsTheSquareThroughFluidSynth) {
+  // TimGM6mb's fingered bass, and its acoustic grand piano, whose attack
+  // the limiter holds under full scale (the timgm6mb-soundfont and
+  // libfluidsynth3 packages of the test dependencies); skipped without
+  // them.
   const char* font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (!std::filesystem::exists(font)) GTEST_SKIP() << "TimGM6mb.sf2 (timgm6mb-soundfont) is not installed";
 #ifdef __SANITIZE_THREAD__
@@ -144,47 +147,62 @@ TEST(TimbreEndToEnd, GmPlaysTheQuestionsNoteInTuneThroughFluidSynth) {
   test::Draws draws(test::Draws::seededFromSeconds(30, 0));
   for (int i = 0; i < 7; ++i) draws.blip();
   const int question = draws.question(3.0f).hz();
-  const std::string wav = test::tempPath("timbre_e2e", "gm.wav");
-  std::vector<std::int16_t> samples;
-  std::size_t onset = 0;
-  {
-    PtyTerminal::Options o;
-    o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav, "VORNA_TIMBRE=gm:34",
-                     std::string("VORNA_SOUNDFONT=") + font};
-    const auto clock = test::fakedClockEnvironment("@2026-01-01 12:00:30");
-    if (clock) o.environment.insert(o.environment.end(), clock->begin(), clock->end());
-    PtyTerminal t(o);
-    if (t.waitExit(2s)) {
-      std::filesystem::remove(wav);
-      if (t.output().find("libfluidsynth3") != std::string::npos) GTEST_SKIP() << t.output();
-      FAIL() << t.output();
+  for (const int program : {34, 1}) {
+    SCOPED_TRACE("gm:" + std::to_string(program));
+    const std::string wav = test::tempPath("timbre_e2e", "gm.wav");
+    std::vector<std::int16_t> samples;
+    std::size_t onset = 0;
+    {
+      PtyTerminal::Options o;
+      o.environment = {"VORNA_UNIT_US=0", "VORNA_AUDIO=wav:" + wav, "VORNA_TIMBRE=gm:" + std::to_string(program),
+                       std::string("VORNA_SOUNDFONT=") + font};
+      const auto clock = test::fakedClockEnvironment("@2026-01-01 12:00:30");
+      if (clock) o.environment.insert(o.environment.end(), clock->begin(), clock->end());
+      PtyTerminal t(o);
+      if (t.waitExit(2s)) {
+        std::filesystem::remove(wav);
+        if (t.output().find("libfluidsynth3") != std::string::npos) GTEST_SKIP() << t.output();
+        FAIL() << t.output();
+      }
+      ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
+      t.type("5\r3\r");
+      ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == test::answerPrompt; })) << t.dump();
+      // Until the question's note is in the file: the last start of a
+      // sound after 100 ms of silence (an instrument's release is long, its
+      // wave near zero for many samples: no stretches of sound by level),
+      // past the opening's seven short blips (half a second from the first
+      // sound, where a long release joins them into one), and the note's
+      // 262 ticks after it.
+      const auto deadline = std::chrono::steady_clock::now() + 20s;
+      while (std::chrono::steady_clock::now() < deadline) {
+        samples = wavSamples(wav);
+        onset = lastOnsetAfterSilence(samples);
+        const auto first =
+            std::find_if(samples.begin(), samples.end(), [](std::int16_t v) { return std::abs(v) > 32; });
+        const auto blipsEnd = static_cast<std::size_t>(first - samples.begin()) + 24000;
+        if (onset > blipsEnd && samples.size() > onset + 262 * samplesPerTick + 4800) break;
+        std::this_thread::sleep_for(50ms);
+      }
+      t.type("\x03");
+      const auto exit = test::pressKeysUntilExit(t);
+      ASSERT_TRUE(exit && exit->exited) << t.dump();
+      EXPECT_EQ(exit->status, 0);
     }
-    ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
-    t.type("5\r3\r");
-    ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == test::answerPrompt; })) << t.dump();
-    // Until the question's note is in the file: the last start of a sound
-    // after 100 ms of silence (an instrument's release is long, its wave
-    // near zero for many samples: no stretches of sound by level), and the
-    // note's 262 ticks after it.
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      samples = wavSamples(wav);
-      onset = lastOnsetAfterSilence(samples);
-      if (onset > 0 && samples.size() > onset + 262 * samplesPerTick + 4800) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    t.type("\x03");
-    const auto exit = test::pressKeysUntilExit(t);
-    ASSERT_TRUE(exit && exit->exited) << t.dump();
-    EXPECT_EQ(exit->status, 0);
+    std::filesystem::remove(wav);
+    ASSERT_GT(onset, 0u);
+    ASSERT_GE(samples.size(), onset + 262 * samplesPerTick);
+    // Past the attack, to the end of its ticks.
+    const std::size_t from = onset + 2400;
+    const double hz =
+        test::phaseSlopeFrequency(samples.data() + from, 262 * samplesPerTick - 2400, sampleRate, question);
+    EXPECT_LT(std::abs(test::centsBetween(hz, question)), 3.0) << hz << " Hz, want " << question;
+    // Over its ticks as loud as the square's -12 dBFS, and never clipped.
+    const double rmsDbfs = test::rmsDb(samples.data() + onset, 262 * samplesPerTick) - 20.0 * std::log10(32768.0);
+    EXPECT_NEAR(rmsDbfs, -12.0, 1.0);
+    int peak = 0;
+    for (const std::int16_t v : samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_LT(peak, 32767);
   }
-  std::filesystem::remove(wav);
-  ASSERT_GT(onset, 0u);
-  ASSERT_GE(samples.size(), onset + 262 * samplesPerTick);
-  // Past the attack, to the end of its ticks.
-  const std::size_t from = onset + 2400;
-  const double hz = test::phaseSlopeFrequency(samples.data() + from, 262 * samplesPerTick - 2400, sampleRate, question);
-  EXPECT_LT(std::abs(test::centsBetween(hz, question)), 3.0) << hz << " Hz, want " << question;
 }
 
 }  // namespace

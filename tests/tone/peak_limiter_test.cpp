@@ -23,7 +23,8 @@ std::vector<double> limited(PeakLimiter& limiter, const std::vector<double>& in)
 // A sine of amplitude a at hz, n samples.
 std::vector<double> sine(double a, double hz, std::size_t n) {
   std::vector<double> x(n);
-  for (std::size_t i = 0; i < n; ++i) x[i] = a * std::sin(2.0 * 3.14159265358979323846 * hz * static_cast<double>(i) / rate);
+  for (std::size_t i = 0; i < n; ++i)
+    x[i] = a * std::sin(2.0 * 3.14159265358979323846 * hz * static_cast<double>(i) / rate);
   return x;
 }
 
