@@ -193,17 +193,26 @@ void GmInstrument::renderBlock() {
 }
 
 void GmInstrument::addTo(double* out, std::size_t frames) {
-  for (std::size_t i = 0; i < frames; ++i) {
-    if (std::any_of(channels_.begin(), channels_.end(), [](const Channel& c) { return c.taken == c.rendered; })) {
+  while (frames > 0) {
+    // As far as every channel has samples waiting.
+    std::size_t n = frames;
+    for (const Channel& channel : channels_)
+      n = std::min(n, static_cast<std::size_t>(channel.rendered - channel.taken));
+    if (n == 0) {
       renderBlock();
+      continue;
     }
-    double sum = 0.0;
-    for (Channel& channel : channels_) {
-      sum += channel.gain * static_cast<double>(channel.queue[channel.taken % queueSize]);
-      ++channel.taken;
+    for (std::size_t i = 0; i < n; ++i) {
+      double sum = 0.0;
+      for (Channel& channel : channels_) {
+        sum += channel.gain * static_cast<double>(channel.queue[(channel.taken + i) % queueSize]);
+      }
+      limiterTail_ = sum != 0.0 ? 0 : limiterTail_ + 1;
+      out[i] += limiter_.next(sum);
     }
-    limiterTail_ = sum != 0.0 ? 0 : limiterTail_ + 1;
-    out[i] += limiter_.next(sum);
+    for (Channel& channel : channels_) channel.taken += n;
+    out += n;
+    frames -= n;
   }
 }
 
