@@ -3,7 +3,6 @@
 // square's.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -103,21 +102,35 @@ TEST(TimbreEndToEnd, EveryTimbreSoundsTheQuizsNotesInTuneAndAsLoudAsTheSquare) {
   }
 }
 
-// The first sample of the last 5 ms frame louder than -40 dBFS after at
-// least 100 ms of frames quieter than that; 0 when there is none.
-std::size_t lastOnsetAfterSilence(const std::vector<std::int16_t>& samples) {
+// The power of the component at hz in samples [from, from + count)
+// (Goertzel).
+double powerAt(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t count, double hz) {
+  const double k = 2.0 * std::cos(2.0 * 3.14159265358979323846 * hz / sampleRate);
+  double s1 = 0.0, s2 = 0.0;
+  for (std::size_t i = from; i < from + count; ++i) {
+    const double s0 = samples[i] + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return s1 * s1 + s2 * s2 - k * s1 * s2;
+}
+
+// Where the note at hz starts: the first sample louder than 32 in the
+// first 5 ms frame of the last run of frames in which the component at hz
+// is loud (over -40 dBFS) and stronger than the one an octave below by
+// 20 dB (so that a note an octave lower, whose second harmonic lies on hz,
+// is not taken for it); 0 when there is none. By pitch rather than by
+// silence before it: under ThreadSanitizer the opening's blips and the
+// question's note come out back to back, a release joining them.
+std::size_t noteOnset(const std::vector<std::int16_t>& samples, double hz) {
   constexpr std::size_t frame = 240;
-  constexpr double loud = 328.0;  // -40 dBFS RMS
-  std::size_t quietFrames = 0;
+  const double loud = std::pow(464.0 * frame / 2.0, 2.0);  // a sine of -40 dBFS RMS, amplitude 464
   std::size_t onset = 0;
+  bool inNote = false;
   for (std::size_t at = 0; at + frame <= samples.size(); at += frame) {
-    double sum = 0.0;
-    for (std::size_t i = at; i < at + frame; ++i) sum += static_cast<double>(samples[i]) * samples[i];
-    if (std::sqrt(sum / frame) < loud) {
-      ++quietFrames;
-      continue;
-    }
-    if (quietFrames >= 20) {
+    const double here = powerAt(samples, at, frame, hz);
+    const bool note = here > loud && here > 100.0 * powerAt(samples, at, frame, hz / 2.0);
+    if (note && !inNote) {
       onset = at;
       for (std::size_t i = at; i < at + frame; ++i) {
         if (std::abs(samples[i]) > 32) {
@@ -126,7 +139,7 @@ std::size_t lastOnsetAfterSilence(const std::vector<std::int16_t>& samples) {
         }
       }
     }
-    quietFrames = 0;
+    inNote = note;
   }
   return onset;
 }
@@ -139,10 +152,13 @@ TEST(TimbreEndToEnd, GmPlaysTheQuestionsNoteInTuneAndAsLoudAsTheSquareThroughFlu
   const char* font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (!std::filesystem::exists(font)) GTEST_SKIP() << "TimGM6mb.sf2 (timgm6mb-soundfont) is not installed";
 #ifdef __SANITIZE_THREAD__
-  // Under ThreadSanitizer this note once measured 3.05 cents off where the
-  // plain and AddressSanitizer builds measure it within the bound every
-  // time; until that is understood, the pitch is held on those builds.
-  GTEST_SKIP() << "the pitch through FluidSynth is checked on the builds without ThreadSanitizer";
+  // Under ThreadSanitizer the program runs so slowly that the opening's
+  // blips come out just before the question's note instead of a second
+  // and more ahead, their long releases sounding under it: measured there,
+  // the note's pitch varies from run to run (1.6 to 3.05 cents) and its
+  // loudness by 2 dB, what is measured no longer the note alone. Its pitch
+  // and loudness are held on the other builds.
+  GTEST_SKIP() << "the note through FluidSynth is measured on the builds without ThreadSanitizer";
 #endif
   test::Draws draws(test::Draws::seededFromSeconds(30, 0));
   for (int i = 0; i < 7; ++i) draws.blip();
@@ -167,20 +183,14 @@ TEST(TimbreEndToEnd, GmPlaysTheQuestionsNoteInTuneAndAsLoudAsTheSquareThroughFlu
       ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
       t.type("5\r3\r");
       ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == test::answerPrompt; })) << t.dump();
-      // Until the question's note is in the file: the last start of a
-      // sound after 100 ms of silence (an instrument's release is long, its
-      // wave near zero for many samples: no stretches of sound by level),
-      // past the opening's seven short blips (half a second from the first
-      // sound, where a long release joins them into one), and the note's
-      // 262 ticks after it.
+      // Until the question's note is in the file (an instrument's release
+      // is long, its wave near zero for many samples: no stretches of sound
+      // by level), and its 262 ticks after it.
       const auto deadline = std::chrono::steady_clock::now() + 20s;
       while (std::chrono::steady_clock::now() < deadline) {
         samples = wavSamples(wav);
-        onset = lastOnsetAfterSilence(samples);
-        const auto first =
-            std::find_if(samples.begin(), samples.end(), [](std::int16_t v) { return std::abs(v) > 32; });
-        const auto blipsEnd = static_cast<std::size_t>(first - samples.begin()) + 24000;
-        if (onset > blipsEnd && samples.size() > onset + 262 * samplesPerTick + 4800) break;
+        onset = noteOnset(samples, question);
+        if (onset > 0 && samples.size() > onset + 262 * samplesPerTick + 4800) break;
         std::this_thread::sleep_for(50ms);
       }
       t.type("\x03");
