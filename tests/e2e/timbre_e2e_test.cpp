@@ -3,6 +3,7 @@
 // square's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -102,35 +103,21 @@ TEST(TimbreEndToEnd, EveryTimbreSoundsTheQuizsNotesInTuneAndAsLoudAsTheSquare) {
   }
 }
 
-// The power of the component at hz in samples [from, from + count)
-// (Goertzel).
-double powerAt(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t count, double hz) {
-  const double k = 2.0 * std::cos(2.0 * 3.14159265358979323846 * hz / sampleRate);
-  double s1 = 0.0, s2 = 0.0;
-  for (std::size_t i = from; i < from + count; ++i) {
-    const double s0 = samples[i] + k * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return s1 * s1 + s2 * s2 - k * s1 * s2;
-}
-
-// Where the note at hz starts: the first sample louder than 32 in the
-// first 5 ms frame of the last run of frames in which the component at hz
-// is loud (over -40 dBFS) and stronger than the one an octave below by
-// 20 dB (so that a note an octave lower, whose second harmonic lies on hz,
-// is not taken for it); 0 when there is none. By pitch rather than by
-// silence before it: under ThreadSanitizer the opening's blips and the
-// question's note come out back to back, a release joining them.
-std::size_t noteOnset(const std::vector<std::int16_t>& samples, double hz) {
+// The first sample of the last 5 ms frame louder than -40 dBFS after at
+// least 100 ms of frames quieter than that; 0 when there is none.
+std::size_t lastOnsetAfterSilence(const std::vector<std::int16_t>& samples) {
   constexpr std::size_t frame = 240;
-  const double loud = std::pow(464.0 * frame / 2.0, 2.0);  // a sine of -40 dBFS RMS, amplitude 464
+  constexpr double loud = 328.0;  // -40 dBFS RMS
+  std::size_t quietFrames = 0;
   std::size_t onset = 0;
-  bool inNote = false;
   for (std::size_t at = 0; at + frame <= samples.size(); at += frame) {
-    const double here = powerAt(samples, at, frame, hz);
-    const bool note = here > loud && here > 100.0 * powerAt(samples, at, frame, hz / 2.0);
-    if (note && !inNote) {
+    double sum = 0.0;
+    for (std::size_t i = at; i < at + frame; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    if (std::sqrt(sum / frame) < loud) {
+      ++quietFrames;
+      continue;
+    }
+    if (quietFrames >= 20) {
       onset = at;
       for (std::size_t i = at; i < at + frame; ++i) {
         if (std::abs(samples[i]) > 32) {
@@ -139,7 +126,7 @@ std::size_t noteOnset(const std::vector<std::int16_t>& samples, double hz) {
         }
       }
     }
-    inNote = note;
+    quietFrames = 0;
   }
   return onset;
 }
@@ -154,10 +141,11 @@ TEST(TimbreEndToEnd, GmPlaysTheQuestionsNoteInTuneAndAsLoudAsTheSquareThroughFlu
 #ifdef __SANITIZE_THREAD__
   // Under ThreadSanitizer the program runs so slowly that the opening's
   // blips come out just before the question's note instead of a second
-  // and more ahead, their long releases sounding under it: measured there,
-  // the note's pitch varies from run to run (1.6 to 3.05 cents) and its
-  // loudness by 2 dB, what is measured no longer the note alone. Its pitch
-  // and loudness are held on the other builds.
+  // and more ahead, their long releases sounding under it and no silence
+  // left between: measured there, the note's pitch varies from run to run
+  // (1.6 to 3.05 cents) and its loudness by 2 dB, what is measured no
+  // longer the note alone. Its pitch and loudness are held on the other
+  // builds.
   GTEST_SKIP() << "the note through FluidSynth is measured on the builds without ThreadSanitizer";
 #endif
   test::Draws draws(test::Draws::seededFromSeconds(30, 0));
@@ -183,14 +171,20 @@ TEST(TimbreEndToEnd, GmPlaysTheQuestionsNoteInTuneAndAsLoudAsTheSquareThroughFlu
       ASSERT_TRUE(t.waitForText(5, "出題数は?")) << t.dump();
       t.type("5\r3\r");
       ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == test::answerPrompt; })) << t.dump();
-      // Until the question's note is in the file (an instrument's release
-      // is long, its wave near zero for many samples: no stretches of sound
-      // by level), and its 262 ticks after it.
+      // Until the question's note is in the file: the last start of a
+      // sound after 100 ms of silence (an instrument's release is long, its
+      // wave near zero for many samples: no stretches of sound by level),
+      // past the opening's seven short blips (half a second from the first
+      // sound, where a long release joins them into one), and the note's
+      // 262 ticks after it.
       const auto deadline = std::chrono::steady_clock::now() + 20s;
       while (std::chrono::steady_clock::now() < deadline) {
         samples = wavSamples(wav);
-        onset = noteOnset(samples, question);
-        if (onset > 0 && samples.size() > onset + 262 * samplesPerTick + 4800) break;
+        onset = lastOnsetAfterSilence(samples);
+        const auto first =
+            std::find_if(samples.begin(), samples.end(), [](std::int16_t v) { return std::abs(v) > 32; });
+        const auto blipsEnd = static_cast<std::size_t>(first - samples.begin()) + 24000;
+        if (onset > blipsEnd && samples.size() > onset + 262 * samplesPerTick + 4800) break;
         std::this_thread::sleep_for(50ms);
       }
       t.type("\x03");
