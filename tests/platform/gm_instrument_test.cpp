@@ -182,6 +182,44 @@ TEST_F(GmTest, TheNoteStartsOnItsSampleWhereverItFallsInFluidSynthsBlock) {
   }
 }
 
+TEST_F(GmTest, QuickNotesOverLongReleasesEverySoundingThenExactSilence) {
+  // A piano's release outlasts many short notes, so every channel is
+  // still sounding when a note starts: each note is still heard at its
+  // pitch, nothing clips, and once all have died away the instrument is
+  // quiet and its output exactly 0.
+  OPEN_OR_SKIP(gm, 1);
+  TimbreSynth synth(rate, Timbre::gm);
+  synth.setInstrument(gm.instrument.get());
+  synth.setDither(false);
+  constexpr std::size_t length = 80 * 75;  // 125 ms: the pitch measurement's windows
+  std::vector<double> pitches;
+  for (int i = 0; i < 12; ++i) pitches.push_back(noteHertz(i * 7 % 12, 3 + 2 * (i % 2)));
+  std::vector<std::int16_t> out(lead + pitches.size() * length);
+  synth.render(out.data(), lead);
+  for (std::size_t n = 0; n < pitches.size(); ++n) {
+    synth.setFrequency(pitches[n]);
+    synth.render(out.data() + lead + n * length, length);
+  }
+  synth.setFrequency(0.0);
+  for (std::size_t n = 0; n < pitches.size(); ++n) {
+    SCOPED_TRACE("note " + std::to_string(n) + " at " + std::to_string(pitches[n]) + " Hz");
+    // Its fundamental by its phase over the note: where another note's
+    // release dominated, the measurement would land elsewhere.
+    const std::size_t from = lead + n * length + 120;
+    const double measured = test::phaseSlopeFrequency(out.data() + from, length - 120, rate, pitches[n]);
+    EXPECT_LT(std::abs(test::centsBetween(measured, pitches[n])), 30.0);
+  }
+  int peak = 0;
+  for (const std::int16_t v : out) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  EXPECT_LT(peak, 32767);
+  std::vector<std::int16_t> tail(4800);
+  int rounds = 0;
+  for (; rounds < 200 && !synth.quiet(); ++rounds) synth.render(tail.data(), tail.size());
+  EXPECT_TRUE(synth.quiet()) << "still sounding after 20 s";
+  synth.render(tail.data(), tail.size());
+  for (const std::int16_t v : tail) ASSERT_EQ(v, 0);
+}
+
 TEST_F(GmTest, TheNoteIsReleasedWithinOneFluidSynthBlockOfItsTicks) {
   // An organ (no decay before the release) at 440 Hz, for lengths of 1 to
   // 262 ticks: loud to the block after its end, fading from there, and
