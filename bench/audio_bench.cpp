@@ -35,11 +35,8 @@ using namespace vorna;
 
 // One second of sound per iteration through the driver, as the audio
 // thread renders it (in the program's periods, the tick running every 80
-// samples).
-void BM_RenderOneSecond(benchmark::State& state) {
-  const auto hz = static_cast<PitchSetting>(state.range(0));
-  SampleClockDriver driver;
-  driver.connect([&driver, hz] { driver.setTone(hz); });
+// samples), reported as seconds of sound per second of CPU.
+void renderSeconds(benchmark::State& state, SampleClockDriver& driver, const std::string& label) {
   driver.startTicks();
   const AudioFormat format;
   std::vector<std::int16_t> period(format.periodFrames);
@@ -49,20 +46,23 @@ void BM_RenderOneSecond(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(period.data());
   }
-  state.SetLabel(hz == 0 ? "silence" : std::to_string(hz) + " Hz");
+  state.SetLabel(label);
   state.counters["audio_s_per_cpu_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_RenderOneSecond(benchmark::State& state) {
+  const auto hz = static_cast<PitchSetting>(state.range(0));
+  SampleClockDriver driver;
+  driver.connect([&driver, hz] { driver.setTone(hz); });
+  renderSeconds(state, driver, hz == 0 ? "silence" : std::to_string(hz) + " Hz");
+}
 BENCHMARK(BM_RenderOneSecond)->Arg(0)->Arg(131)->Arg(740)->Arg(1976)->Arg(3951)->Unit(benchmark::kMillisecond);
 
-// One second of quiz-like notes per iteration in each timbre (the square
-// first, so that every other is measured against it in the same run): two
-// notes of the quiz's 262 ticks, 740 and 1319 Hz, each followed by 38 ticks
-// of silence, so that note starts and releases are paid for too.
-void BM_TimbreQuizNotesOneSecond(benchmark::State& state) {
-  const Timbre timbre = soundingTimbres.at(static_cast<std::size_t>(state.range(0)));
-  SampleClockDriver driver;
-  driver.setTimbre(timbre);
+// Quiz-like notes, one second per iteration: two notes of the quiz's 262
+// ticks, 740 and 1319 Hz, each followed by 38 ticks of silence, so that
+// note starts and releases are paid for too.
+void renderQuizNotes(benchmark::State& state, SampleClockDriver& driver, const std::string& label) {
   std::uint64_t tick = 0;
   driver.connect([&driver, &tick] {
     const std::uint64_t t = tick++ % 600;
@@ -70,18 +70,16 @@ void BM_TimbreQuizNotesOneSecond(benchmark::State& state) {
     if (t == 300) driver.setTone(1319);
     if (t == 262 || t == 562) driver.setTone(silentPitch);
   });
-  driver.startTicks();
-  const AudioFormat format;
-  std::vector<std::int16_t> period(format.periodFrames);
-  for (auto _ : state) {
-    for (std::size_t done = 0; done < format.sampleRate; done += period.size()) {
-      driver.render(period.data(), period.size());
-    }
-    benchmark::DoNotOptimize(period.data());
-  }
-  state.SetLabel(std::string(timbreName(timbre)));
-  state.counters["audio_s_per_cpu_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  renderSeconds(state, driver, label);
+}
+
+// The quiz-like notes in each timbre (the square first, so that every
+// other is measured against it in the same run).
+void BM_TimbreQuizNotesOneSecond(benchmark::State& state) {
+  const Timbre timbre = soundingTimbres.at(static_cast<std::size_t>(state.range(0)));
+  SampleClockDriver driver;
+  driver.setTimbre(timbre);
+  renderQuizNotes(state, driver, std::string(timbreName(timbre)));
 }
 BENCHMARK(BM_TimbreQuizNotesOneSecond)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
@@ -90,32 +88,15 @@ BENCHMARK(BM_TimbreQuizNotesOneSecond)->DenseRange(0, 5)->Unit(benchmark::kMilli
 // the instrument's start-up (its measurement of every note) is not timed.
 void BM_GmQuizNotesOneSecond(benchmark::State& state) {
   SampleClockDriver driver;
-  GmInstrumentResult gm = openGmInstrument(static_cast<int>(state.range(0)), std::nullopt, driver.sampleRate());
+  const int program = static_cast<int>(state.range(0));
+  GmInstrumentResult gm = openGmInstrument(program, std::nullopt, driver.sampleRate());
   if (!gm.instrument) {
     state.SkipWithError(gm.error.c_str());
     return;
   }
   driver.setTimbre(Timbre::gm);
   driver.setInstrument(gm.instrument.get());
-  std::uint64_t tick = 0;
-  driver.connect([&driver, &tick] {
-    const std::uint64_t t = tick++ % 600;
-    if (t == 0) driver.setTone(740);
-    if (t == 300) driver.setTone(1319);
-    if (t == 262 || t == 562) driver.setTone(silentPitch);
-  });
-  driver.startTicks();
-  const AudioFormat format;
-  std::vector<std::int16_t> period(format.periodFrames);
-  for (auto _ : state) {
-    for (std::size_t done = 0; done < format.sampleRate; done += period.size()) {
-      driver.render(period.data(), period.size());
-    }
-    benchmark::DoNotOptimize(period.data());
-  }
-  state.SetLabel("gm:" + std::to_string(state.range(0)));
-  state.counters["audio_s_per_cpu_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  renderQuizNotes(state, driver, timbreName(Timbre::gm, program));
 }
 BENCHMARK(BM_GmQuizNotesOneSecond)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -20,16 +20,6 @@
 #include "tone/pitch_table.h"
 #include "tone/timbre_synth.h"
 
-namespace {
-
-double rmsDb(const std::int16_t* samples, std::size_t count) {
-  double sum = 0.0;
-  for (std::size_t i = 0; i < count; ++i) sum += static_cast<double>(samples[i]) * samples[i];
-  return 10.0 * std::log10(sum / static_cast<double>(count) + 1e-9);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   using namespace vorna;
   constexpr unsigned rate = 48000;
@@ -78,11 +68,16 @@ int main(int argc, char** argv) {
         synth.render(out.data(), lead);
         synth.setFrequency(hz);
         synth.render(out.data() + lead, length);
+        // Released and let die away (for 10 s at most), so that nothing of
+        // it sounds under the next note.
+        synth.setFrequency(0.0);
+        std::vector<std::int16_t> tail(4800);
+        for (int i = 0; i < 100 && !synth.quiet(); ++i) synth.render(tail.data(), tail.size());
         TimbreSynth square(rate, Timbre::square);
         std::vector<std::int16_t> reference(length);
         square.setFrequency(hz);
         square.render(reference.data(), length);
-        const double db = rmsDb(out.data() + lead, length) - rmsDb(reference.data(), length);
+        const double db = test::rmsDb(out.data() + lead, length) - test::rmsDb(reference.data(), length);
         quietest = std::min(quietest, db);
         loudest = std::max(loudest, db);
         // Two windows, as the note's start and the measurement may fall:

@@ -12,8 +12,9 @@ namespace vorna {
 class Instrument {
  public:
   virtual ~Instrument() = default;
-  // Starts a note at frequencyHz exactly (ending the one sounding, if any)
-  // from the next sample rendered, as near as the synthesiser allows.
+  // Starts a note at frequencyHz exactly (ending the one sounding, if any),
+  // its first sound TimbreSynth::latencySamples after the next sample
+  // rendered, as a synthesised voice's, as near as the synthesiser allows.
   virtual void noteOn(double frequencyHz) = 0;
   // Releases the sounding note, if any.
   virtual void noteOff() = 0;

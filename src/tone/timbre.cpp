@@ -16,6 +16,12 @@ std::string_view timbreName(Timbre timbre) {
   return "mix";
 }
 
+std::string timbreName(Timbre timbre, int gmProgram) {
+  std::string name(timbreName(timbre));
+  if (timbre == Timbre::gm && gmProgram >= 1 && gmProgram <= 128) name += ":" + std::to_string(gmProgram);
+  return name;
+}
+
 std::optional<Timbre> parseTimbre(std::string_view name) {
   for (const Timbre timbre : soundingTimbres) {
     if (timbreName(timbre) == name) return timbre;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vorna {
@@ -20,6 +21,10 @@ inline constexpr std::array<Timbre, 6> soundingTimbres = {Timbre::square,   Timb
 // The timbre's name as the setting spells it ("square", ..., "mix"; "gm"
 // for any General MIDI program).
 std::string_view timbreName(Timbre timbre);
+// As the setting spells a note's timbre, with its General MIDI program:
+// "gm:N" for gm and program N (1 to 128); any other timbre by its name
+// alone, as is gm with no program in range ("gm").
+std::string timbreName(Timbre timbre, int gmProgram);
 // The timbre of that exact name; nullopt for any other text (also "gm",
 // which the setting takes only with its program, "gm:N").
 std::optional<Timbre> parseTimbre(std::string_view name);

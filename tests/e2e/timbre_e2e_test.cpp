@@ -3,6 +3,7 @@
 // square's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -136,49 +137,71 @@ std::size_t lastOnsetAfterSilence(const std::vector<std::int16_t>& samples) {
   return onset;
 }
 
-TEST(TimbreEndToEnd, GmPlaysTheQuestionsNoteInTuneThroughFluidSynth) {
-  // TimGM6mb's fingered bass (the timgm6mb-soundfont and libfluidsynth3
-  // packages of the test dependencies); skipped without them.
+TEST(TimbreEndToEnd, GmPlaysTheQuestionsNoteInTuneAndAsLoudAsTheSquareThroughFluidSynth) {
+  // TimGM6mb's fingered bass, and its acoustic grand piano, whose attack
+  // the limiter holds under full scale (the timgm6mb-soundfont and
+  // libfluidsynth3 packages of the test dependencies); skipped without
+  // them.
   const char* font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (!std::filesystem::exists(font)) GTEST_SKIP() << "TimGM6mb.sf2 (timgm6mb-soundfont) is not installed";
 #ifdef __SANITIZE_THREAD__
-  // Under ThreadSanitizer this note once measured 3.05 cents off where the
-  // plain and AddressSanitizer builds measure it within the bound every
-  // time; until that is understood, the pitch is held on those builds.
-  GTEST_SKIP() << "the pitch through FluidSynth is checked on the builds without ThreadSanitizer";
+  // Under ThreadSanitizer the program runs so slowly that the opening's
+  // blips come out just before the question's note instead of a second
+  // and more ahead, their long releases sounding under it and no silence
+  // left between: measured there, the note's pitch varies from run to run
+  // (1.6 to 3.05 cents) and its loudness by 2 dB, what is measured no
+  // longer the note alone. Its pitch and loudness are held on the other
+  // builds.
+  GTEST_SKIP() << "the note through FluidSynth is measured on the builds without ThreadSanitizer";
 #endif
   test::Draws draws(test::Draws::seededFromSeconds(30, 0));
   for (int i = 0; i < 7; ++i) draws.blip();
   const int question = draws.question(3.0f).hz();
-  const std::string wav = test::tempPath("timbre_e2e", "gm.wav");
-  std::vector<std::int16_t> samples;
-  std::size_t onset = 0;
-  {
-    PtyTerminal t(quizAtSeconds30(wav, {"VORNA_TIMBRE=gm:34", std::string("VORNA_SOUNDFONT=") + font}));
-    if (t.waitExit(2s)) {
-      std::filesystem::remove(wav);
-      if (t.output().find("libfluidsynth3") != std::string::npos) GTEST_SKIP() << t.output();
-      FAIL() << t.output();
+  for (const int program : {34, 1}) {
+    SCOPED_TRACE("gm:" + std::to_string(program));
+    const std::string wav = test::tempPath("timbre_e2e", "gm.wav");
+    std::vector<std::int16_t> samples;
+    std::size_t onset = 0;
+    {
+      PtyTerminal t(
+          quizAtSeconds30(wav, {"VORNA_TIMBRE=gm:" + std::to_string(program), std::string("VORNA_SOUNDFONT=") + font}));
+      if (t.waitExit(2s)) {
+        std::filesystem::remove(wav);
+        if (t.output().find("libfluidsynth3") != std::string::npos) GTEST_SKIP() << t.output();
+        FAIL() << t.output();
+      }
+      // The last start of a sound after 100 ms of silence (an instrument's
+      // release is long, its wave near zero for many samples: no stretches
+      // of sound by level), past the opening's seven short blips (half a
+      // second from the first sound, where a long release joins them into
+      // one), and the note's 262 ticks after it.
+      pullTheFirstQuestionsNote(
+          t, wav,
+          [&](const std::vector<std::int16_t>& heard) {
+            onset = lastOnsetAfterSilence(heard);
+            const auto first =
+                std::find_if(heard.begin(), heard.end(), [](std::int16_t v) { return std::abs(v) > 32; });
+            const auto blipsEnd = static_cast<std::size_t>(first - heard.begin()) + 24000;
+            return onset > blipsEnd && heard.size() > onset + 262 * samplesPerTick + 4800;
+          },
+          samples);
     }
-    // The last start of a sound after 100 ms of silence (an instrument's
-    // release is long, its wave near zero for many samples: no stretches
-    // of sound by level), and the note's 262 ticks after it.
-    pullTheFirstQuestionsNote(
-        t, wav,
-        [&](const std::vector<std::int16_t>& heard) {
-          onset = lastOnsetAfterSilence(heard);
-          return onset > 0 && heard.size() > onset + 262 * samplesPerTick + 4800;
-        },
-        samples);
+    std::filesystem::remove(wav);
+    if (HasFatalFailure()) return;
+    ASSERT_GT(onset, 0u);
+    ASSERT_GE(samples.size(), onset + 262 * samplesPerTick);
+    // Past the attack, to the end of its ticks.
+    const std::size_t from = onset + 2400;
+    const double hz =
+        test::phaseSlopeFrequency(samples.data() + from, 262 * samplesPerTick - 2400, sampleRate, question);
+    EXPECT_LT(std::abs(test::centsBetween(hz, question)), 3.0) << hz << " Hz, want " << question;
+    // Over its ticks as loud as the square's -12 dBFS, and never clipped.
+    const double rmsDbfs = test::rmsDb(samples.data() + onset, 262 * samplesPerTick) - 20.0 * std::log10(32768.0);
+    EXPECT_NEAR(rmsDbfs, -12.0, 1.0);
+    int peak = 0;
+    for (const std::int16_t v : samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_LT(peak, 32767);
   }
-  std::filesystem::remove(wav);
-  if (HasFatalFailure()) return;
-  ASSERT_GT(onset, 0u);
-  ASSERT_GE(samples.size(), onset + 262 * samplesPerTick);
-  // Past the attack, to the end of its ticks.
-  const std::size_t from = onset + 2400;
-  const double hz = test::phaseSlopeFrequency(samples.data() + from, 262 * samplesPerTick - 2400, sampleRate, question);
-  EXPECT_LT(std::abs(test::centsBetween(hz, question)), 3.0) << hz << " Hz, want " << question;
 }
 
 }  // namespace

@@ -63,6 +63,12 @@ double fittedFrequency(const std::int16_t* samples, std::size_t count, double sa
 
 double centsBetween(double measured, double reference) { return 1200.0 * std::log2(measured / reference); }
 
+double rmsDb(const std::int16_t* samples, std::size_t count) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < count; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+  return 10.0 * std::log10(sum / static_cast<double>(count));
+}
+
 namespace {
 
 double blackmanHarris(std::size_t i, std::size_t n) {

@@ -25,6 +25,10 @@ double phaseSlopeFrequency(const std::int16_t* samples, std::size_t count, doubl
 // Cents from reference to measured.
 double centsBetween(double measured, double reference);
 
+// The mean power of the samples in dB (re one unit squared); -inf for
+// silence.
+double rmsDb(const std::int16_t* samples, std::size_t count);
+
 struct AliasReport {
   double fundamentalDb = 0.0;  // the fundamental's peak, dB re full scale
   double worstLineDb = 0.0;    // the strongest line that is no harmonic, dB re the fundamental

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/audio_analysis.h"
+#include "support/timbre_note.h"
 #include "tone/pitch_table.h"
 #include "tone/sample_clock.h"
 
@@ -37,21 +38,12 @@ std::vector<std::int16_t> note(Timbre timbre, double hz, std::size_t length, std
                                bool dither = true) {
   TimbreSynth synth(rate, timbre);
   synth.setDither(dither);
-  std::vector<std::int16_t> out(lead + length + tail);
-  synth.render(out.data(), lead);
-  synth.setFrequency(hz);
-  synth.render(out.data() + lead, length);
-  synth.setFrequency(0.0);
-  synth.render(out.data() + lead + length, tail);
+  const auto out = test::renderNote(synth, hz, lead, length, tail);
   EXPECT_TRUE(synth.quiet());
   return out;
 }
 
-double rmsDb(const std::int16_t* samples, std::size_t count) {
-  double sum = 0.0;
-  for (std::size_t i = 0; i < count; ++i) sum += static_cast<double>(samples[i]) * samples[i];
-  return 10.0 * std::log10(sum / static_cast<double>(count));
-}
+using test::rmsDb;
 
 std::string nameOf(Timbre t) { return std::string(timbreName(t)); }
 

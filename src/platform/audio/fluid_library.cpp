@@ -40,7 +40,7 @@ FluidLibraryResult load(const std::string& soname, FluidLibrary& library) {
   bind(library.activate_key_tuning, "fluid_synth_activate_key_tuning");
   bind(library.activate_tuning, "fluid_synth_activate_tuning");
   bind(library.tune_notes, "fluid_synth_tune_notes");
-  bind(library.write_float, "fluid_synth_write_float");
+  bind(library.process, "fluid_synth_process");
   bind(library.get_active_voice_count, "fluid_synth_get_active_voice_count");
   bind(library.set_log_function, "fluid_set_log_function");
   if (!missing.empty()) {

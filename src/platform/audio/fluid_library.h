@@ -29,8 +29,9 @@ struct FluidLibrary {
   int (*activate_key_tuning)(Synth*, int bank, int program, const char* name, const double* pitch, int apply);
   int (*activate_tuning)(Synth*, int channel, int bank, int program, int apply);
   int (*tune_notes)(Synth*, int bank, int program, int count, const int* keys, const double* pitch, int apply);
-  int (*write_float)(Synth*, int frames, void* left, int leftOffset, int leftStride, void* right, int rightOffset,
-                     int rightStride);
+  // Adds frames samples of every audio group to out[2 g] (left) and
+  // out[2 g + 1] (right).
+  int (*process)(Synth*, int frames, int effectCount, float** effects, int outCount, float** out);
   int (*get_active_voice_count)(Synth*);
   LogFunction (*set_log_function)(int level, LogFunction function, void* data);
 };

@@ -12,7 +12,6 @@
 namespace vorna {
 namespace {
 
-constexpr int channel = 0;
 constexpr int tuningBank = 0;
 constexpr int tuningProgram = 0;
 constexpr int velocity = 100;
@@ -21,8 +20,12 @@ constexpr int fluidOk = 0;
 constexpr double measuredTicks = 262.0;
 // The highest peak a note may have, in unit-RMS numbers: 16-bit full
 // scale at the tone generator's level, less a margin for the dither and
-// a release overlapping the next note.
+// a release overlapping the next note: the limiter's ceiling.
 constexpr double peakLimit = 0.9 * 32767.0 / TimbreSynth::level;
+// How far over the ceiling a note's peak may be driven (18 dB): further
+// and the limiter would flatten more than the attack.
+constexpr double deepestLimit = 8.0;
+static_assert(GmInstrument::latencySamples == static_cast<std::size_t>(TimbreSynth::latencySamples));
 
 double centsOf(double frequencyHz) { return 6900.0 + 1200.0 * std::log2(frequencyHz / 440.0); }
 
@@ -88,14 +91,28 @@ double measuredCents(const std::vector<double>& x, double sampleRate, double nom
   return hz > 0.0 ? 1200.0 * std::log2(hz / nominalHz) : std::nan("");
 }
 
+// The note's RMS through a limiter at the given gain, over the note.
+double limitedRms(const std::vector<double>& note, double gain, PeakLimiter& limiter) {
+  limiter.reset();
+  double sum = 0.0;
+  for (std::size_t n = 0; n < note.size() + PeakLimiter::lookAhead; ++n) {
+    const double v = limiter.next(n < note.size() ? gain * note[n] : 0.0);
+    if (n >= PeakLimiter::lookAhead) sum += v * v;
+  }
+  return std::sqrt(sum / static_cast<double>(note.size()));
+}
+
 }  // namespace
+
+GmInstrument::GmInstrument(const FluidLibrary& library, int program, unsigned sampleRate)
+    : fluid_(library), program_(program), limiter_(peakLimit, static_cast<double>(sampleRate)) {}
 
 GmInstrument::~GmInstrument() {
   if (synth_ != nullptr) fluid_.delete_synth(synth_);
   if (settings_ != nullptr) fluid_.delete_settings(settings_);
 }
 
-void GmInstrument::start(double frequencyHz, double correctionCents) {
+int GmInstrument::start(int channel, double frequencyHz, double correctionCents) {
   const double cents = centsOf(frequencyHz) - correctionCents;
   const int key = std::clamp(static_cast<int>(std::lround(centsOf(frequencyHz) / 100.0)), 0, 127);
   // The table's notes are tuned at start; only another pitch retunes its
@@ -105,43 +122,103 @@ void GmInstrument::start(double frequencyHz, double correctionCents) {
     tuning_[static_cast<std::size_t>(key)] = cents;
   }
   fluid_.noteon(synth_, channel, key, velocity);
-  key_ = key;
+  return key;
+}
+
+bool GmInstrument::silent(const Channel& c) {
+  return c.key < 0 && (c.loudEnd == 0 || (c.taken >= c.loudEnd && c.rendered >= c.loudEnd + blockFrames));
+}
+
+int GmInstrument::channelForNote() {
+  // The silent channel that started a note longest ago; else (every
+  // channel still dying away) the one that did, its tail under the note.
+  int chosen = -1;
+  int oldest = 0;
+  for (int c = 0; c < channelCount; ++c) {
+    const Channel& channel = channels_[static_cast<std::size_t>(c)];
+    if (channel.started < channels_[static_cast<std::size_t>(oldest)].started) oldest = c;
+    if (silent(channel) && (chosen < 0 || channel.started < channels_[static_cast<std::size_t>(chosen)].started)) {
+      chosen = c;
+    }
+  }
+  if (chosen < 0) return oldest;
+  // Every silent channel drops its waiting zeros, so the next block
+  // starts at the next sample out, if the channels still sounding have
+  // room for that block.
+  for (const Channel& channel : channels_) {
+    if (!silent(channel) && channel.rendered - channel.taken + blockFrames > queueSize) return chosen;
+  }
+  for (Channel& channel : channels_) {
+    if (silent(channel)) channel.rendered = channel.taken;
+  }
+  return chosen;
 }
 
 void GmInstrument::noteOn(double frequencyHz) {
   noteOff();
   if (!(frequencyHz > 0.0)) return;
   const NoteFit& fit = fitFor(frequencyHz);
-  gain_ = fit.gain;
-  start(frequencyHz, fit.cents);
+  const int c = channelForNote();
+  Channel& channel = channels_[static_cast<std::size_t>(c)];
+  channel.gain = fit.gain;
+  channel.key = start(c, frequencyHz, fit.cents);
+  channel.started = ++notes_;
+  sounding_ = c;
 }
 
 void GmInstrument::noteOff() {
-  if (key_ < 0) return;
-  fluid_.noteoff(synth_, channel, key_);
-  key_ = -1;
+  if (sounding_ < 0) return;
+  Channel& channel = channels_[static_cast<std::size_t>(sounding_)];
+  fluid_.noteoff(synth_, sounding_, channel.key);
+  channel.key = -1;
+  sounding_ = -1;
 }
 
 void GmInstrument::renderBlock() {
-  fluid_.write_float(synth_, static_cast<int>(blockFrames), left_.data(), 0, 1, right_.data(), 0, 1);
-  position_ = 0;
+  std::array<float*, 2 * channelCount> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    block_[i].fill(0.0f);
+    out[i] = block_[i].data();
+  }
+  fluid_.process(synth_, static_cast<int>(blockFrames), 0, nullptr, static_cast<int>(out.size()), out.data());
+  for (std::size_t c = 0; c < channels_.size(); ++c) {
+    Channel& channel = channels_[c];
+    for (std::size_t i = 0; i < blockFrames; ++i) {
+      const float v = 0.5f * (block_[2 * c][i] + block_[2 * c + 1][i]);
+      channel.queue[(channel.rendered + i) % queueSize] = v;
+      if (v != 0.0f) channel.loudEnd = channel.rendered + i + 1;
+    }
+    channel.rendered += blockFrames;
+  }
 }
 
 void GmInstrument::addTo(double* out, std::size_t frames) {
   while (frames > 0) {
-    if (position_ == blockFrames) renderBlock();
-    const std::size_t n = std::min(frames, blockFrames - position_);
-    for (std::size_t i = 0; i < n; ++i) {
-      out[i] += gain_ * 0.5 * (static_cast<double>(left_[position_ + i]) + static_cast<double>(right_[position_ + i]));
+    // As far as every channel has samples waiting.
+    std::size_t n = frames;
+    for (const Channel& channel : channels_)
+      n = std::min(n, static_cast<std::size_t>(channel.rendered - channel.taken));
+    if (n == 0) {
+      renderBlock();
+      continue;
     }
-    position_ += n;
+    for (std::size_t i = 0; i < n; ++i) {
+      double sum = 0.0;
+      for (Channel& channel : channels_) {
+        sum += channel.gain * static_cast<double>(channel.queue[(channel.taken + i) % queueSize]);
+      }
+      limiterTail_ = sum != 0.0 ? 0 : limiterTail_ + 1;
+      out[i] += limiter_.next(sum);
+    }
+    for (Channel& channel : channels_) channel.taken += n;
     out += n;
     frames -= n;
   }
 }
 
 bool GmInstrument::quiet() const {
-  return key_ < 0 && position_ == blockFrames && fluid_.get_active_voice_count(synth_) == 0;
+  return limiterTail_ > PeakLimiter::lookAhead && fluid_.get_active_voice_count(synth_) == 0 &&
+         std::all_of(channels_.begin(), channels_.end(), [](const Channel& c) { return silent(c); });
 }
 
 const GmInstrument::NoteFit& GmInstrument::fitFor(double frequencyHz) const {
@@ -158,44 +235,78 @@ const GmInstrument::NoteFit& GmInstrument::fitFor(double frequencyHz) const {
   return *found;
 }
 
+bool GmInstrument::loudnessMatched(double lowestHz, double highestHz) const {
+  bool any = false;
+  for (const NoteFit& fit : fits_) {
+    if (fit.hz < lowestHz || fit.hz > highestHz) continue;
+    any = true;
+    if (!(std::abs(fit.loudnessDb) <= matchedDb)) return false;
+  }
+  return any;
+}
+
 void GmInstrument::measureGains(unsigned sampleRate) {
   const auto frames = static_cast<std::size_t>(measuredTicks * sampleRate / SampleClockDriver::ticksPerSecond);
   // The pitch is measured past the attack, 50 ms.
   const std::size_t attackFrames = sampleRate / 20;
-  std::vector<double> samples;
-  samples.reserve(frames);
+  std::vector<double> note;
+  note.reserve(frames);
+  std::vector<double> held;
+  held.reserve(frames);
+  PeakLimiter limiter(peakLimit, static_cast<double>(sampleRate));
   for (int octave = lowestOctave; octave <= highestOctave; ++octave) {
     for (int semitone = 0; semitone < semitonesPerOctave; ++semitone) {
       const double hz = noteHertz(semitone, octave);
-      start(hz, 0.0);
+      start(0, hz, 0.0);
       double sum = 0.0;
       double peak = 0.0;
-      samples.clear();
+      note.clear();
+      held.clear();
       for (std::size_t done = 0; done < frames; done += blockFrames) {
         renderBlock();
         for (std::size_t i = 0; i < blockFrames && done + i < frames; ++i) {
-          const double v = 0.5 * (static_cast<double>(left_[i]) + static_cast<double>(right_[i]));
+          const double v = 0.5 * (static_cast<double>(block_[0][i]) + static_cast<double>(block_[1][i]));
           sum += v * v;
           peak = std::max(peak, std::abs(v));
-          if (done + i >= attackFrames) samples.push_back(v);
+          note.push_back(v);
+          if (done + i >= attackFrames) held.push_back(v);
         }
       }
       // The SoundFont's own error at this note, taken out by its tuning.
-      const double cents = measuredCents(samples, sampleRate, hz);
+      const double cents = measuredCents(held, sampleRate, hz);
       const double correction = std::abs(cents) <= largestCorrectionCents ? cents : 0.0;
       const double rms = std::sqrt(sum / static_cast<double>(frames));
-      // Unit RMS, unless its peak would then clip: a note with a sharp
-      // attack (a high piano note) is made quieter rather than distorted.
-      const double gain = rms > 1e-6 ? std::min(1.0 / rms, peakLimit / peak) : 0.0;
-      fits_.push_back({hz, gain, correction});
+      NoteFit fit{hz, 0.0, correction, 0.0};
+      if (rms > 1e-6) {
+        // Unit RMS; where the peak would then pass the limiter's ceiling,
+        // the gain is raised until the limited note reaches unit RMS (its
+        // RMS only grows more slowly than the gain, so from below), the
+        // peak at most deepestLimit over the ceiling.
+        fit.gain = 1.0 / rms;
+        double reached = 1.0;
+        if (fit.gain * peak > peakLimit) {
+          const double highest = deepestLimit * peakLimit / peak;
+          fit.gain = std::min(fit.gain, highest);
+          for (int round = 0; round < 8; ++round) {
+            reached = limitedRms(note, fit.gain, limiter);
+            if (std::abs(20.0 * std::log10(reached)) < 0.01 || fit.gain >= highest) break;
+            fit.gain = std::min(fit.gain / reached, highest);
+          }
+          reached = limitedRms(note, fit.gain, limiter);
+        }
+        fit.loudnessDb = 20.0 * std::log10(reached);
+      } else {
+        fit.loudnessDb = -std::numeric_limits<double>::infinity();
+      }
+      fits_.push_back(fit);
       // Cut at once, and the voices it leaves rendered away.
-      fluid_.all_sounds_off(synth_, channel);
-      key_ = -1;
+      fluid_.all_sounds_off(synth_, 0);
       for (int i = 0; i < 4; ++i) renderBlock();
     }
   }
-  position_ = blockFrames;
-  gain_ = 0.0;
+  // Nothing of the measurement waits to be heard.
+  for (Channel& channel : channels_) channel = Channel{};
+  limiter_.reset();
   for (const NoteFit& fit : fits_) {
     const int key = std::clamp(static_cast<int>(std::lround(centsOf(fit.hz) / 100.0)), 0, 127);
     tuning_[static_cast<std::size_t>(key)] = centsOf(fit.hz) - fit.cents;
@@ -203,8 +314,13 @@ void GmInstrument::measureGains(unsigned sampleRate) {
 }
 
 bool GmInstrument::activateTuning() {
-  return fluid_.activate_key_tuning(synth_, tuningBank, tuningProgram, "vorna", tuning_.data(), 0) == fluidOk &&
-         fluid_.activate_tuning(synth_, channel, tuningBank, tuningProgram, 1) == fluidOk;
+  if (fluid_.activate_key_tuning(synth_, tuningBank, tuningProgram, "vorna", tuning_.data(), 0) != fluidOk) {
+    return false;
+  }
+  for (int c = 0; c < channelCount; ++c) {
+    if (fluid_.activate_tuning(synth_, c, tuningBank, tuningProgram, 1) != fluidOk) return false;
+  }
+  return true;
 }
 
 GmInstrumentResult makeGmInstrument(const FluidLibrary& library, const std::string& soundFontPath, int program,
@@ -212,7 +328,7 @@ GmInstrumentResult makeGmInstrument(const FluidLibrary& library, const std::stri
   if (program < lowestGmProgram || program > highestGmProgram) {
     return {nullptr, "General MIDI programs are 1 to 128, not " + std::to_string(program)};
   }
-  std::unique_ptr<GmInstrument> instrument(new GmInstrument(library, program));
+  std::unique_ptr<GmInstrument> instrument(new GmInstrument(library, program, sampleRate));
   instrument->settings_ = library.new_settings();
   if (instrument->settings_ == nullptr) return {nullptr, "FluidSynth's settings could not be made"};
   FluidLibrary::Settings* settings = instrument->settings_;
@@ -222,13 +338,20 @@ GmInstrumentResult makeGmInstrument(const FluidLibrary& library, const std::stri
   library.settings_setint(settings, "synth.cpu-cores", 1);
   library.settings_setint(settings, "synth.threadsafe-api", 0);
   library.settings_setnum(settings, "synth.gain", 1.0);
+  // Each channel its own output.
+  if (library.settings_setint(settings, "synth.audio-channels", GmInstrument::channelCount) != fluidOk ||
+      library.settings_setint(settings, "synth.audio-groups", GmInstrument::channelCount) != fluidOk) {
+    return {nullptr, "FluidSynth's outputs could not be set"};
+  }
   instrument->synth_ = library.new_synth(settings);
   if (instrument->synth_ == nullptr) return {nullptr, "FluidSynth's synthesiser could not be made"};
   FluidLibrary::Synth* synth = instrument->synth_;
   const int font = library.sfload(synth, soundFontPath.c_str(), 1);
   if (font < 0) return {nullptr, "the SoundFont " + soundFontPath + " cannot be loaded by FluidSynth"};
-  if (library.program_select(synth, channel, font, 0, program - 1) != fluidOk) {
-    return {nullptr, "the SoundFont " + soundFontPath + " has no General MIDI program " + std::to_string(program)};
+  for (int channel = 0; channel < GmInstrument::channelCount; ++channel) {
+    if (library.program_select(synth, channel, font, 0, program - 1) != fluidOk) {
+      return {nullptr, "the SoundFont " + soundFontPath + " has no General MIDI program " + std::to_string(program)};
+    }
   }
   // Equal temperament to begin with; each note retunes its own key.
   for (std::size_t key = 0; key < instrument->tuning_.size(); ++key) {

@@ -6,14 +6,24 @@
 // the frequency. At construction every note of the pitch table is
 // rendered for the quiz's note length, and its fundamental (by the slope
 // of its phase) and RMS measured: the SoundFont's own pitch error at the
-// note is taken out of its key's tuning, and each note is scaled by its
-// own gain to unit RMS, or less where its peak would then clip.
+// note is taken out of its key's tuning, and each note is given the gain
+// that brings it to unit RMS through the peak limiter every sample passes
+// (tone/peak_limiter), so a sharp attack is held under full scale without
+// making the note quieter.
 //
 // FluidSynth renders in blocks of 64 samples and takes a note on or off at
-// the start of its next block: a note starts and ends up to 63 samples
-// (1.3 ms at 48 kHz) after the sample it was set at.
+// the start of its next block. So that a note starts on the very sample
+// it is set at, notes go in turn to channels of their own (each its own
+// output), every channel's samples wait in a queue of their own, and a
+// channel whose last note has died away drops what it has waiting (all
+// zeros) when a note starts: its next block, with the note's first
+// sample, is then the next sample out. The limiter's look-ahead delays
+// all of it by latencySamples, the synthesised timbres' latency, so a gm
+// note sounds exactly when a synthesised one would. A release still
+// comes at the start of the channel's next block, up to 63 samples late.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +31,7 @@
 
 #include "platform/audio/fluid_library.h"
 #include "tone/instrument.h"
+#include "tone/peak_limiter.h"
 
 namespace vorna {
 
@@ -31,6 +42,13 @@ class GmInstrument : public Instrument {
  public:
   // FluidSynth's block.
   static constexpr std::size_t blockFrames = 64;
+  // MIDI channels the notes take in turn (0 to 3: none is General MIDI's
+  // percussion channel).
+  static constexpr int channelCount = 4;
+  // From the sample a note is set at to its first sample.
+  static constexpr std::size_t latencySamples = PeakLimiter::lookAhead;
+  // A note's loudness counts as matched within this of the square's.
+  static constexpr double matchedDb = 1.0;
 
   GmInstrument(const GmInstrument&) = delete;
   GmInstrument& operator=(const GmInstrument&) = delete;
@@ -43,19 +61,40 @@ class GmInstrument : public Instrument {
 
   int program() const { return program_; }
   // What was measured at the table's note nearest a frequency: the gain it
-  // is scaled by, and the cents its tuning is lowered by.
+  // is scaled by, the cents its tuning is lowered by, and its RMS over
+  // the quiz's note through the limiter at that gain (in dB from unit RMS;
+  // short of 0 where even the deepest limiting allowed cannot lift it).
   struct NoteFit {
     double hz = 0.0;
     double gain = 0.0;
     double cents = 0.0;
+    double loudnessDb = 0.0;
   };
   const NoteFit& fitFor(double frequencyHz) const;
+  // True when every note of the table from lowestHz to highestHz is
+  // within matchedDb of unit RMS.
+  bool loudnessMatched(double lowestHz, double highestHz) const;
 
  private:
   friend struct GmInstrumentResult makeGmInstrument(const FluidLibrary&, const std::string&, int, unsigned);
-  GmInstrument(const FluidLibrary& library, int program) : fluid_(library), program_(program) {}
-  void start(double frequencyHz, double correctionCents);
+  GmInstrument(const FluidLibrary& library, int program, unsigned sampleRate);
+
+  static constexpr std::size_t queueSize = 2048;  // samples a channel can hold waiting
+  struct Channel {
+    int key = -1;       // the key held, -1 for none
+    double gain = 0.0;  // its last note's
+    std::array<float, queueSize> queue{};
+    std::uint64_t rendered = 0;  // samples put in the queue, ever
+    std::uint64_t taken = 0;     // samples taken out
+    std::uint64_t loudEnd = 0;   // one past the last sample put in that was not 0
+    std::uint64_t started = 0;   // the number of the last note it started
+  };
+  // No key held, nothing but zeros waiting, and its last block all zeros.
+  static bool silent(const Channel& c);
+
+  int start(int channel, double frequencyHz, double correctionCents);
   void renderBlock();
+  int channelForNote();
   void measureGains(unsigned sampleRate);
   bool activateTuning();
 
@@ -63,13 +102,14 @@ class GmInstrument : public Instrument {
   int program_;
   FluidLibrary::Settings* settings_ = nullptr;
   FluidLibrary::Synth* synth_ = nullptr;
-  std::array<float, blockFrames> left_{};
-  std::array<float, blockFrames> right_{};
-  std::size_t position_ = blockFrames;  // the next sample of the block to hand out
-  int key_ = -1;                        // the key sounding, -1 for none
-  double gain_ = 0.0;                   // the sounding note's
-  std::array<double, 128> tuning_{};    // every key's pitch in cents, as FluidSynth has it
-  std::vector<NoteFit> fits_;           // every table note's
+  std::array<Channel, channelCount> channels_{};
+  std::array<std::array<float, blockFrames>, 2 * channelCount> block_{};
+  PeakLimiter limiter_;
+  std::size_t limiterTail_ = 0;  // samples since the last that was not 0 went into the limiter
+  std::uint64_t notes_ = 0;
+  int sounding_ = -1;                 // the channel of the key held, -1 for none
+  std::array<double, 128> tuning_{};  // every key's pitch in cents, as FluidSynth has it
+  std::vector<NoteFit> fits_;         // every table note's
 };
 
 struct GmInstrumentResult {
