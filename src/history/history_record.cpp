@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "history/civil_date.h"
@@ -39,6 +41,29 @@ constexpr std::array<Column, 6> requiredColumns = {date, time, notes, note, octa
 
 constexpr std::string_view rightVerdict = "right";
 constexpr std::string_view wrongVerdict = "wrong";
+
+// Whether two texts are the same. The reader compares fields of a few
+// bytes, where a call of memcmp costs more than comparing them here,
+// eight bytes at a time.
+inline bool sameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// `text` into `s`, where it differs: most fields are those of the record
+// before.
+inline void setText(std::string& s, std::string_view text) {
+  if (!sameText(s, text)) s.assign(text);
+}
 
 // A typed answer in the file: a tab, a line break, a carriage return and
 // a backslash as \t, \n, \r and \\; every other control character's
@@ -85,11 +110,11 @@ int hexValue(char c) {
 // characters raw and never "\x" (their backslash was "\\" already): they
 // read as before.
 void unescapeInto(std::string_view text, std::string& out) {
-  out.clear();
-  if (text.find('\\') == std::string_view::npos) {
-    out.assign(text);
+  if (std::find(text.begin(), text.end(), '\\') == text.end()) {
+    setText(out, text);
     return;
   }
+  out.clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\' || i + 1 == text.size()) {
       out += text[i];
@@ -181,10 +206,11 @@ std::optional<std::int64_t> wholeFrom(std::string_view t, bool allowSign) {
 // quiz's record has no replays nor semitones); a value that is none of
 // the column's makes the line no record.
 bool readLaterColumns(const std::array<std::string_view, columnCount>& value, HistoryRecord& r) {
-  if (!value[mode].empty() && value[mode] != quizMode && value[mode] != trainMode && value[mode] != testMode)
+  if (!value[mode].empty() && !sameText(value[mode], quizMode) && !sameText(value[mode], trainMode) &&
+      !sameText(value[mode], testMode))
     return false;
   // The record may be the one before, reused: every field is set anew.
-  r.mode.assign(value[mode]);
+  setText(r.mode, value[mode]);
   r.responseMs.reset();
   r.replays.reset();
   r.semitones.reset();
@@ -256,41 +282,103 @@ std::optional<ColumnPlaces> placesFromHeader(std::string_view line) {
   return places;
 }
 
-// The line's record into `record` when it is one. `fields` is room for
-// the line's fields, kept from line to line, as the record's strings are.
-bool readRecord(std::string_view line, const ColumnPlaces& places, std::vector<std::string_view>& fields,
-                HistoryRecord& record) {
-  splitFields(line, fields);
-  std::array<std::string_view, columnCount> value{};
-  for (std::size_t c = 0; c < columnCount; ++c) {
-    if (places[c] == std::string_view::npos) continue;
-    if (places[c] >= fields.size()) return false;
-    value[c] = fields[places[c]];
+// A field of the line that no known column is in.
+constexpr std::uint8_t noColumn = columnCount;
+
+// The column of each field of the file's lines, as its header names them,
+// up to the last field a known column is in (noColumn for the others):
+// the lines' fields after it are not looked at.
+std::vector<std::uint8_t> columnsOfFields(const ColumnPlaces& places) {
+  std::size_t last = 0;
+  for (std::size_t place : places)
+    if (place != std::string_view::npos) last = std::max(last, place);
+  std::vector<std::uint8_t> columns(last + 1, noColumn);
+  for (std::size_t c = 0; c < columnCount; ++c)
+    if (places[c] != std::string_view::npos) columns[places[c]] = static_cast<std::uint8_t>(c);
+  return columns;
+}
+
+// Each byte of `word` that is a tab, as its top bit (0x80); no other bit is
+// set. Exact for every byte: no carry passes from one byte into the next.
+std::uint64_t tabBytes(std::uint64_t word) {
+  constexpr std::uint64_t tabs = 0x0909090909090909u, low7 = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t x = word ^ tabs;  // a tab's byte is zero now
+  return ~(((x & low7) + low7) | x | low7);
+}
+
+// The place in its word of the first byte that tabBytes marked.
+std::size_t firstMarked(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little)
+    return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+  else
+    return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
+}
+
+// The first byte that firstMarked found, unmarked.
+std::uint64_t withoutFirst(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little)
+    return marks & (marks - 1);
+  else
+    return marks & ~(std::uint64_t{0x80} << (56 - 8 * firstMarked(marks)));
+}
+
+// The line's fields by column; false when the line ends before the last
+// field a known column is in. The tabs are found eight bytes at a time:
+// this is where a long history's reading spends its time.
+bool fieldsByColumn(std::string_view line, const std::vector<std::uint8_t>& columnOfField,
+                    std::array<std::string_view, columnCount>& value) {
+  const std::size_t needed = columnOfField.size();
+  std::size_t field = 0, start = 0;
+  // The field that ends at `end`; true when it was the last one needed.
+  const auto ended = [&](std::size_t end) {
+    if (columnOfField[field] != noColumn)
+      value[columnOfField[field]] = std::string_view(line.data() + start, end - start);
+    start = end + 1;
+    return ++field == needed;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= line.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, line.data() + at, 8);
+    for (std::uint64_t marks = tabBytes(word); marks != 0; marks = withoutFirst(marks))
+      if (ended(at + firstMarked(marks))) return true;
   }
+  for (; at < line.size(); ++at)
+    if (line[at] == '\t' && ended(at)) return true;
+  return ended(line.size());
+}
+
+// The line's record into `record` when it is one. `record` is the one
+// before, kept from line to line with its strings.
+bool readRecord(std::string_view line, const std::vector<std::uint8_t>& columnOfField, HistoryRecord& record) {
+  std::array<std::string_view, columnCount> value{};
+  if (!fieldsByColumn(line, columnOfField, value)) return false;
   // The record before (its fields already checked) mostly shares the
   // quiz's date and notes; before the first record they are empty, which
   // no record's are.
-  if (value[date].empty() || (value[date] != record.date && !parseIsoDate(value[date])) || !isClockTime(value[time]) ||
-      value[notes].empty() || (value[notes] != record.notes && !isNotesInPlay(value[notes])) ||
-      teachingPlaceOf(value[note]) == 0)
+  const bool sameDate = !value[date].empty() && sameText(value[date], record.date);
+  const bool sameNotes = !value[notes].empty() && sameText(value[notes], record.notes);
+  if ((!sameDate && !parseIsoDate(value[date])) || !isClockTime(value[time]) ||
+      (!sameNotes && !isNotesInPlay(value[notes])) || teachingPlaceOf(value[note]) == 0)
     return false;
   if (value[octave].size() != 1 || value[octave][0] < '1' || value[octave][0] > '5') return false;
-  if (value[verdict] != rightVerdict && value[verdict] != wrongVerdict) return false;
+  const bool right = sameText(value[verdict], rightVerdict);
+  if (!right && !sameText(value[verdict], wrongVerdict)) return false;
   int number = 0;
   if (!value[question].empty()) {
     const auto whole = positiveWhole(value[question]);
     if (!whole) return false;
     number = *whole;
   }
-  record.date.assign(value[date]);
-  record.time.assign(value[time]);
-  record.pace.assign(value[pace]);
-  record.notes.assign(value[notes]);
+  if (!sameDate) record.date.assign(value[date]);
+  setText(record.time, value[time]);
+  setText(record.pace, value[pace]);
+  if (!sameNotes) record.notes.assign(value[notes]);
   record.question = number;
-  record.note.assign(value[note]);
+  setText(record.note, value[note]);
   record.octave = value[octave][0] - '0';
   unescapeInto(value[typed], record.typed);
-  record.right = value[verdict] == rightVerdict;
+  record.right = right;
   if (!readLaterColumns(value, record)) return false;
   return true;
 }
@@ -491,20 +579,18 @@ void HistoryReader::line(std::string_view text) {
   if (text.empty()) return;
   // The first line is the header; the same header again further on is
   // where two programs created the file at the same moment.
-  const std::string_view firstField = text.substr(0, text.find('\t'));
   if (!haveHeader_) {
     headerFault_ = headerLineFault(text, lineNumber_);
     if (headerFault_) return;
-    const ColumnPlaces places = *placesFromHeader(text);
-    places_.assign(places.begin(), places.end());
-    headerStart_ = firstField;
+    columnOfField_ = columnsOfFields(*placesFromHeader(text));
+    headerStart_ = text.substr(0, text.find('\t'));
     haveHeader_ = true;
     return;
   }
-  if (firstField == headerStart_) return;
-  ColumnPlaces places;
-  std::copy(places_.begin(), places_.end(), places.begin());
-  if (readRecord(text, places, fields_, record_)) {
+  if (sameText(text.substr(0, headerStart_.size()), headerStart_) &&
+      (text.size() == headerStart_.size() || text[headerStart_.size()] == '\t'))
+    return;
+  if (readRecord(text, columnOfField_, record_)) {
     take_(record_);
   } else if (skipped_++ == 0) {
     firstSkipped_ = lineNumber_;

@@ -124,9 +124,9 @@ class HistoryReader {
   bool overlong_ = false;
   std::size_t lineNumber_ = 0, skipped_ = 0, firstSkipped_ = 0;
   bool haveHeader_ = false;
-  std::vector<std::size_t> places_;
+  // The known column of each field of a line, as the header places them.
+  std::vector<std::uint8_t> columnOfField_;
   std::string headerStart_;
-  std::vector<std::string_view> fields_;
   HistoryRecord record_;
   std::optional<std::string> headerFault_;
   std::vector<std::string> warnings_;

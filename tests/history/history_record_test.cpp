@@ -118,6 +118,43 @@ TEST(HistoryFormat, WhatAReaderMeetsInFilesOthersWrote) {
   }
 }
 
+// A line's fields are found wherever their tabs fall: a first column the
+// reader does not know, of every length across two 8-byte words, moves
+// every tab through every place of a word; the typed answer holds bytes
+// that differ from a tab in one bit. Each record reads whole, and a line
+// one field short of the last column the header names is none.
+TEST(HistoryFormat, FieldsAreFoundWhereverTheirTabsFall) {
+  const std::string head = "mood\t" + currentHeader;
+  const std::string typed = "\x08\x89\x19\x0b\xe3\x81\x82";
+  for (std::size_t pad = 0; pad <= 17; ++pad) {
+    const std::string mood(pad, 'm');
+    const std::string line = mood + "\t2026-03-02\t08:00:" + (pad < 10 ? "0" : "") + std::to_string(pad) + "\t\t2\t" +
+                             std::to_string(pad + 1) + "\tF#\t4\t" + typed + "\twrong\ttrain\t" +
+                             std::to_string(700 + pad) + "\t" + std::to_string(pad % 3) + "\t-1";
+    const HistoryReading reading =
+        readHistory(head + line + "\n" + line + "\r\n" + line.substr(0, line.rfind('\t')) + "\n");
+    ASSERT_EQ(reading.records.size(), 2u) << "pad " << pad;
+    for (const HistoryRecord& r : reading.records) {
+      EXPECT_EQ(r.date, "2026-03-02") << "pad " << pad;
+      EXPECT_EQ(r.time, (pad < 10 ? "08:00:0" : "08:00:") + std::to_string(pad)) << "pad " << pad;
+      EXPECT_EQ(r.pace, "") << "pad " << pad;
+      EXPECT_EQ(r.notes, "2") << "pad " << pad;
+      EXPECT_EQ(r.question, static_cast<int>(pad) + 1) << "pad " << pad;
+      EXPECT_EQ(r.note, "F#") << "pad " << pad;
+      EXPECT_EQ(r.octave, 4) << "pad " << pad;
+      EXPECT_EQ(r.typed, typed) << "pad " << pad;
+      EXPECT_FALSE(r.right) << "pad " << pad;
+      EXPECT_EQ(r.mode, "train") << "pad " << pad;
+      EXPECT_EQ(r.responseMs, 700 + static_cast<std::int64_t>(pad)) << "pad " << pad;
+      EXPECT_EQ(r.replays, static_cast<int>(pad % 3)) << "pad " << pad;
+      EXPECT_EQ(r.semitones, -1) << "pad " << pad;
+    }
+    ASSERT_EQ(reading.warnings.size(), 1u) << "pad " << pad;
+    EXPECT_NE(reading.warnings[0].find("1 line is not a record and skipped (the first is line 4)"), std::string::npos)
+        << reading.warnings[0];
+  }
+}
+
 // The `mode` column a later writer adds ("test" for a run without
 // feedback) is read where it is; a file without it reads an empty mode.
 TEST(HistoryFormat, AnOptionalModeColumn) {

@@ -144,6 +144,36 @@ TEST(TrainingCarryOver, MasteryAndTheNotesInPlayCarryOverFromAHistory) {
   EXPECT_FALSE(wider.carried.standing(0, MasteryBounds{40, 0.9, 2000}).mastered);
 }
 
+// Each of the names the history holds goes to its own note, a miss to
+// the note its signed error names; a name that is none of them carries
+// nothing.
+TEST(TrainingCarryOver, EachNoteNameCarriesToItsNote) {
+  struct Case {
+    const char* note;
+    int pitchClass;  // -1: carried nowhere
+  };
+  const std::vector<Case> cases = {{"C", 0},   {"C#", 1}, {"D", 2},  {"D#", 3},   {"E", 4},   {"F", 5},
+                                   {"F#", 6},  {"G", 7},  {"G#", 8}, {"A", 9},    {"A#", 10}, {"B", 11},
+                                   {"Db", -1}, {"H", -1}, {"", -1},  {"C#x", -1}, {"c", -1},  {"#", -1}};
+  for (const Case& c : cases) {
+    TrainingCarryOver carry(MasteryBounds{});
+    HistoryRecord r{"2026-03-02", "08:00:00", "", "2", 1, c.note, 4, "x", false};
+    r.mode = "train";
+    r.responseMs = 900;
+    r.semitones = 2;
+    carry.add(r);
+    const TrainingStart start = carry.start();
+    EXPECT_EQ(start.trialsRead, c.pitchClass < 0 ? 0 : 1) << c.note;
+    for (int pc = 0; pc < 12; ++pc) {
+      const std::vector<TrialOutcome>& trials = start.carried.of(pc);
+      ASSERT_EQ(trials.size(), pc == c.pitchClass ? 1u : 0u) << c.note << " as " << pc;
+      if (!trials.empty()) {
+        EXPECT_EQ(trials[0].answeredPitchClass, (pc + 2) % 12) << c.note;
+      }
+    }
+  }
+}
+
 TEST(TrainingCarryOver, AHistoryWithoutTrainingCarriesNothing) {
   TrainingCarryOver carry(MasteryBounds{});
   for (const HistoryRecord& r : readHistory("date\ttime\tnotes\tnote\toctave\tverdict\n"
