@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "history/civil_date.h"
 #include "history/visible_text.h"
@@ -176,36 +177,43 @@ bool isNotesInPlay(std::string_view t) {
   return value >= 2 && value <= 12;
 }
 
-std::optional<int> positiveWhole(std::string_view t) {
-  if (t.empty() || t.size() > 9) return std::nullopt;
+// The numbers below are given back through a reference, not as an
+// optional: an optional<int64_t> returned by value is stored in two parts
+// and read back whole, which stalls the next load on every record.
+
+// A whole number from 1 ("7").
+bool positiveWhole(std::string_view t, int& out) {
+  if (t.empty() || t.size() > 9) return false;
   int value = 0;
   for (char c : t) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
-  if (value < 1) return std::nullopt;
-  return value;
+  out = value;
+  return value >= 1;
 }
 
-std::optional<std::int64_t> wholeFrom(std::string_view t, bool allowSign) {
+// A whole number of at most 12 digits, with a sign where `allowSign`.
+bool wholeFrom(std::string_view t, bool allowSign, std::int64_t& out) {
   bool negative = false;
   if (allowSign && !t.empty() && (t[0] == '+' || t[0] == '-')) {
     negative = t[0] == '-';
     t.remove_prefix(1);
   }
-  if (t.empty() || t.size() > 12) return std::nullopt;
+  if (t.empty() || t.size() > 12) return false;
   std::int64_t value = 0;
   for (char c : t) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
-  return negative ? -value : value;
+  out = negative ? -value : value;
+  return true;
 }
 
 // The columns a file made before them lacks: empty is "not known" (a
 // quiz's record has no replays nor semitones); a value that is none of
 // the column's makes the line no record.
-bool readLaterColumns(const std::array<std::string_view, columnCount>& value, HistoryRecord& r) {
+bool readLaterColumns(std::span<const std::string_view> value, HistoryRecord& r) {
   if (!value[mode].empty() && !sameText(value[mode], quizMode) && !sameText(value[mode], trainMode) &&
       !sameText(value[mode], testMode))
     return false;
@@ -214,18 +222,18 @@ bool readLaterColumns(const std::array<std::string_view, columnCount>& value, Hi
   r.responseMs.reset();
   r.replays.reset();
   r.semitones.reset();
+  std::int64_t n = 0;
   if (!value[responseMs].empty()) {
-    if (!(r.responseMs = wholeFrom(value[responseMs], false))) return false;
+    if (!wholeFrom(value[responseMs], false, n)) return false;
+    r.responseMs = n;
   }
   if (!value[replays].empty()) {
-    const auto n = wholeFrom(value[replays], false);
-    if (!n || *n > 1'000'000) return false;
-    r.replays = static_cast<int>(*n);
+    if (!wholeFrom(value[replays], false, n) || n > 1'000'000) return false;
+    r.replays = static_cast<int>(n);
   }
   if (!value[semitones].empty()) {
-    const auto n = wholeFrom(value[semitones], true);
-    if (!n || *n < -6 || *n > 6) return false;
-    r.semitones = static_cast<int>(*n);
+    if (!wholeFrom(value[semitones], true, n) || n < -6 || n > 6) return false;
+    r.semitones = static_cast<int>(n);
   }
   return true;
 }
@@ -326,7 +334,7 @@ std::uint64_t withoutFirst(std::uint64_t marks) {
 // field a known column is in. The tabs are found eight bytes at a time:
 // this is where a long history's reading spends its time.
 bool fieldsByColumn(std::string_view line, const std::vector<std::uint8_t>& columnOfField,
-                    std::array<std::string_view, columnCount>& value) {
+                    std::span<std::string_view> value) {
   const std::size_t needed = columnOfField.size();
   std::size_t field = 0, start = 0;
   // The field that ends at `end`; true when it was the last one needed.
@@ -349,9 +357,10 @@ bool fieldsByColumn(std::string_view line, const std::vector<std::uint8_t>& colu
 }
 
 // The line's record into `record` when it is one. `record` is the one
-// before, kept from line to line with its strings.
-bool readRecord(std::string_view line, const std::vector<std::uint8_t>& columnOfField, HistoryRecord& record) {
-  std::array<std::string_view, columnCount> value{};
+// before, kept from line to line with its strings; so is `value`, room for
+// the line's field of each column (those the header lacks stay empty).
+bool readRecord(std::string_view line, const std::vector<std::uint8_t>& columnOfField,
+                std::span<std::string_view> value, HistoryRecord& record) {
   if (!fieldsByColumn(line, columnOfField, value)) return false;
   // The record before (its fields already checked) mostly shares the
   // quiz's date and notes; before the first record they are empty, which
@@ -365,11 +374,7 @@ bool readRecord(std::string_view line, const std::vector<std::uint8_t>& columnOf
   const bool right = sameText(value[verdict], rightVerdict);
   if (!right && !sameText(value[verdict], wrongVerdict)) return false;
   int number = 0;
-  if (!value[question].empty()) {
-    const auto whole = positiveWhole(value[question]);
-    if (!whole) return false;
-    number = *whole;
-  }
+  if (!value[question].empty() && !positiveWhole(value[question], number)) return false;
   if (!sameDate) record.date.assign(value[date]);
   setText(record.time, value[time]);
   setText(record.pace, value[pace]);
@@ -583,6 +588,7 @@ void HistoryReader::line(std::string_view text) {
     headerFault_ = headerLineFault(text, lineNumber_);
     if (headerFault_) return;
     columnOfField_ = columnsOfFields(*placesFromHeader(text));
+    fieldOfColumn_.assign(columnCount, std::string_view());
     headerStart_ = text.substr(0, text.find('\t'));
     haveHeader_ = true;
     return;
@@ -590,7 +596,7 @@ void HistoryReader::line(std::string_view text) {
   if (sameText(text.substr(0, headerStart_.size()), headerStart_) &&
       (text.size() == headerStart_.size() || text[headerStart_.size()] == '\t'))
     return;
-  if (readRecord(text, columnOfField_, record_)) {
+  if (readRecord(text, columnOfField_, fieldOfColumn_, record_)) {
     take_(record_);
   } else if (skipped_++ == 0) {
     firstSkipped_ = lineNumber_;

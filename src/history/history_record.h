@@ -124,8 +124,10 @@ class HistoryReader {
   bool overlong_ = false;
   std::size_t lineNumber_ = 0, skipped_ = 0, firstSkipped_ = 0;
   bool haveHeader_ = false;
-  // The known column of each field of a line, as the header places them.
+  // The known column of each field of a line, as the header places them,
+  // and the line's field in each known column.
   std::vector<std::uint8_t> columnOfField_;
+  std::vector<std::string_view> fieldOfColumn_;
   std::string headerStart_;
   HistoryRecord record_;
   std::optional<std::string> headerFault_;
