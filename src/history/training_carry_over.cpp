@@ -59,9 +59,14 @@ void TrainingCarryOver::add(const HistoryRecord& record) {
     if (record.semitones && *record.semitones != 0)
       answered = ((*pc + *record.semitones) % pitchClassCount + pitchClassCount) % pitchClassCount;
   }
-  std::deque<TrialOutcome>& last = lastOfNote_[static_cast<std::size_t>(*pc)];
-  last.push_back({*pc, answered, record.right, static_cast<double>(*record.responseMs)});
-  if (last.size() > static_cast<std::size_t>(std::max(bounds_.window, 1))) last.pop_front();
+  LastTrials& last = lastOfNote_[static_cast<std::size_t>(*pc)];
+  const TrialOutcome trial{*pc, answered, record.right, static_cast<double>(*record.responseMs)};
+  if (last.ring.size() < static_cast<std::size_t>(std::max(bounds_.window, 1))) {
+    last.ring.push_back(trial);
+  } else {
+    last.ring[last.oldest] = trial;
+    if (++last.oldest == last.ring.size()) last.oldest = 0;
+  }
   if (const std::optional<int> notes = wholeNotes(record.notes)) notesInPlay_ = std::max(notesInPlay_, *notes);
   ++trials_;
 }
@@ -69,8 +74,10 @@ void TrainingCarryOver::add(const HistoryRecord& record) {
 TrainingStart TrainingCarryOver::start() const {
   TrainingStart start;
   start.withHistory = true;
-  for (const auto& last : lastOfNote_)
-    for (const TrialOutcome& t : last) start.carried.add(t);
+  for (const LastTrials& last : lastOfNote_) {
+    for (std::size_t i = last.oldest; i < last.ring.size(); ++i) start.carried.add(last.ring[i]);
+    for (std::size_t i = 0; i < last.oldest; ++i) start.carried.add(last.ring[i]);
+  }
   start.notesInPlay = notesInPlay_;
   start.trialsRead = trials_;
   return start;

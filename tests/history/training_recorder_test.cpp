@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,27 @@ TEST(TrainingCarryOver, MasteryAndTheNotesInPlayCarryOverFromAHistory) {
   const TrainingStart wider = wide.start();
   EXPECT_FALSE(wider.carried.standing(9, MasteryBounds{40, 0.9, 2000}).mastered);
   EXPECT_FALSE(wider.carried.standing(0, MasteryBounds{40, 0.9, 2000}).mastered);
+}
+
+// A note's window keeps its last trials oldest first, however often it
+// was filled: a session's own trials come after them, and the window
+// drops the oldest.
+TEST(TrainingCarryOver, EachNotesWindowKeepsItsLastTrialsInOrder) {
+  const MasteryBounds bounds{3, 0.9, 2000};
+  for (int trials : {1, 3, 4, 5, 6, 7, 10}) {
+    TrainingCarryOver carry(bounds);
+    for (int i = 1; i <= trials; ++i) {
+      HistoryRecord r{"2026-03-02", "08:00:00", "", "2", i, "C", 4, "C", true};
+      r.mode = "train";
+      r.responseMs = i * 100;
+      carry.add(r);
+    }
+    std::vector<double> times;
+    for (const TrialOutcome& t : carry.start().carried.of(0)) times.push_back(t.responseMs);
+    std::vector<double> expected;
+    for (int i = std::max(1, trials - 2); i <= trials; ++i) expected.push_back(i * 100.0);
+    EXPECT_EQ(times, expected) << trials << " trials";
+  }
 }
 
 // Each of the names the history holds goes to its own note, a miss to
