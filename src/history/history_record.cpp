@@ -43,21 +43,32 @@ constexpr std::array<Column, 6> requiredColumns = {date, time, notes, note, octa
 constexpr std::string_view rightVerdict = "right";
 constexpr std::string_view wrongVerdict = "wrong";
 
+// Bytes of a text as one number, to compare them at once.
+template <typename Word>
+Word wordAt(const char* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
 // Whether two texts are the same. The reader compares fields of a few
-// bytes, where a call of memcmp costs more than comparing them here,
-// eight bytes at a time.
+// bytes, where a call of memcmp costs more than comparing them here: in
+// words of eight or four bytes (the last one overlapping the one before),
+// or the first, middle and last of up to three bytes.
 inline bool sameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  std::size_t i = 0;
-  for (; i + 8 <= a.size(); i += 8) {
-    std::uint64_t x = 0, y = 0;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) return false;
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* const p = a.data();
+  const char* const q = b.data();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (wordAt<std::uint64_t>(p + i) != wordAt<std::uint64_t>(q + i)) return false;
+    return wordAt<std::uint64_t>(p + n - 8) == wordAt<std::uint64_t>(q + n - 8);
   }
-  for (; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  if (n >= 4)
+    return wordAt<std::uint32_t>(p) == wordAt<std::uint32_t>(q) &&
+           wordAt<std::uint32_t>(p + n - 4) == wordAt<std::uint32_t>(q + n - 4);
+  return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
 }
 
 // `text` into `s`, where it differs: most fields are those of the record
@@ -346,9 +357,8 @@ bool fieldsByColumn(std::string_view line, const std::vector<std::uint8_t>& colu
   };
   std::size_t at = 0;
   for (; at + 8 <= line.size(); at += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, line.data() + at, 8);
-    for (std::uint64_t marks = tabBytes(word); marks != 0; marks = withoutFirst(marks))
+    for (std::uint64_t marks = tabBytes(wordAt<std::uint64_t>(line.data() + at)); marks != 0;
+         marks = withoutFirst(marks))
       if (ended(at + firstMarked(marks))) return true;
   }
   for (; at < line.size(); ++at)

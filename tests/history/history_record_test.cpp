@@ -155,6 +155,43 @@ TEST(HistoryFormat, FieldsAreFoundWhereverTheirTabsFall) {
   }
 }
 
+// The reader keeps a field that is the same as the record before's: each
+// record here differs from the one before in one byte of one field (at
+// its start, middle or end, in fields of 1 to 17 bytes), or in its length
+// alone, and reads back as written.
+TEST(HistoryFormat, ARecordThatDiffersFromTheOneBeforeInOneByteReadsAsWritten) {
+  std::vector<HistoryRecord> records;
+  HistoryRecord r = trial("C", "c", true, 812, 0, 0);
+  const auto add = [&](auto change) {
+    change(r);
+    records.push_back(r);
+  };
+  for (const char* date : {"2026-03-02", "2026-03-03", "2026-04-03", "2027-04-03", "2027-04-13", "2027-04-13"})
+    add([&](HistoryRecord& x) { x.date = date; });
+  for (const char* time : {"08:00:01", "18:00:01", "18:10:01", "18:10:00", "18:10:00"})
+    add([&](HistoryRecord& x) { x.time = time; });
+  for (const char* pace : {"5", "6", "", "7"}) add([&](HistoryRecord& x) { x.pace = pace; });
+  for (const char* notes : {"3", "2", "12", "11", "2.5", "2.6", "3.6", "2.75", "2.76", "12"})
+    add([&](HistoryRecord& x) { x.notes = notes; });
+  for (const char* note : {"C#", "D#", "D", "A", "A#", "A"}) add([&](HistoryRecord& x) { x.note = note; });
+  for (std::size_t length = 1; length <= 17; ++length) {
+    const std::string base(length, 'a');
+    for (std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+      std::string changed = base;
+      changed[at] = 'b';
+      add([&](HistoryRecord& x) { x.typed = base; });
+      add([&](HistoryRecord& x) { x.typed = changed; });
+    }
+  }
+  for (const char* mode : {"quiz", "test", "train", "", "train"}) add([&](HistoryRecord& x) { x.mode = mode; });
+  const HistoryReading reading = readHistory(historyHeaderLine() + historyLines(records));
+  EXPECT_TRUE(reading.warnings.empty());
+  ASSERT_EQ(reading.records.size(), records.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    EXPECT_TRUE(sameRecord(reading.records[i], records[i]))
+        << "record " << i << ": " << historyLines({reading.records[i]}) << " for " << historyLines({records[i]});
+}
+
 // The `mode` column a later writer adds ("test" for a run without
 // feedback) is read where it is; a file without it reads an empty mode.
 TEST(HistoryFormat, AnOptionalModeColumn) {
