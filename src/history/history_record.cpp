@@ -205,7 +205,7 @@ bool positiveWhole(std::string_view t, int& out) {
 }
 
 // A whole number of at most 12 digits, with a sign where `allowSign`.
-bool wholeFrom(std::string_view t, bool allowSign, std::int64_t& out) {
+inline bool wholeFrom(std::string_view t, bool allowSign, std::int64_t& out) {
   bool negative = false;
   if (allowSign && !t.empty() && (t[0] == '+' || t[0] == '-')) {
     negative = t[0] == '-';
