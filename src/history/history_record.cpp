@@ -72,9 +72,26 @@ inline bool sameText(std::string_view a, std::string_view b) {
 }
 
 // `text` into `s`, where it differs: most fields are those of the record
-// before.
+// before. A field of up to eight bytes in place of one as long (a note
+// name, an answer) is copied as sameText compares, without a call.
 inline void setText(std::string& s, std::string_view text) {
-  if (!sameText(s, text)) s.assign(text);
+  if (sameText(s, text)) return;
+  const std::size_t n = text.size();
+  if (n != s.size() || n > 8) {
+    s.assign(text);
+    return;
+  }
+  char* const to = s.data();
+  const char* const from = text.data();
+  if (n >= 4) {
+    const auto first = wordAt<std::uint32_t>(from), last = wordAt<std::uint32_t>(from + n - 4);
+    std::memcpy(to, &first, 4);
+    std::memcpy(to + n - 4, &last, 4);
+  } else {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
 }
 
 // A typed answer in the file: a tab, a line break, a carriage return and
