@@ -3,7 +3,9 @@
 // that is not silence, in the WAV the program writes as it plays, and the
 // peak memory of the process (wait4). Beside it, as anchors in the same
 // run: the same start without a history, and awk tallying the same file
-// per note (a whole process, started and waited for).
+// per note (a whole process, started and waited for). And the reading
+// alone, in this process: the file's text, held in memory, fed to the
+// history reader in 64 KiB pieces and each record to the carry-over.
 
 #include <benchmark/benchmark.h>
 
@@ -18,9 +20,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include "history/history_record.h"
+#include "history/training_carry_over.h"
 
 namespace {
 
@@ -166,6 +173,27 @@ BENCHMARK(BM_TrainingFirstNoteWithoutHistory)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+
+// The reading that the start spends its time in, without the process:
+// the million trials' text read in pieces into the carry-over.
+void BM_TrainingCarryOverOfTrials(benchmark::State& state) {
+  std::ifstream in(millionTrials(), std::ios::binary);
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  const std::string text = whole.str();
+  int trials = 0;
+  for (auto _ : state) {
+    vorna::TrainingCarryOver carry(vorna::MasteryBounds{});
+    vorna::HistoryReader reader([&carry](const vorna::HistoryRecord& r) { carry.add(r); });
+    for (std::size_t at = 0; at < text.size(); at += 1 << 16) reader.feed(std::string_view(text).substr(at, 1 << 16));
+    reader.finish();
+    trials = carry.start().trialsRead;
+    benchmark::DoNotOptimize(trials);
+  }
+  if (trials != 1000000) state.SkipWithError("the carry-over did not read every trial");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_TrainingCarryOverOfTrials)->Name("BM_TrainingCarryOverOfTrials/1000000")->Unit(benchmark::kMillisecond);
 
 // awk over the same file: each note's trials and right answers.
 void BM_AwkTallyOfTrials(benchmark::State& state) {

@@ -99,6 +99,7 @@ while IFS=, read -r name _ real _ _ _ _ label _; do
     '"BM_TrainingFirstNote/1000000/iterations:5/manual_time"') f[train_first_note_ms]="$real"; f[train_peak_kib]="${label#*=}" ;;
     '"BM_TrainingFirstNote/0/iterations:5/manual_time"') f[train_first_note_fresh_ms]="$real"; f[train_fresh_peak_kib]="${label#*=}" ;;
     '"BM_AwkTallyOfTrials/1000000/real_time"') f[awk_trials_ms]="$real" ;;
+    '"BM_TrainingCarryOverOfTrials/1000000"') f[train_reading_ms]="$real" ;;
   esac
 done < <("$build/bench/training_start_bench" --benchmark_format=csv 2>/dev/null | tr -d '"' | sed 's/^/"/; s/,/",/')
 
@@ -219,4 +220,6 @@ echo "- Progress report: whole processes (vorna --progress, awk) started and wai
 echo "  40 MB file; peak memory from wait4. In memory, 100,000 questions read and reported: $(num "${f[progress_ms]}" 1) ms."
 echo "- Training start: vorna --train (VORNA_AUDIO=wav, standard input a pipe) from its fork to the first sample"
 echo "  that is not silence in its WAV, mean of 5, over a 54 MB file; awk started and waited for over the same file;"
-echo "  without a history the first note comes after $(num "${f[train_first_note_fresh_ms]}" 1) ms."
+echo "  without a history the first note comes after $(num "${f[train_first_note_fresh_ms]}" 1) ms; the reading alone in"
+echo "  one process, the file's text in memory fed to the reader and the carry-over:"
+echo "  ${f[train_reading_ms]:+$(num "${f[train_reading_ms]}" 1) ms}${f[train_reading_ms]:-not measured}."

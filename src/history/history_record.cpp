@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <span>
 
 #include "history/civil_date.h"
 #include "history/visible_text.h"
@@ -43,6 +46,57 @@ constexpr std::array<Column, 6> requiredColumns = {date, time, notes, note, octa
 constexpr std::string_view rightVerdict = "right";
 constexpr std::string_view unfinishedMark = "yes";
 constexpr std::string_view wrongVerdict = "wrong";
+
+// Bytes of a text as one number, to compare them at once.
+template <typename Word>
+Word wordAt(const char* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Whether two texts are the same. The reader compares fields of a few
+// bytes, where a call of memcmp costs more than comparing them here: in
+// words of eight or four bytes (the last one overlapping the one before),
+// or the first, middle and last of up to three bytes.
+inline bool sameText(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* const p = a.data();
+  const char* const q = b.data();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (wordAt<std::uint64_t>(p + i) != wordAt<std::uint64_t>(q + i)) return false;
+    return wordAt<std::uint64_t>(p + n - 8) == wordAt<std::uint64_t>(q + n - 8);
+  }
+  if (n >= 4)
+    return wordAt<std::uint32_t>(p) == wordAt<std::uint32_t>(q) &&
+           wordAt<std::uint32_t>(p + n - 4) == wordAt<std::uint32_t>(q + n - 4);
+  return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
+}
+
+// `text` into `s`, where it differs: most fields are those of the record
+// before. A field of up to eight bytes in place of one as long (a note
+// name, an answer) is copied as sameText compares, without a call.
+inline void setText(std::string& s, std::string_view text) {
+  if (sameText(s, text)) return;
+  const std::size_t n = text.size();
+  if (n != s.size() || n > 8) {
+    s.assign(text);
+    return;
+  }
+  char* const to = s.data();
+  const char* const from = text.data();
+  if (n >= 4) {
+    const auto first = wordAt<std::uint32_t>(from), last = wordAt<std::uint32_t>(from + n - 4);
+    std::memcpy(to, &first, 4);
+    std::memcpy(to + n - 4, &last, 4);
+  } else {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
 
 // A typed answer in the file: a tab, a line break, a carriage return and
 // a backslash as \t, \n, \r and \\; every other control character's
@@ -89,11 +143,11 @@ int hexValue(char c) {
 // characters raw and never "\x" (their backslash was "\\" already): they
 // read as before.
 void unescapeInto(std::string_view text, std::string& out) {
-  out.clear();
-  if (text.find('\\') == std::string_view::npos) {
-    out.assign(text);
+  if (std::find(text.begin(), text.end(), '\\') == text.end()) {
+    setText(out, text);
     return;
   }
+  out.clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\' || i + 1 == text.size()) {
       out += text[i];
@@ -155,15 +209,20 @@ bool isNotesInPlay(std::string_view t) {
   return value >= 2 && value <= 12;
 }
 
-std::optional<int> positiveWhole(std::string_view t) {
-  if (t.empty() || t.size() > 9) return std::nullopt;
+// The numbers below are given back through a reference, not as an
+// optional: an optional<int64_t> returned by value is stored in two parts
+// and read back whole, which stalls the next load on every record.
+
+// A whole number from 1 ("7").
+bool positiveWhole(std::string_view t, int& out) {
+  if (t.empty() || t.size() > 9) return false;
   int value = 0;
   for (char c : t) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
-  if (value < 1) return std::nullopt;
-  return value;
+  out = value;
+  return value >= 1;
 }
 
 // A timbre as the writer names it: a sounding timbre's name, or "gm:N"
@@ -180,48 +239,51 @@ bool isTimbreName(std::string_view t) {
   return program >= 1 && program <= 128;
 }
 
-std::optional<std::int64_t> wholeFrom(std::string_view t, bool allowSign) {
+// A whole number of at most 12 digits, with a sign where `allowSign`.
+inline bool wholeFrom(std::string_view t, bool allowSign, std::int64_t& out) {
   bool negative = false;
   if (allowSign && !t.empty() && (t[0] == '+' || t[0] == '-')) {
     negative = t[0] == '-';
     t.remove_prefix(1);
   }
-  if (t.empty() || t.size() > 12) return std::nullopt;
+  if (t.empty() || t.size() > 12) return false;
   std::int64_t value = 0;
   for (char c : t) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9') return false;
     value = value * 10 + (c - '0');
   }
-  return negative ? -value : value;
+  out = negative ? -value : value;
+  return true;
 }
 
 // The columns a file made before them lacks: empty is "not known" (a
 // quiz's record has no replays nor semitones); a value that is none of
 // the column's makes the line no record.
-bool readLaterColumns(const std::array<std::string_view, columnCount>& value, HistoryRecord& r) {
-  if (!value[mode].empty() && value[mode] != quizMode && value[mode] != trainMode && value[mode] != testMode)
+bool readLaterColumns(std::span<const std::string_view> value, HistoryRecord& r) {
+  if (!value[mode].empty() && !sameText(value[mode], quizMode) && !sameText(value[mode], trainMode) &&
+      !sameText(value[mode], testMode))
     return false;
   // The record may be the one before, reused: every field is set anew.
-  r.mode.assign(value[mode]);
+  setText(r.mode, value[mode]);
   r.responseMs.reset();
   r.replays.reset();
   r.semitones.reset();
+  std::int64_t n = 0;
   if (!value[responseMs].empty()) {
-    if (!(r.responseMs = wholeFrom(value[responseMs], false))) return false;
+    if (!wholeFrom(value[responseMs], false, n)) return false;
+    r.responseMs = n;
   }
   if (!value[replays].empty()) {
-    const auto n = wholeFrom(value[replays], false);
-    if (!n || *n > 1'000'000) return false;
-    r.replays = static_cast<int>(*n);
+    if (!wholeFrom(value[replays], false, n) || n > 1'000'000) return false;
+    r.replays = static_cast<int>(n);
   }
   if (!value[semitones].empty()) {
-    const auto n = wholeFrom(value[semitones], true);
-    if (!n || *n < -6 || *n > 6) return false;
-    r.semitones = static_cast<int>(*n);
+    if (!wholeFrom(value[semitones], true, n) || n < -6 || n > 6) return false;
+    r.semitones = static_cast<int>(n);
   }
   // The record before (already checked) mostly shares the timbre.
   if (!value[timbre].empty() && value[timbre] != r.timbre && !isTimbreName(value[timbre])) return false;
-  r.timbre.assign(value[timbre]);
+  setText(r.timbre, value[timbre]);
   // "no" as a hand-made file may say it; the writer leaves it empty.
   if (!value[unfinished].empty() && value[unfinished] != unfinishedMark && value[unfinished] != "no") return false;
   r.unfinished = value[unfinished] == unfinishedMark;
@@ -282,41 +344,99 @@ std::optional<ColumnPlaces> placesFromHeader(std::string_view line) {
   return places;
 }
 
-// The line's record into `record` when it is one. `fields` is room for
-// the line's fields, kept from line to line, as the record's strings are.
-bool readRecord(std::string_view line, const ColumnPlaces& places, std::vector<std::string_view>& fields,
-                HistoryRecord& record) {
-  splitFields(line, fields);
-  std::array<std::string_view, columnCount> value{};
-  for (std::size_t c = 0; c < columnCount; ++c) {
-    if (places[c] == std::string_view::npos) continue;
-    if (places[c] >= fields.size()) return false;
-    value[c] = fields[places[c]];
+// A field of the line that no known column is in.
+constexpr std::uint8_t noColumn = columnCount;
+
+// The column of each field of the file's lines, as its header names them,
+// up to the last field a known column is in (noColumn for the others):
+// the lines' fields after it are not looked at.
+std::vector<std::uint8_t> columnsOfFields(const ColumnPlaces& places) {
+  std::size_t last = 0;
+  for (std::size_t place : places)
+    if (place != std::string_view::npos) last = std::max(last, place);
+  std::vector<std::uint8_t> columns(last + 1, noColumn);
+  for (std::size_t c = 0; c < columnCount; ++c)
+    if (places[c] != std::string_view::npos) columns[places[c]] = static_cast<std::uint8_t>(c);
+  return columns;
+}
+
+// Each byte of `word` that is a tab, as its top bit (0x80); no other bit is
+// set. Exact for every byte: no carry passes from one byte into the next.
+std::uint64_t tabBytes(std::uint64_t word) {
+  constexpr std::uint64_t tabs = 0x0909090909090909u, low7 = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t x = word ^ tabs;  // a tab's byte is zero now
+  return ~(((x & low7) + low7) | x | low7);
+}
+
+// The place in its word of the first byte that tabBytes marked.
+std::size_t firstMarked(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little)
+    return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+  else
+    return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
+}
+
+// The first byte that firstMarked found, unmarked.
+std::uint64_t withoutFirst(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little)
+    return marks & (marks - 1);
+  else
+    return marks & ~(std::uint64_t{0x80} << (56 - 8 * firstMarked(marks)));
+}
+
+// The line's fields by column; false when the line ends before the last
+// field a known column is in. The tabs are found eight bytes at a time:
+// this is where a long history's reading spends its time.
+bool fieldsByColumn(std::string_view line, const std::vector<std::uint8_t>& columnOfField,
+                    std::span<std::string_view> value) {
+  const std::size_t needed = columnOfField.size();
+  std::size_t field = 0, start = 0;
+  // The field that ends at `end`; true when it was the last one needed.
+  const auto ended = [&](std::size_t end) {
+    if (columnOfField[field] != noColumn)
+      value[columnOfField[field]] = std::string_view(line.data() + start, end - start);
+    start = end + 1;
+    return ++field == needed;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= line.size(); at += 8) {
+    for (std::uint64_t marks = tabBytes(wordAt<std::uint64_t>(line.data() + at)); marks != 0;
+         marks = withoutFirst(marks))
+      if (ended(at + firstMarked(marks))) return true;
   }
+  for (; at < line.size(); ++at)
+    if (line[at] == '\t' && ended(at)) return true;
+  return ended(line.size());
+}
+
+// The line's record into `record` when it is one. `record` is the one
+// before, kept from line to line with its strings; so is `value`, room for
+// the line's field of each column (those the header lacks stay empty).
+bool readRecord(std::string_view line, const std::vector<std::uint8_t>& columnOfField,
+                std::span<std::string_view> value, HistoryRecord& record) {
+  if (!fieldsByColumn(line, columnOfField, value)) return false;
   // The record before (its fields already checked) mostly shares the
   // quiz's date and notes; before the first record they are empty, which
   // no record's are.
-  if (value[date].empty() || (value[date] != record.date && !parseIsoDate(value[date])) || !isClockTime(value[time]) ||
-      value[notes].empty() || (value[notes] != record.notes && !isNotesInPlay(value[notes])) ||
-      teachingPlaceOf(value[note]) == 0)
+  const bool sameDate = !value[date].empty() && sameText(value[date], record.date);
+  const bool sameNotes = !value[notes].empty() && sameText(value[notes], record.notes);
+  if ((!sameDate && !parseIsoDate(value[date])) || !isClockTime(value[time]) ||
+      (!sameNotes && !isNotesInPlay(value[notes])) || teachingPlaceOf(value[note]) == 0)
     return false;
   if (value[octave].size() != 1 || value[octave][0] < '1' || value[octave][0] > '5') return false;
-  if (value[verdict] != rightVerdict && value[verdict] != wrongVerdict) return false;
+  const bool right = sameText(value[verdict], rightVerdict);
+  if (!right && !sameText(value[verdict], wrongVerdict)) return false;
   int number = 0;
-  if (!value[question].empty()) {
-    const auto whole = positiveWhole(value[question]);
-    if (!whole) return false;
-    number = *whole;
-  }
-  record.date.assign(value[date]);
-  record.time.assign(value[time]);
-  record.pace.assign(value[pace]);
-  record.notes.assign(value[notes]);
+  if (!value[question].empty() && !positiveWhole(value[question], number)) return false;
+  if (!sameDate) record.date.assign(value[date]);
+  setText(record.time, value[time]);
+  setText(record.pace, value[pace]);
+  if (!sameNotes) record.notes.assign(value[notes]);
   record.question = number;
-  record.note.assign(value[note]);
+  setText(record.note, value[note]);
   record.octave = value[octave][0] - '0';
   unescapeInto(value[typed], record.typed);
-  record.right = value[verdict] == rightVerdict;
+  record.right = right;
   if (!readLaterColumns(value, record)) return false;
   return true;
 }
@@ -527,20 +647,19 @@ void HistoryReader::line(std::string_view text) {
   if (text.empty()) return;
   // The first line is the header; the same header again further on is
   // where two programs created the file at the same moment.
-  const std::string_view firstField = text.substr(0, text.find('\t'));
   if (!haveHeader_) {
     headerFault_ = headerLineFault(text, lineNumber_);
     if (headerFault_) return;
-    const ColumnPlaces places = *placesFromHeader(text);
-    places_.assign(places.begin(), places.end());
-    headerStart_ = firstField;
+    columnOfField_ = columnsOfFields(*placesFromHeader(text));
+    fieldOfColumn_.assign(columnCount, std::string_view());
+    headerStart_ = text.substr(0, text.find('\t'));
     haveHeader_ = true;
     return;
   }
-  if (firstField == headerStart_) return;
-  ColumnPlaces places;
-  std::copy(places_.begin(), places_.end(), places.begin());
-  if (readRecord(text, places, fields_, record_)) {
+  if (sameText(text.substr(0, headerStart_.size()), headerStart_) &&
+      (text.size() == headerStart_.size() || text[headerStart_.size()] == '\t'))
+    return;
+  if (readRecord(text, columnOfField_, fieldOfColumn_, record_)) {
     take_(record_);
   } else if (skipped_++ == 0) {
     firstSkipped_ = lineNumber_;

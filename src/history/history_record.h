@@ -138,9 +138,11 @@ class HistoryReader {
   bool overlong_ = false;
   std::size_t lineNumber_ = 0, skipped_ = 0, firstSkipped_ = 0;
   bool haveHeader_ = false;
-  std::vector<std::size_t> places_;
+  // The known column of each field of a line, as the header places them,
+  // and the line's field in each known column.
+  std::vector<std::uint8_t> columnOfField_;
+  std::vector<std::string_view> fieldOfColumn_;
   std::string headerStart_;
-  std::vector<std::string_view> fields_;
   HistoryRecord record_;
   std::optional<std::string> headerFault_;
   std::vector<std::string> warnings_;

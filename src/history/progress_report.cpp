@@ -33,6 +33,10 @@ int flooredRate(const Tally& t) {
 // What was answered, as the quiz compared it: a note name when the folded
 // answer is one, else the answer as typed.
 std::string answerAsJudged(const std::string& typed) {
+  // A note name as the writer spells it is judged as it stands (folding
+  // leaves capitals below "K" alone): no round trip through Shift_JIS for
+  // each wrong answer of a long history.
+  if (teachingPlaceOf(typed) != 0) return typed;
   const std::string folded = toUtf8(foldAnswer(sjis(typed)));
   return teachingPlaceOf(folded) != 0 ? folded : typed;
 }

@@ -4,7 +4,8 @@
 // so that a long history is never held whole. Quiz records are passed over.
 
 #include <array>
-#include <deque>
+#include <cstddef>
+#include <vector>
 
 #include "history/history_record.h"
 #include "training/mastery.h"
@@ -25,8 +26,15 @@ class TrainingCarryOver {
   TrainingStart start() const;
 
  private:
+  // A note's last window of trials, as a ring: once full, each trial
+  // takes the place of the oldest.
+  struct LastTrials {
+    std::vector<TrialOutcome> ring;
+    std::size_t oldest = 0;
+  };
+
   MasteryBounds bounds_;
-  std::array<std::deque<TrialOutcome>, pitchClassCount> lastOfNote_;
+  std::array<LastTrials, pitchClassCount> lastOfNote_;
   int notesInPlay_ = firstNotesInPlay;
   int trials_ = 0;
 };

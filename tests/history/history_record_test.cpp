@@ -126,6 +126,80 @@ TEST(HistoryFormat, WhatAReaderMeetsInFilesOthersWrote) {
   }
 }
 
+// A line's fields are found wherever their tabs fall: a first column the
+// reader does not know, of every length across two 8-byte words, moves
+// every tab through every place of a word; the typed answer holds bytes
+// that differ from a tab in one bit. Each record reads whole, and a line
+// one field short of the last column the header names is none.
+TEST(HistoryFormat, FieldsAreFoundWhereverTheirTabsFall) {
+  const std::string head = "mood\t" + currentHeader;
+  const std::string typed = "\x08\x89\x19\x0b\xe3\x81\x82";
+  for (std::size_t pad = 0; pad <= 17; ++pad) {
+    const std::string mood(pad, 'm');
+    const std::string line = mood + "\t2026-03-02\t08:00:" + (pad < 10 ? "0" : "") + std::to_string(pad) + "\t\t2\t" +
+                             std::to_string(pad + 1) + "\tF#\t4\t" + typed + "\twrong\ttrain\t" +
+                             std::to_string(700 + pad) + "\t" + std::to_string(pad % 3) + "\t-1";
+    const HistoryReading reading =
+        readHistory(head + line + "\n" + line + "\r\n" + line.substr(0, line.rfind('\t')) + "\n");
+    ASSERT_EQ(reading.records.size(), 2u) << "pad " << pad;
+    for (const HistoryRecord& r : reading.records) {
+      EXPECT_EQ(r.date, "2026-03-02") << "pad " << pad;
+      EXPECT_EQ(r.time, (pad < 10 ? "08:00:0" : "08:00:") + std::to_string(pad)) << "pad " << pad;
+      EXPECT_EQ(r.pace, "") << "pad " << pad;
+      EXPECT_EQ(r.notes, "2") << "pad " << pad;
+      EXPECT_EQ(r.question, static_cast<int>(pad) + 1) << "pad " << pad;
+      EXPECT_EQ(r.note, "F#") << "pad " << pad;
+      EXPECT_EQ(r.octave, 4) << "pad " << pad;
+      EXPECT_EQ(r.typed, typed) << "pad " << pad;
+      EXPECT_FALSE(r.right) << "pad " << pad;
+      EXPECT_EQ(r.mode, "train") << "pad " << pad;
+      EXPECT_EQ(r.responseMs, 700 + static_cast<std::int64_t>(pad)) << "pad " << pad;
+      EXPECT_EQ(r.replays, static_cast<int>(pad % 3)) << "pad " << pad;
+      EXPECT_EQ(r.semitones, -1) << "pad " << pad;
+    }
+    ASSERT_EQ(reading.warnings.size(), 1u) << "pad " << pad;
+    EXPECT_NE(reading.warnings[0].find("1 line is not a record and skipped (the first is line 4)"), std::string::npos)
+        << reading.warnings[0];
+  }
+}
+
+// The reader keeps a field that is the same as the record before's: each
+// record here differs from the one before in one byte of one field (at
+// its start, middle or end, in fields of 1 to 17 bytes), or in its length
+// alone, and reads back as written.
+TEST(HistoryFormat, ARecordThatDiffersFromTheOneBeforeInOneByteReadsAsWritten) {
+  std::vector<HistoryRecord> records;
+  HistoryRecord r = trial("C", "c", true, 812, 0, 0);
+  const auto add = [&](auto change) {
+    change(r);
+    records.push_back(r);
+  };
+  for (const char* date : {"2026-03-02", "2026-03-03", "2026-04-03", "2027-04-03", "2027-04-13", "2027-04-13"})
+    add([&](HistoryRecord& x) { x.date = date; });
+  for (const char* time : {"08:00:01", "18:00:01", "18:10:01", "18:10:00", "18:10:00"})
+    add([&](HistoryRecord& x) { x.time = time; });
+  for (const char* pace : {"5", "6", "", "7"}) add([&](HistoryRecord& x) { x.pace = pace; });
+  for (const char* notes : {"3", "2", "12", "11", "2.5", "2.6", "3.6", "2.75", "2.76", "12"})
+    add([&](HistoryRecord& x) { x.notes = notes; });
+  for (const char* note : {"C#", "D#", "D", "A", "A#", "A"}) add([&](HistoryRecord& x) { x.note = note; });
+  for (std::size_t length = 1; length <= 17; ++length) {
+    const std::string base(length, 'a');
+    for (std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+      std::string changed = base;
+      changed[at] = 'b';
+      add([&](HistoryRecord& x) { x.typed = base; });
+      add([&](HistoryRecord& x) { x.typed = changed; });
+    }
+  }
+  for (const char* mode : {"quiz", "test", "train", "", "train"}) add([&](HistoryRecord& x) { x.mode = mode; });
+  const HistoryReading reading = readHistory(historyHeaderLine() + historyLines(records));
+  EXPECT_TRUE(reading.warnings.empty());
+  ASSERT_EQ(reading.records.size(), records.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    EXPECT_TRUE(sameRecord(reading.records[i], records[i]))
+        << "record " << i << ": " << historyLines({reading.records[i]}) << " for " << historyLines({records[i]});
+}
+
 // The `mode` column a later writer adds ("test" for a run without
 // feedback) is read where it is; a file without it reads an empty mode.
 TEST(HistoryFormat, AnOptionalModeColumn) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,57 @@ TEST(TrainingCarryOver, MasteryAndTheNotesInPlayCarryOverFromAHistory) {
   const TrainingStart wider = wide.start();
   EXPECT_FALSE(wider.carried.standing(9, MasteryBounds{40, 0.9, 2000}).mastered);
   EXPECT_FALSE(wider.carried.standing(0, MasteryBounds{40, 0.9, 2000}).mastered);
+}
+
+// A note's window keeps its last trials oldest first, however often it
+// was filled: a session's own trials come after them, and the window
+// drops the oldest.
+TEST(TrainingCarryOver, EachNotesWindowKeepsItsLastTrialsInOrder) {
+  const MasteryBounds bounds{3, 0.9, 2000};
+  for (int trials : {1, 3, 4, 5, 6, 7, 10}) {
+    TrainingCarryOver carry(bounds);
+    for (int i = 1; i <= trials; ++i) {
+      HistoryRecord r{"2026-03-02", "08:00:00", "", "2", i, "C", 4, "C", true};
+      r.mode = "train";
+      r.responseMs = i * 100;
+      carry.add(r);
+    }
+    std::vector<double> times;
+    for (const TrialOutcome& t : carry.start().carried.of(0)) times.push_back(t.responseMs);
+    std::vector<double> expected;
+    for (int i = std::max(1, trials - 2); i <= trials; ++i) expected.push_back(i * 100.0);
+    EXPECT_EQ(times, expected) << trials << " trials";
+  }
+}
+
+// Each of the names the history holds goes to its own note, a miss to
+// the note its signed error names; a name that is none of them carries
+// nothing.
+TEST(TrainingCarryOver, EachNoteNameCarriesToItsNote) {
+  struct Case {
+    const char* note;
+    int pitchClass;  // -1: carried nowhere
+  };
+  const std::vector<Case> cases = {{"C", 0},   {"C#", 1}, {"D", 2},  {"D#", 3},   {"E", 4},   {"F", 5},
+                                   {"F#", 6},  {"G", 7},  {"G#", 8}, {"A", 9},    {"A#", 10}, {"B", 11},
+                                   {"Db", -1}, {"H", -1}, {"", -1},  {"C#x", -1}, {"c", -1},  {"#", -1}};
+  for (const Case& c : cases) {
+    TrainingCarryOver carry(MasteryBounds{});
+    HistoryRecord r{"2026-03-02", "08:00:00", "", "2", 1, c.note, 4, "x", false};
+    r.mode = "train";
+    r.responseMs = 900;
+    r.semitones = 2;
+    carry.add(r);
+    const TrainingStart start = carry.start();
+    EXPECT_EQ(start.trialsRead, c.pitchClass < 0 ? 0 : 1) << c.note;
+    for (int pc = 0; pc < 12; ++pc) {
+      const std::vector<TrialOutcome>& trials = start.carried.of(pc);
+      ASSERT_EQ(trials.size(), pc == c.pitchClass ? 1u : 0u) << c.note << " as " << pc;
+      if (!trials.empty()) {
+        EXPECT_EQ(trials[0].answeredPitchClass, (pc + 2) % 12) << c.note;
+      }
+    }
+  }
 }
 
 TEST(TrainingCarryOver, AHistoryWithoutTrainingCarriesNothing) {
