@@ -138,7 +138,7 @@ TEST(HistoryFormat, FieldsAreFoundWhereverTheirTabsFall) {
     const std::string mood(pad, 'm');
     const std::string line = mood + "\t2026-03-02\t08:00:" + (pad < 10 ? "0" : "") + std::to_string(pad) + "\t\t2\t" +
                              std::to_string(pad + 1) + "\tF#\t4\t" + typed + "\twrong\ttrain\t" +
-                             std::to_string(700 + pad) + "\t" + std::to_string(pad % 3) + "\t-1";
+                             std::to_string(700 + pad) + "\t" + std::to_string(pad % 3) + "\t-1\tsquare\t";
     const HistoryReading reading =
         readHistory(head + line + "\n" + line + "\r\n" + line.substr(0, line.rfind('\t')) + "\n");
     ASSERT_EQ(reading.records.size(), 2u) << "pad " << pad;
