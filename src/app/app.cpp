@@ -37,6 +37,7 @@
 #include "platform/audio/audio_setting.h"
 #include "platform/audio/audio_thread.h"
 #include "platform/audio/gm_instrument.h"
+#include "platform/audio/heard_sound.h"
 #include "platform/audio/pulse_client_folder.h"
 #include "platform/system/coalesced_call.h"
 #include "platform/system/fd_io.h"
@@ -204,6 +205,7 @@ class App {
   std::unique_ptr<KeyboardReader> reader_;
   std::unique_ptr<AudioOutput> audioOutput_;
   std::unique_ptr<AudioThread> audio_;
+  std::unique_ptr<HeardSound> heardSound_;
   std::optional<std::string> audioFailure_;
   std::optional<std::string> stdoutFailure_;
   std::atomic<bool> handedBack_{false};
@@ -289,6 +291,11 @@ void App::startServices() {
   // every later tone operation raise error 5.
   audio_->setFailureHandler([this] { queue_.setGeneratorAvailable(false); });
   AudioStatus status = audio_->start();
+  if (status.available) {
+    // What the screen shows after a note is seen when the note is heard.
+    heardSound_ = std::make_unique<HeardSound>(queue_, audio_->heard());
+    terminal_->holdForSound(*heardSound_);
+  }
   if (!status.available) {
     // The quiz runs on; every tone operation now raises error 5, and the
     // reason is told once the terminal is handed back.
@@ -389,6 +396,7 @@ void App::handBack() {
   if (audio_) audio_->stop();
   if (signals_) signals_->stop();
   if (repaint_) repaint_->stop();
+  if (terminal_) terminal_->endHolding();
   removeFatalSignalHandlers();
 }
 

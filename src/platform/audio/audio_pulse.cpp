@@ -130,9 +130,44 @@ std::string PulseAudioOutput::open(const AudioFormat& format) {
   // writer still holds no more than the buffer, or everything the program
   // plays and shows would run that much further ahead of what is heard.
   bufferFrames_ = std::min(streamFrames_, format.bufferFrames);
+  // The sink's own latency, before the first sound: within the limit, or
+  // told later.
+  sinkFrames_ = 0;
+  askTiming(time_.now());
+  while (timing_ != nullptr && pa_->operation_get_state(timing_) == PA_OPERATION_RUNNING && time_.now() < deadline &&
+         iterate(deadline)) {
+  }
+  takeTiming();
   anchorFrames_ = 0;
   anchorTime_ = time_.now();
   return {};
+}
+
+void PulseAudioOutput::askTiming(Clock::time_point now) {
+  if (timing_ != nullptr) return;
+  timing_ = pa_->stream_update_timing_info(stream_, nullptr, nullptr);
+  timingAsked_ = now;
+}
+
+void PulseAudioOutput::takeTiming() {
+  if (timing_ == nullptr || pa_->operation_get_state(timing_) == PA_OPERATION_RUNNING) return;
+  if (pa_->operation_get_state(timing_) == PA_OPERATION_DONE) {
+    if (const pa_timing_info* info = pa_->stream_get_timing_info(stream_)) {
+      const std::uint64_t usec = info->sink_usec + info->transport_usec;
+      sinkFrames_ = usec * format_.sampleRate / 1000000u;
+    }
+  }
+  pa_->operation_unref(timing_);
+  timing_ = nullptr;
+}
+
+std::uint64_t PulseAudioOutput::delayFrames() {
+  if (broken_) return pacer_.framesAhead();
+  if (stream_ == nullptr) return 0;
+  const Clock::time_point now = time_.now();
+  takeTiming();
+  if (now - timingAsked_ >= timingEvery) askTiming(now);
+  return std::min(countedAhead(), estimatedAhead(now)) + sinkFrames_;
 }
 
 void PulseAudioOutput::giveUp(const std::string& why) {
@@ -299,6 +334,11 @@ void PulseAudioOutput::close() {
 
 void PulseAudioOutput::release() {
   // None of these waits for the server: a disconnect closes the socket.
+  if (timing_ != nullptr) {
+    pa_->operation_cancel(timing_);
+    pa_->operation_unref(timing_);
+    timing_ = nullptr;
+  }
   if (stream_ != nullptr) {
     if (pa_->stream_get_state(stream_) == PA_STREAM_READY) pa_->stream_disconnect(stream_);
     pa_->stream_unref(stream_);
