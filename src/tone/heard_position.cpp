@@ -30,7 +30,8 @@ HeardPosition::Heard HeardPosition::heardAt(std::uint64_t sample) const {
   // The report's end sample is heard delay frames after it; a sample
   // beyond it while resting, when that one is.
   const std::uint64_t to = sample > end_ ? end_ : sample;
-  const auto frames = static_cast<std::int64_t>(to) - static_cast<std::int64_t>(end_) + static_cast<std::int64_t>(delay_);
+  const auto frames =
+      static_cast<std::int64_t>(to) - static_cast<std::int64_t>(end_) + static_cast<std::int64_t>(delay_);
   const auto offset = std::chrono::nanoseconds(frames * 1000000000 / static_cast<std::int64_t>(sampleRate_));
   return {Heard::State::at, when_ + std::chrono::duration_cast<Clock::duration>(offset)};
 }

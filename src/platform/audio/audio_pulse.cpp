@@ -155,6 +155,7 @@ void PulseAudioOutput::takeTiming() {
     if (const pa_timing_info* info = pa_->stream_get_timing_info(stream_)) {
       const std::uint64_t usec = info->sink_usec + info->transport_usec;
       sinkFrames_ = usec * format_.sampleRate / 1000000u;
+      timingFresh_ = !paused_;
     }
   }
   pa_->operation_unref(timing_);
@@ -167,7 +168,16 @@ std::uint64_t PulseAudioOutput::delayFrames() {
   const Clock::time_point now = time_.now();
   takeTiming();
   if (now - timingAsked_ >= timingEvery) askTiming(now);
-  return std::min(countedAhead(), estimatedAhead(now)) + sinkFrames_;
+  const std::uint64_t counted = std::min(countedAhead(), estimatedAhead(now));
+  const pa_timing_info* info = timingFresh_ ? pa_->stream_get_timing_info(stream_) : nullptr;
+  if (info == nullptr || info->write_index_corrupt || info->read_index_corrupt) return counted + sinkFrames_;
+  // libpulse counts the writes since into write_index; the server has
+  // played on since its answer (only while the stream plays).
+  const std::int64_t frameBytes = 2;
+  const std::int64_t played =
+      info->playing ? static_cast<std::int64_t>(pa_->timeval_age(&info->timestamp) * format_.sampleRate / 1000000u) : 0;
+  const std::int64_t ahead = (info->write_index - info->read_index) / frameBytes - played;
+  return (ahead > 0 ? static_cast<std::uint64_t>(ahead) : 0) + sinkFrames_;
 }
 
 void PulseAudioOutput::giveUp(const std::string& why) {
@@ -226,11 +236,19 @@ void PulseAudioOutput::heard(bool fresh) {
 void PulseAudioOutput::pause() {
   if (!broken_ && stream_ != nullptr) send();
   paused_ = true;
+  // An answer measured from now on tells a stream that may run dry.
+  timingFresh_ = false;
+  if (timing_ != nullptr) {
+    pa_->operation_cancel(timing_);
+    pa_->operation_unref(timing_);
+    timing_ = nullptr;
+  }
   pausedFrames_ = 0;
 }
 
 void PulseAudioOutput::write(const std::int16_t* frames, std::size_t count) {
   if (!broken_ && stream_ != nullptr) {
+    if (paused_) timingAsked_ = {};  // asked again after this write
     paused_ = false;
     const Clock::time_point deadline = time_.now() + stallLimit;
     // With a period or more in the server, what is written now can go with

@@ -71,9 +71,11 @@ class PulseAudioOutput : public AudioOutput, public AudioPacing {
   std::string open(const AudioFormat& format) override;
   void write(const std::int16_t* frames, std::size_t count) override;
   std::uint64_t framesAhead() override;
-  // What is in hand, and the sink's own latency as the server last told it
-  // (asked for at open and about once a second after, never waited for
-  // while playing).
+  // What is in hand and the sink's own latency, from the stream's timing as
+  // the server last told it (asked for at open, a few times a second while
+  // playing and again after each pause, never waited for while playing):
+  // its read index then, played on in real time since, against the frames
+  // written; until the first answer after a pause, the local count.
   std::uint64_t delayFrames() override;
   std::string failure() const override { return failure_; }
   void pause() override;
@@ -145,11 +147,14 @@ class PulseAudioOutput : public AudioOutput, public AudioPacing {
   Clock::time_point anchorTime_{};
   AudioPacer pacer_;  // stands in for the server once it has failed
   // The sink's latency (and the transport's), in frames, from the last
-  // timing answer; the request in flight, and when the last was made.
+  // timing answer; the request in flight, and when the last was made;
+  // whether the last answer holds for the stream as it plays now (none
+  // since the last pause: the stream may have run dry and started again).
   std::uint64_t sinkFrames_ = 0;
   pa_operation* timing_ = nullptr;
   Clock::time_point timingAsked_{};
-  static constexpr std::chrono::seconds timingEvery{1};
+  bool timingFresh_ = false;
+  static constexpr std::chrono::milliseconds timingEvery{250};
 };
 
 }  // namespace vorna

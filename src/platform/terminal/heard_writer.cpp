@@ -4,8 +4,7 @@
 
 namespace vorna {
 
-HeardWriter::HeardWriter(const HeardSchedule& schedule, std::function<void(std::string_view)> out,
-                         SteadyTime& time)
+HeardWriter::HeardWriter(const HeardSchedule& schedule, std::function<void(std::string_view)> out, SteadyTime& time)
     : time_(time), out_(std::move(out)), held_(schedule), wake_(time) {
   thread_ = std::thread([this] { run(); });
 }
