@@ -159,6 +159,8 @@ class App {
   int endStatus(int status) const;
   void pressAnyKeyPrompt();
   void handBack();
+  // When the sound is heard, while an audio thread runs.
+  const HeardPosition* heardPosition() const { return audio_ && audio_->running() ? &audio_->heard() : nullptr; }
   // The signal thread's end on a signal that ends the program.
   void emergencyEnd();
   // Job control, on the signal thread's job-control thread: the terminal
@@ -404,7 +406,7 @@ QuizEnd App::runTraining() {
   TrainingStart start;
   if (settings_.historyPath) start = trainingStartFromHistory(*settings_.historyPath, masteryBoundsOf(settings_));
   TrainingObserver* observer = trainingRecorder_ ? &*trainingRecorder_ : nullptr;
-  return runTrainingCommand(machine_, settings_, !audioFailure_, observer, std::move(start));
+  return runTrainingCommand(machine_, settings_, !audioFailure_, observer, std::move(start), heardPosition());
 }
 
 ProgramEnding App::runQuizToItsEnd() {
@@ -414,7 +416,7 @@ ProgramEnding App::runQuizToItsEnd() {
   TrainingObserver* const testObserver = trainingRecorder_ ? &*trainingRecorder_ : nullptr;
   const QuizEnd end = mode_ == CommandLine::Mode::train ? runTraining()
                       : mode_ == CommandLine::Mode::test
-                          ? runPitchTestCommand(machine_, settings_, testObserver, !audioFailure_)
+                          ? runPitchTestCommand(machine_, settings_, testObserver, !audioFailure_, heardPosition())
                           : machine_.run(!audioFailure_);
   if (end.ending == ProgramEnding::breakKey) {
     keys_.discardAll();

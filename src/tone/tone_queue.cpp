@@ -48,6 +48,7 @@ bool ToneQueue::queueToneEntry(const ToneEntry& entry) {
   callerBackLocked();  // the released caller has queued its next entry
   if (entry.kind == ToneEntry::Kind::soundingOrRest) {
     ++notesWaiting_;
+    ++soundingQueued_;
   }
   return true;
 }
@@ -107,6 +108,7 @@ bool ToneQueue::toneTick(bool mayHold) {
         used_ -= entryBytes;
         if (entry.kind == ToneEntry::Kind::soundingOrRest) {
           --notesWaiting_;
+          takenSamples_[++soundingTaken_ % marksKept] = lastTickSample_;
         }
         generator_.setTone(entry.pitch);
         ticksLeft_ = entry.ticks;
@@ -164,6 +166,17 @@ SoundMark ToneQueue::lastMark() const {
   return markCount_ == 0 ? SoundMark{} : marks_[markCount_ % marksKept];
 }
 
+std::uint64_t ToneQueue::soundingEntriesQueued() const {
+  std::lock_guard lock(mutex_);
+  return soundingQueued_;
+}
+
+std::optional<std::uint64_t> ToneQueue::sampleOfSoundingEntry(std::uint64_t n) const {
+  std::lock_guard lock(mutex_);
+  if (n == 0 || n > soundingTaken_ || soundingTaken_ - n >= marksKept) return std::nullopt;
+  return takenSamples_[n % marksKept];
+}
+
 SoundMark ToneQueue::markOf(std::uint64_t number) const {
   std::lock_guard lock(mutex_);
   if (number == 0 || number > markCount_ || markCount_ - number >= marksKept) return SoundMark{number};
@@ -201,6 +214,8 @@ void ToneQueue::clearLocked() {
   for (SoundMark& mark : marks_) {
     if (mark.state == SoundMark::State::pending) mark.state = SoundMark::State::none;
   }
+  // The entries dropped are never taken.
+  while (soundingTaken_ < soundingQueued_) takenSamples_[++soundingTaken_ % marksKept] = std::nullopt;
   startedTicked_ = true;
   wakeLocked();
   callerBackLocked();

@@ -142,6 +142,13 @@ class ToneQueue : public TickTarget {
   SoundMark lastMark() const;
   SoundMark markOf(std::uint64_t number) const;
   static constexpr std::size_t marksKept = 8;
+  // Sounding entries (notes and rests) queued so far: the number of the
+  // last one. Any thread.
+  std::uint64_t soundingEntriesQueued() const;
+  // The sample of the tick that took sounding entry n (the first sample it
+  // sounds), for one of the last few taken; nullopt before it is taken, when
+  // it was dropped by a stop, or from a tick source without samples.
+  std::optional<std::uint64_t> sampleOfSoundingEntry(std::uint64_t n) const;
 
   std::uint16_t notesWaiting() const;
   std::uint16_t ticksLeft() const;
@@ -175,6 +182,9 @@ class ToneQueue : public TickTarget {
   bool startedTicked_ = true;
   std::array<SoundMark, marksKept> marks_{};  // by number, modulo
   std::uint64_t markCount_ = 0;
+  std::uint64_t soundingQueued_ = 0;
+  std::uint64_t soundingTaken_ = 0;                                     // taken or dropped
+  std::array<std::optional<std::uint64_t>, marksKept> takenSamples_{};  // by number, modulo
 
   void raiseIfUnavailable() const;
   bool busyLocked() const;

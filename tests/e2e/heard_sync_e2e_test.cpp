@@ -89,8 +89,8 @@ double sinkLatency(PulseServer& server) {
 }
 
 struct ScreenTimes {
-  std::vector<double> prompts;  // each question's prompt shown
-  std::vector<double> blanks;   // the answer row blanked after questions 1..4
+  std::vector<double> prompts;        // each question's prompt shown
+  std::vector<double> blanks;         // the answer row blanked after questions 1..4
   std::vector<double> verdictDelays;  // from Enter to the verdict
 };
 
@@ -116,7 +116,8 @@ ScreenTimes playQuiz(PtyTerminal& t, double& latency, PulseServer& server) {
     EXPECT_TRUE(t.waitFor([&] { return t.rowText(13).empty() || t.rowText(13) == answerPrompt; }, 10s)) << t.dump();
     times.blanks.push_back(seconds(Clock::now()));
   }
-  EXPECT_TRUE(t.waitFor([&] { return test::screenText(t).find(test::continuePrompt) != std::string::npos; })) << t.dump();
+  EXPECT_TRUE(t.waitFor([&] { return test::screenText(t).find(test::continuePrompt) != std::string::npos; }))
+      << t.dump();
   return times;
 }
 
@@ -183,12 +184,18 @@ TEST_P(HeardInStep, EveryPromptAndBlankShowsWithinTwentyMillisecondsOfItsNoteHea
       // queue: its first sample. Later prompts follow the wait for the
       // last interference note before them; each blank, the wait that
       // queued the fourth interference note, which ended with the third.
-      offsets.push_back((screen.prompts[0] - heard(notes[0].start)) * 1000);
+      // Should the first tick take that note before the play's wait looks
+      // (the audio thread wakes at once), the queue is busy and the wait
+      // ends with the note's last tick instead: the point passed is then
+      // its end. Whichever of the two the quiz's flow took is the nearer.
+      const double fromStart = (screen.prompts[0] - heard(notes[0].start)) * 1000;
+      const double fromEnd = (screen.prompts[0] - endOf(0)) * 1000;
+      offsets.push_back(std::abs(fromStart) <= std::abs(fromEnd) ? fromStart : fromEnd);
       for (std::size_t q = 2; q <= 5; ++q) offsets.push_back((screen.prompts[q - 1] - endOf(5 * (q - 1) - 1)) * 1000);
       for (std::size_t q = 1; q <= 4; ++q) offsets.push_back((screen.blanks[q - 1] - endOf(5 * q - 2)) * 1000);
       for (std::size_t i = 0; i < offsets.size(); ++i) {
-        EXPECT_LE(std::abs(offsets[i]), 20.0) << "screen event " << i << " (0-4 prompts, 5-8 blanks), of "
-                                              << ::testing::PrintToString(offsets);
+        EXPECT_LE(std::abs(offsets[i]), 20.0)
+            << "screen event " << i << " (0-4 prompts, 5-8 blanks), of " << ::testing::PrintToString(offsets);
       }
       // The verdict follows a key, not a note: it is not held.
       for (double d : screen.verdictDelays) EXPECT_LT(d * 1000, 20.0) << "a verdict held back";

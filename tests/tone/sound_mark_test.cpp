@@ -138,3 +138,34 @@ TEST(SoundMark, OnlyTheLastFewMarksAreKeptAndASourceWithoutSamplesMarksNone) {
 
 }  // namespace
 }  // namespace vorna
+
+namespace vorna {
+namespace {
+
+// The first sample of each note, by its number among the sounding entries
+// queued: what a response time is measured from.
+TEST(SoundMark, EachSoundingEntryTellsTheSampleItBeganAtOnceTaken) {
+  MarkRig rig;
+  rig.note(3, 1);  // entry 1
+  rig.note(3, 1);  // entry 2
+  EXPECT_EQ(rig.queue.soundingEntriesQueued(), 2u);
+  EXPECT_EQ(rig.queue.sampleOfSoundingEntry(1), std::nullopt) << "not taken yet";
+  rig.queue.startPlayback();
+  rig.tick(4);  // takes entry 1 at tick 1, its gap at 4
+  EXPECT_EQ(rig.queue.sampleOfSoundingEntry(1), 1u * 80);
+  EXPECT_EQ(rig.queue.sampleOfSoundingEntry(2), std::nullopt);
+  rig.tick();
+  EXPECT_EQ(rig.queue.sampleOfSoundingEntry(2), 5u * 80);
+  // Dropped by a stop before it sounds: never told.
+  rig.note(3, 1);
+  rig.queue.stopTones();
+  EXPECT_EQ(rig.queue.sampleOfSoundingEntry(3), std::nullopt);
+  rig.note(3, 1);  // entry 4, after the stop
+  rig.queue.startPlayback();
+  rig.tick();
+  EXPECT_EQ(rig.queue.soundingEntriesQueued(), 4u);
+  EXPECT_EQ(rig.queue.sampleOfSoundingEntry(4), rig.clock.load() * 80);
+}
+
+}  // namespace
+}  // namespace vorna
