@@ -23,9 +23,9 @@
 namespace vorna::test {
 
 struct ScreenSync {
-  std::string failure;              // empty when the quiz ran and was measured
-  std::vector<double> offsetsMs;    // the five prompts, then the four blanks
-  std::vector<double> verdictMs;    // from each Enter to its verdict shown
+  std::string failure;            // empty when the quiz ran and was measured
+  std::vector<double> offsetsMs;  // the five prompts, then the four blanks
+  std::vector<double> verdictMs;  // from each Enter to its verdict shown
   double sinkLatencyMs = 0.0;
 };
 
