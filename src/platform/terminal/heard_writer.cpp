@@ -1,5 +1,6 @@
 #include "platform/terminal/heard_writer.h"
 
+#include <algorithm>
 #include <string>
 
 namespace vorna {
@@ -45,7 +46,10 @@ void HeardWriter::run() {
       if (!due.empty()) out_(due);
       const SteadyTime::Clock::time_point now = time_.now();
       if (const auto next = held_.nextLook(now)) {
-        wait = *next > now ? *next - now : SteadyTime::Clock::duration::zero();
+        // Looked at again at least every recheck: the output's later
+        // reports (a server's timing answer after a pause) move the time.
+        wait = *next > now ? std::min<SteadyTime::Clock::duration>(*next - now, recheck)
+                           : SteadyTime::Clock::duration::zero();
       }
     }
     wake_.sleep(wait);

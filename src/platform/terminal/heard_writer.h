@@ -6,6 +6,7 @@
 // either way (one lock around every write out).
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -25,6 +26,9 @@ class HeardWriter {
   ~HeardWriter();  // release(true), then the thread ends
   HeardWriter(const HeardWriter&) = delete;
   HeardWriter& operator=(const HeardWriter&) = delete;
+
+  // While something is held, how often its time is asked again.
+  static constexpr std::chrono::milliseconds recheck{5};
 
   void write(std::string_view bytes);
   // Writes everything kept, now, on the caller's thread; forGood: nothing
