@@ -147,6 +147,10 @@ void PulseAudioOutput::askTiming(Clock::time_point now) {
   if (timing_ != nullptr) return;
   timing_ = pa_->stream_update_timing_info(stream_, nullptr, nullptr);
   timingAsked_ = now;
+  // Sent now, not with the next exchange (which may be a request's wait
+  // away): the answer is then in by the one after.
+  unsent_ = false;
+  exchange();
 }
 
 void PulseAudioOutput::takeTiming() {
@@ -170,14 +174,20 @@ std::uint64_t PulseAudioOutput::delayFrames() {
   if (now - timingAsked_ >= timingEvery) askTiming(now);
   const std::uint64_t counted = std::min(countedAhead(), estimatedAhead(now));
   const pa_timing_info* info = timingFresh_ ? pa_->stream_get_timing_info(stream_) : nullptr;
-  if (info == nullptr || info->write_index_corrupt || info->read_index_corrupt) return counted + sinkFrames_;
+  if (info == nullptr || info->write_index_corrupt || info->read_index_corrupt) {
+    // The local count runs behind the server (it learns what was played
+    // only from its requests) by about what the last answer showed.
+    return (counted > countLag_ ? counted - countLag_ : 0) + sinkFrames_;
+  }
   // libpulse counts the writes since into write_index; the server has
   // played on since its answer (only while the stream plays).
   const std::int64_t frameBytes = 2;
   const std::int64_t played =
       info->playing ? static_cast<std::int64_t>(pa_->timeval_age(&info->timestamp) * format_.sampleRate / 1000000u) : 0;
   const std::int64_t ahead = (info->write_index - info->read_index) / frameBytes - played;
-  return (ahead > 0 ? static_cast<std::uint64_t>(ahead) : 0) + sinkFrames_;
+  const std::uint64_t timed = ahead > 0 ? static_cast<std::uint64_t>(ahead) : 0;
+  countLag_ = counted > timed ? counted - timed : 0;
+  return timed + sinkFrames_;
 }
 
 void PulseAudioOutput::giveUp(const std::string& why) {

@@ -75,7 +75,8 @@ class PulseAudioOutput : public AudioOutput, public AudioPacing {
   // the server last told it (asked for at open, a few times a second while
   // playing and again after each pause, never waited for while playing):
   // its read index then, played on in real time since, against the frames
-  // written; until the first answer after a pause, the local count.
+  // written; until the first answer after a pause, the local count less
+  // what it lagged behind the last answer.
   std::uint64_t delayFrames() override;
   std::string failure() const override { return failure_; }
   void pause() override;
@@ -154,6 +155,7 @@ class PulseAudioOutput : public AudioOutput, public AudioPacing {
   pa_operation* timing_ = nullptr;
   Clock::time_point timingAsked_{};
   bool timingFresh_ = false;
+  std::uint64_t countLag_ = 0;  // the local count less the timed one, at the last answer used
   static constexpr std::chrono::milliseconds timingEvery{250};
 };
 
