@@ -26,7 +26,12 @@
 #   9. vorna --train started over a history of 1,000,000 training trials:
 #      the time to its first note's first sample in the WAV it writes, and
 #      its peak memory, against awk tallying the same file and the same
-#      start without a history.
+#      start without a history;
+#  10. the screen against the sound heard: each prompt and blank of a
+#      whole quiz through a private PulseAudio (and PipeWire, where it
+#      runs), natively and through ALSA's pulse plugin, less the moment the
+#      note it follows is heard (median and worst), against the time from
+#      an Enter to its verdict, which follows no note.
 # The program runs in a pseudo-terminal with VORNA_AUDIO=null. About three
 # minutes in all, and the test suite's run.
 # Usage: scripts/bench.sh [BUILD_DIR]
@@ -42,7 +47,7 @@ runs="${BENCH_RUNS:-20}"
 
 cmake -S "$root" -B "$build" -DVORNA_TESTS=ON -DVORNA_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target vorna audio_bench busy_poll_anchor trivial_program \
-  screen_operations pty_figures progress_bench training_start_bench sound_figures >/dev/null
+  screen_operations pty_figures progress_bench training_start_bench sound_figures sync_figures >/dev/null
 
 declare -A f
 read_figures() {
@@ -74,6 +79,8 @@ done < <("$build/bench/audio_bench" \
 # then drop-outs under load, at the program's buffer and at 20 ms.
 read_figures < <("$build/bench/sound_figures")
 read_figures < <("$build/bench/sound_figures" --buffer-ms=20 dropouts | sed 's/^/small_/')
+# The screen against the sound heard.
+read_figures < <("$build/bench/sync_figures")
 
 # The suite, once through; ctest's own summary gives the sum of its tests.
 ctest_log=$(mktemp)
@@ -111,7 +118,8 @@ for key in idle_cpu_ms_per_min wait_cpu_ms_per_min poll_cpu_ms_per_min render_ms
   train_first_note_ms train_peak_kib train_first_note_fresh_ms train_fresh_peak_kib awk_trials_ms sound_cpu_ms_per_s_null sound_cpu_ms_per_s_wav sound_cpu_ms_per_s_alsa \
   sound_cpu_ms_per_s_pulse sox_cpu_ms_per_s_notes dropouts_under_load small_dropouts_under_load \
   dropouts_under_load_pulse small_dropouts_under_load_pulse timbre_ms_0 timbre_ms_1 timbre_ms_2 timbre_ms_3 \
-  timbre_ms_4 timbre_ms_5; do
+  timbre_ms_4 timbre_ms_5 sync_median_ms_pulse sync_worst_ms_pulse sync_median_ms_alsa sync_worst_ms_alsa \
+  sync_verdict_ms; do
   [[ -n "${f[$key]:-}" ]] || { echo "bench.sh: figure $key was not measured" >&2; exit 1; }
 done
 
@@ -161,6 +169,18 @@ row "Drop-outs under load, alsa via PulseAudio" "${f[dropouts_under_load]} in ${
   "20 ms buffer: ${f[small_dropouts_under_load]} in ${f[small_dropout_notes]}" "-"
 row "Drop-outs under load, pulse" "${f[dropouts_under_load_pulse]} in ${f[dropout_notes]} notes" \
   "20 ms buffer: ${f[small_dropouts_under_load_pulse]} in ${f[small_dropout_notes]}" "-"
+for out in pulse alsa; do
+  label="native"
+  [[ $out == alsa ]] && label="ALSA's plugin"
+  row "Screen minus sound heard, PulseAudio, $label" \
+    "med $(num "${f[sync_median_ms_$out]}" 1), worst $(num "${f[sync_worst_ms_$out]}" 1) ms" \
+    "Enter to verdict: $(num "${f[sync_verdict_ms]}" 1) ms" "-"
+  if [[ -n "${f[sync_median_ms_${out}_pw]:-}" ]]; then
+    row "Screen minus sound heard, PipeWire, $label" \
+      "med $(num "${f[sync_median_ms_${out}_pw]}" 1), worst $(num "${f[sync_worst_ms_${out}_pw]}" 1) ms" \
+      "Enter to verdict: $(num "${f[sync_verdict_ms]}" 1) ms" "-"
+  fi
+done
 row "Terminal bytes, whole quiz (5 q., 3 notes)" "${f[quiz_bytes]} B" \
   "full repaint x ${f[operations]} ops: ${f[full_repaint_bytes]} B" \
   "$(ratio "${f[quiz_bytes]}" "${f[full_repaint_bytes]}")"

@@ -37,6 +37,7 @@
 #include "platform/audio/audio_setting.h"
 #include "platform/audio/audio_thread.h"
 #include "platform/audio/gm_instrument.h"
+#include "platform/audio/heard_sound.h"
 #include "platform/audio/pulse_client_folder.h"
 #include "platform/system/coalesced_call.h"
 #include "platform/system/fd_io.h"
@@ -164,6 +165,8 @@ class App {
   int endStatus(int status) const;
   void pressAnyKeyPrompt();
   void handBack();
+  // When the sound is heard, while an audio thread runs.
+  const HeardPosition* heardPosition() const { return audio_ && audio_->running() ? &audio_->heard() : nullptr; }
   // The signal thread's end on a signal that ends the program.
   void emergencyEnd();
   // Job control, on the signal thread's job-control thread: the terminal
@@ -210,6 +213,7 @@ class App {
   std::unique_ptr<KeyboardReader> reader_;
   std::unique_ptr<AudioOutput> audioOutput_;
   std::unique_ptr<AudioThread> audio_;
+  std::unique_ptr<HeardSound> heardSound_;
   std::optional<std::string> audioFailure_;
   std::optional<std::string> stdoutFailure_;
   std::atomic<bool> handedBack_{false};
@@ -315,6 +319,11 @@ void App::startServices() {
   // every later tone operation raise error 5.
   audio_->setFailureHandler([this] { queue_.setGeneratorAvailable(false); });
   AudioStatus status = audio_->start();
+  if (status.available) {
+    // What the screen shows after a note is seen when the note is heard.
+    heardSound_ = std::make_unique<HeardSound>(queue_, audio_->heard());
+    terminal_->holdForSound(*heardSound_);
+  }
   if (!status.available) {
     // The quiz runs on; every tone operation now raises error 5, and the
     // reason is told once the terminal is handed back.
@@ -418,6 +427,7 @@ void App::handBack() {
   if (audio_) audio_->stop();
   if (signals_) signals_->stop();
   if (repaint_) repaint_->stop();
+  if (terminal_) terminal_->endHolding();
   removeFatalSignalHandlers();
 }
 
@@ -425,7 +435,7 @@ QuizEnd App::runTraining() {
   TrainingStart start;
   if (settings_.historyPath) start = trainingStartFromHistory(*settings_.historyPath, masteryBoundsOf(settings_));
   TrainingObserver* observer = trainingRecorder_ ? &*trainingRecorder_ : nullptr;
-  return runTrainingCommand(machine_, settings_, !audioFailure_, observer, std::move(start));
+  return runTrainingCommand(machine_, settings_, !audioFailure_, observer, std::move(start), heardPosition());
 }
 
 ProgramEnding App::runQuizToItsEnd() {
@@ -435,7 +445,7 @@ ProgramEnding App::runQuizToItsEnd() {
   TrainingObserver* const testObserver = trainingRecorder_ ? &*trainingRecorder_ : nullptr;
   const QuizEnd end = mode_ == CommandLine::Mode::train ? runTraining()
                       : mode_ == CommandLine::Mode::test
-                          ? runPitchTestCommand(machine_, settings_, testObserver, !audioFailure_)
+                          ? runPitchTestCommand(machine_, settings_, testObserver, !audioFailure_, heardPosition())
                           : machine_.run(!audioFailure_);
   if (end.ending == ProgramEnding::breakKey) {
     keys_.discardAll();

@@ -15,10 +15,10 @@ PitchTestOptions pitchTestOptionsOf(const Settings& settings) {
 }
 
 QuizEnd runPitchTestCommand(QuizMachine& machine, const Settings& settings, TrainingObserver* observer,
-                            bool resetTonesFirst) {
+                            bool resetTonesFirst, const HeardPosition* heard) {
   PitchTestOptions options = pitchTestOptionsOf(settings);
   options.seed = freshSessionSeed();
-  SteadyTrainingTime time;
+  SteadyTrainingTime time(&machine.outside().tones.queue(), heard);
   return runPitchTest(machine, time, options, observer, resetTonesFirst);
 }
 

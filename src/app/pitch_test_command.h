@@ -8,6 +8,8 @@
 #include "training/pitch_test_session.h"
 #include "training/training_observer.h"
 
+#include "tone/heard_position.h"
+
 namespace vorna {
 
 // The options of a test from the settings (all but the seed).
@@ -17,6 +19,6 @@ PitchTestOptions pitchTestOptionsOf(const Settings& settings);
 // QuizMachine::run. The observer, when given, is told every answered
 // trial and the end (the records of mode "test").
 QuizEnd runPitchTestCommand(QuizMachine& machine, const Settings& settings, TrainingObserver* observer,
-                            bool resetTonesFirst);
+                            bool resetTonesFirst, const HeardPosition* heard = nullptr);
 
 }  // namespace vorna

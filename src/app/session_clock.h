@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "tone/heard_position.h"
+#include "tone/tone_queue.h"
 #include "training/training_session.h"
 
 namespace vorna {
@@ -13,10 +15,20 @@ namespace vorna {
 std::int64_t steadyMilliseconds();
 
 // The monotonic clock in milliseconds. A response time runs from when the
-// note is queued, which the queue starts at once while it is silent.
+// note's first sample is heard: the sample of the tick that took it (from
+// the queue) and when the output plays it (the audio thread's report);
+// without those, from when the note is queued.
 class SteadyTrainingTime : public TrainingTime {
  public:
+  explicit SteadyTrainingTime(const ToneQueue* queue = nullptr, const HeardPosition* heard = nullptr)
+      : queue_(queue), heard_(heard) {}
   std::int64_t nowMs() override;
+  std::uint64_t lastNoteQueued() override;
+  std::optional<std::int64_t> heardMs(std::uint64_t note) override;
+
+ private:
+  const ToneQueue* queue_;
+  const HeardPosition* heard_;
 };
 
 // A seed that differs each run, from the clock and the process: nothing

@@ -27,13 +27,13 @@ TrainingStart trainingStartFromHistory(const std::string& path, const MasteryBou
 }
 
 QuizEnd runTrainingCommand(QuizMachine& machine, const Settings& settings, bool resetTonesFirst,
-                           TrainingObserver* observer, TrainingStart start) {
+                           TrainingObserver* observer, TrainingStart start, const HeardPosition* heard) {
   TrainingOptions options;
   options.session = {settings.trainTrials, settings.trainMinutes};
   options.mastery = masteryBoundsOf(settings);
   options.seed = freshSessionSeed();
   options.start = std::move(start);
-  SteadyTrainingTime time;
+  SteadyTrainingTime time(&machine.outside().tones.queue(), heard);
   return runTraining(machine, time, options, observer, resetTonesFirst);
 }
 

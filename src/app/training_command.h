@@ -9,6 +9,7 @@
 
 #include "app/settings.h"
 #include "quiz/quiz_machine.h"
+#include "tone/heard_position.h"
 #include "training/training_observer.h"
 #include "training/training_session.h"
 
@@ -27,6 +28,6 @@ MasteryBounds masteryBoundsOf(const Settings& settings);
 // Runs the session on machine's parts until it ends; resetTonesFirst as
 // for QuizMachine::run. `observer` (may be null) is told every trial.
 QuizEnd runTrainingCommand(QuizMachine& machine, const Settings& settings, bool resetTonesFirst,
-                           TrainingObserver* observer, TrainingStart start);
+                           TrainingObserver* observer, TrainingStart start, const HeardPosition* heard = nullptr);
 
 }  // namespace vorna

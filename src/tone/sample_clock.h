@@ -53,6 +53,7 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   void startTicks() override;
   void stopTicks() override;
   void callerReturned() override { wake(); }
+  std::optional<std::uint64_t> sampleOfThisTick() const override { return position_; }
 
   // Renders the next frames samples, running the tick at every tick sample
   // while ticks are started. Never holds. Audio thread only.

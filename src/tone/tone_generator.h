@@ -3,6 +3,7 @@
 // and a periodic tick of 600 per second.
 
 #include <cstdint>
+#include <optional>
 
 namespace vorna {
 
@@ -36,6 +37,9 @@ class TickSource {
   // (ToneQueue::toneTick(true)). Called with the queue's lock held: must
   // not block.
   virtual void callerReturned() {}
+  // Inside a tick: the sample of the sound clock it falls on, for telling
+  // when what the tick did is heard; nullopt for a source without one.
+  virtual std::optional<std::uint64_t> sampleOfThisTick() const { return std::nullopt; }
 };
 
 // What a tick source runs at each tick: the tone queue. A tick source that

@@ -48,6 +48,7 @@ bool ToneQueue::queueToneEntry(const ToneEntry& entry) {
   callerBackLocked();  // the released caller has queued its next entry
   if (entry.kind == ToneEntry::Kind::soundingOrRest) {
     ++notesWaiting_;
+    ++soundingQueued_;
   }
   return true;
 }
@@ -56,11 +57,14 @@ void ToneQueue::startPlayback() {
   raiseIfUnavailable();
   std::lock_guard lock(mutex_);
   if (playing_) {
+    markLocked();
     return;
   }
   // The generator stays silent until the first tick takes an entry.
   playing_ = true;
+  startedTicked_ = false;
   ticks_.startTicks();
+  markLocked();
 }
 
 ToneEntry ToneQueue::entryAt(std::size_t offset) const {
@@ -84,6 +88,13 @@ bool ToneQueue::toneTick(bool mayHold) {
       return false;  // it would run dry while the caller is on its way
     }
     ++tickCount_;
+    lastTickSample_ = ticks_.sampleOfThisTick();
+    startedTicked_ = true;
+    for (SoundMark& mark : marks_) {
+      if (mark.state != SoundMark::State::pending) continue;
+      mark.state = lastTickSample_ ? SoundMark::State::known : SoundMark::State::none;
+      mark.sample = lastTickSample_.value_or(0);
+    }
     const std::uint64_t wakeupsBefore = wakeups_;
     if (ticksLeft_ > 0) {
       --ticksLeft_;
@@ -97,6 +108,7 @@ bool ToneQueue::toneTick(bool mayHold) {
         used_ -= entryBytes;
         if (entry.kind == ToneEntry::Kind::soundingOrRest) {
           --notesWaiting_;
+          takenSamples_[++soundingTaken_ % marksKept] = lastTickSample_;
         }
         generator_.setTone(entry.pitch);
         ticksLeft_ = entry.ticks;
@@ -106,6 +118,7 @@ bool ToneQueue::toneTick(bool mayHold) {
     // woken only in the tick that releases it.
     if (asleep_ && foregroundAsleep_ && !busyLocked()) {
       releaseTick_ = tickCount_;
+      releaseSample_ = lastTickSample_;
       ++releases_;
       hold_.release(playing_);
       wakeLocked();
@@ -134,6 +147,42 @@ void ToneQueue::callerBackLocked() {
   if (hold_.callerBack()) ticks_.callerReturned();
 }
 
+void ToneQueue::markLocked(std::optional<std::uint64_t> sample) {
+  SoundMark& mark = marks_[++markCount_ % marksKept];
+  mark = SoundMark{markCount_, SoundMark::State::none, 0};
+  if (!sample && playing_ && !startedTicked_) {
+    mark.state = SoundMark::State::pending;
+    return;
+  }
+  if (!sample) sample = lastTickSample_;
+  if (sample) {
+    mark.state = SoundMark::State::known;
+    mark.sample = *sample;
+  }
+}
+
+SoundMark ToneQueue::lastMark() const {
+  std::lock_guard lock(mutex_);
+  return markCount_ == 0 ? SoundMark{} : marks_[markCount_ % marksKept];
+}
+
+std::uint64_t ToneQueue::soundingEntriesQueued() const {
+  std::lock_guard lock(mutex_);
+  return soundingQueued_;
+}
+
+std::optional<std::uint64_t> ToneQueue::sampleOfSoundingEntry(std::uint64_t n) const {
+  std::lock_guard lock(mutex_);
+  if (n == 0 || n > soundingTaken_ || soundingTaken_ - n >= marksKept) return std::nullopt;
+  return takenSamples_[n % marksKept];
+}
+
+SoundMark ToneQueue::markOf(std::uint64_t number) const {
+  std::lock_guard lock(mutex_);
+  if (number == 0 || number > markCount_ || markCount_ - number >= marksKept) return SoundMark{number};
+  return marks_[number % marksKept];
+}
+
 void ToneQueue::wakeLocked() {
   ++wakeups_;
   asleep_ = false;
@@ -160,6 +209,14 @@ void ToneQueue::clearLocked() {
   ticksLeft_ = 0;
   notesWaiting_ = 0;
   playing_ = false;
+  // A first tick that never comes: nothing to wait for. A tick already run
+  // is still heard.
+  for (SoundMark& mark : marks_) {
+    if (mark.state == SoundMark::State::pending) mark.state = SoundMark::State::none;
+  }
+  // The entries dropped are never taken.
+  while (soundingTaken_ < soundingQueued_) takenSamples_[++soundingTaken_ % marksKept] = std::nullopt;
+  startedTicked_ = true;
   wakeLocked();
   callerBackLocked();
 }
@@ -216,6 +273,11 @@ void ToneQueue::waitWhileBusy(const std::function<void()>& check) {
     if (released || !busyLocked()) {
       // The caller goes on and may queue more before the queue runs dry.
       hold_.release(playing_);
+      if (released && releaseSample_) {
+        markLocked(releaseSample_);
+      } else {
+        markLocked();
+      }
       return;
     }
     releasesBefore = releases_;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "tone/caller_hold.h"
@@ -37,6 +38,25 @@ struct ToneEntry {
   std::uint16_t ticks = 1;  // at least 1
   PitchSetting pitch = silentPitch;
   friend bool operator==(const ToneEntry&, const ToneEntry&) = default;
+};
+
+// The last point in the sound that the flow of control has passed: the
+// return of a play (the end of its foreground wait, or a background play
+// started). The caller saw the queue as of a tick, which is rendered ahead
+// of the time it is heard: the tick that released the wait, the last tick
+// run when the wait found the queue not busy, or, when the ticks have just
+// been started, the first tick to come (its sample unknown until it runs).
+// What the program shows after such a point is to be seen when that
+// sample is heard.
+struct SoundMark {
+  enum class State {
+    none,     // nothing sounds, or the tick source tells no samples
+    pending,  // the first tick after a start has not run yet
+    known,    // at sample
+  };
+  std::uint64_t number = 0;  // counts the marks; 0 before the first
+  State state = State::none;
+  std::uint64_t sample = 0;
 };
 
 class ToneQueue : public TickTarget {
@@ -117,6 +137,19 @@ class ToneQueue : public TickTarget {
   // A copy of the queued entries, oldest first (for inspection; allocates).
   std::vector<ToneEntry> queuedEntries() const;
 
+  // The last point passed (see SoundMark), and one of the last few by its
+  // number (an older one is told as none). Any thread.
+  SoundMark lastMark() const;
+  SoundMark markOf(std::uint64_t number) const;
+  static constexpr std::size_t marksKept = 8;
+  // Sounding entries (notes and rests) queued so far: the number of the
+  // last one. Any thread.
+  std::uint64_t soundingEntriesQueued() const;
+  // The sample of the tick that took sounding entry n (the first sample it
+  // sounds), for one of the last few taken; nullopt before it is taken, when
+  // it was dropped by a stop, or from a tick source without samples.
+  std::optional<std::uint64_t> sampleOfSoundingEntry(std::uint64_t n) const;
+
   std::uint16_t notesWaiting() const;
   std::uint16_t ticksLeft() const;
   bool playing() const;
@@ -141,6 +174,17 @@ class ToneQueue : public TickTarget {
   CallerHold hold_;
   std::uint64_t releaseTick_ = 0;
   std::uint64_t releases_ = 0;  // foreground waits the tick has released
+  // The samples of the last tick run and of the last releasing tick (none
+  // from a source without samples), and whether a tick has run since the
+  // ticks were started.
+  std::optional<std::uint64_t> lastTickSample_;
+  std::optional<std::uint64_t> releaseSample_;
+  bool startedTicked_ = true;
+  std::array<SoundMark, marksKept> marks_{};  // by number, modulo
+  std::uint64_t markCount_ = 0;
+  std::uint64_t soundingQueued_ = 0;
+  std::uint64_t soundingTaken_ = 0;                                     // taken or dropped
+  std::array<std::optional<std::uint64_t>, marksKept> takenSamples_{};  // by number, modulo
 
   void raiseIfUnavailable() const;
   bool busyLocked() const;
@@ -149,6 +193,9 @@ class ToneQueue : public TickTarget {
   void sleepUntilWoken(std::unique_lock<std::mutex>& lock, bool foreground);
   void wakeLocked();
   void callerBackLocked();
+  // The flow of control passes a point in the sound: at sample, or (none)
+  // at the tick the queue stands at.
+  void markLocked(std::optional<std::uint64_t> sample = std::nullopt);
   ToneEntry entryAt(std::size_t offset) const;
 };
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "console/keyboard_queue.h"
 #include "console/line_input.h"
@@ -29,6 +30,15 @@ class TrainingTime {
  public:
   virtual ~TrainingTime() = default;
   virtual std::int64_t nowMs() = 0;
+  // The note the play that has just returned queued last: a number to ask
+  // heardMs with (0: none is told).
+  virtual std::uint64_t lastNoteQueued() { return 0; }
+  // When that note's first sample is heard, on nowMs's clock; nullopt when
+  // the sound does not tell (then the time the play returned counts).
+  virtual std::optional<std::int64_t> heardMs(std::uint64_t note) {
+    (void)note;
+    return std::nullopt;
+  }
 };
 
 // Where a session starts from: the training a history holds.

@@ -86,6 +86,7 @@ TrialAnswer readTrialAnswer(TextScreen& screen, LineInput& lineInput, TonePlayer
   using namespace trialLayout;
   tones.playTones(toneText);
   const std::int64_t queuedMs = time.nowMs();
+  const std::uint64_t note = time.lastNoteQueued();
   TrialAnswer answer;
   std::int64_t answeredMs = queuedMs;
   for (;;) {
@@ -104,7 +105,10 @@ TrialAnswer readTrialAnswer(TextScreen& screen, LineInput& lineInput, TonePlayer
     if (answer.pitchClass) break;
     printAt(screen, verdictRow, trainingText::notANote(), messageColour);
   }
-  answer.responseMs = std::max<std::int64_t>(answeredMs - queuedMs, 0);
+  // From the note's first sample heard, where the sound tells it (asked
+  // now: the tick that takes the note may come after the play returns).
+  const std::int64_t heardMs = time.heardMs(note).value_or(queuedMs);
+  answer.responseMs = std::max<std::int64_t>(answeredMs - heardMs, 0);
   return answer;
 }
 

@@ -75,7 +75,7 @@ void waitForAnyKey(KeyboardQueue& keys, Program& program);
 struct TrialAnswer {
   std::optional<int> pitchClass;  // nullopt: "Q", the run ends
   std::string typed;              // as typed (Shift-JIS)
-  std::int64_t responseMs = 0;    // from the note's first play to the Enter
+  std::int64_t responseMs = 0;    // from the note's first play heard to the Enter
   int replays = 0;                // Enter alone before the answer
 };
 

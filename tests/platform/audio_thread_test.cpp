@@ -517,3 +517,34 @@ TEST(AudioThread, AnOutputThatCannotOpenLeavesTheProgramWithoutSound) {
 
 }  // namespace
 }  // namespace vorna
+
+namespace vorna {
+namespace {
+
+// What the thread reports is heard when: a note from silence, its play's
+// mark (the tick that took it) told heard at the time its onset plays in
+// the stream (sample i at i / rate), for calls at any moment of a pause.
+TEST(AudioThread, TheMarkOfANoteIsHeardWhenItsOnsetPlays) {
+  for (const double callAt : {0.0, 0.0025, 0.7, 1.2345}) {
+    SCOPED_TRACE(callAt);
+    SteppedRig rig;
+    HeardPosition::Heard heard;
+    SoundMark mark;
+    const auto stream = rig.run([&] {
+      rig.until(callAt);
+      rig.player.playTones("mfL8O 4A");
+      mark = rig.queue.lastMark();
+      rig.until(callAt + 0.3);  // rendered and handed over by then
+      heard = rig.thread.heard().heardAt(rig.queue.markOf(mark.number).sample);
+    });
+    const std::vector<double> at = onsets(stream);
+    ASSERT_EQ(at.size(), 1u);
+    ASSERT_EQ(rig.queue.markOf(mark.number).state, SoundMark::State::known);
+    ASSERT_EQ(heard.state, HeardPosition::Heard::State::at);
+    const double heardSeconds = std::chrono::duration<double>(heard.at.time_since_epoch()).count();
+    EXPECT_NEAR(heardSeconds, at[0] / rate, 1.0 / 1000) << "the onset plays at " << at[0] / rate << " s";
+  }
+}
+
+}  // namespace
+}  // namespace vorna

@@ -430,6 +430,24 @@ std::vector<std::int16_t> PulseServer::stopRecording() {
   return samples;
 }
 
+std::string PulseServer::clientOutput(const std::vector<std::string>& argv) {
+  const std::filesystem::path out = dir_ / "client.out";
+  pid_t client = spawn(argv, out);
+  if (client <= 0) return {};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int status = -1;
+  while (::waitpid(client, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      endChild(client);
+      return {};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  std::ifstream in(out);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 void PulseServer::stop() {
   endChild(recorder_);
   endChild(keepAlive_);

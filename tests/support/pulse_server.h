@@ -104,6 +104,11 @@ class PulseServer {
   // playing yet. The recording then holds all of a stream's first sound.
   bool startRecordingAndWait();
   std::vector<std::int16_t> stopRecording();
+  // The file the recorder writes, as it grows (for timing its samples).
+  const std::filesystem::path& recordingPath() const { return recording_; }
+  // What a client program (pactl ...) run against the server prints; empty
+  // when it fails or takes more than 10 s.
+  std::string clientOutput(const std::vector<std::string>& argv);
 
   void stop();
 

@@ -188,6 +188,51 @@ TEST(TrainingSession, QAtThePromptEndsTheSessionKeepingItsTrials) {
   EXPECT_EQ(rig.row(1), "　トレーニング結果");
 }
 
+// The response time runs from when the note is heard, where the sound
+// tells it: here 120 ms after its play returned (the output's buffer), for
+// the note that play queued, not one queued later (a replay).
+class HeardLaterTime : public SteppingTime {
+ public:
+  static constexpr std::int64_t lateMs = 120;
+  std::int64_t nowMs() override { return last_ = SteppingTime::nowMs(); }
+  std::uint64_t lastNoteQueued() override {
+    queuedAt_.push_back(last_);
+    return queuedAt_.size();
+  }
+  std::optional<std::int64_t> heardMs(std::uint64_t note) override {
+    asked.push_back(note);
+    return queuedAt_.at(note - 1) + lateMs;
+  }
+  std::vector<std::uint64_t> asked;
+
+ private:
+  std::int64_t last_ = 0;
+  std::vector<std::int64_t> queuedAt_;
+};
+
+TEST(TrainingSession, TheResponseTimeRunsFromWhenTheNoteIsHeard) {
+  TrainingOptions options;
+  options.seed = 3;
+  DrawModel model(options.seed, options.mastery);
+  const ModelTrial first = model.next();
+  model.answer(first, first.pitchClass);
+  const ModelTrial second = model.next();
+  QuizRig rig;
+  HeardLaterTime time;
+  RecordingObserver observer;
+  // The second trial is replayed once (an empty answer) before its answer.
+  rig.type(std::string(pitchClassName(first.pitchClass)) + "\rx\r" + std::string(pitchClassName(second.pitchClass)) +
+           "\rx Q\rx");
+  runTraining(rig, time, options, &observer);
+  ASSERT_GE(observer.trials.size(), 2u);
+  EXPECT_EQ(observer.trials[0].responseMs, stepMs - HeardLaterTime::lateMs);
+  EXPECT_EQ(observer.trials[1].replays, 1);
+  EXPECT_EQ(observer.trials[1].responseMs, 2 * stepMs - HeardLaterTime::lateMs);
+  ASSERT_EQ(time.asked.size(), 3u) << "each trial asks once, for its own note (and the Q's trial)";
+  EXPECT_EQ(time.asked[0], 1u);
+  EXPECT_EQ(time.asked[1], 2u);
+}
+
 TEST(TrainingSession, TheTrialsOrTheMinutesEndIt) {
   struct Case {
     SessionBounds bounds;

@@ -265,6 +265,13 @@ std::uint64_t AlsaAudioOutput::framesAhead() {
   return buffer - static_cast<snd_pcm_uframes_t>(room);
 }
 
+std::uint64_t AlsaAudioOutput::delayFrames() {
+  if (broken_ || !pcm_) return framesAhead();
+  snd_pcm_sframes_t delay = 0;
+  if (snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) return framesAhead();
+  return static_cast<std::uint64_t>(delay);
+}
+
 void AlsaAudioOutput::close() {
   if (!pcm_) return;
   snd_pcm_t* pcm = pcm_;

@@ -57,6 +57,9 @@ class AlsaAudioOutput : public AudioOutput, public AudioPacing {
   void pause() override;
   void pausedFor(std::uint64_t frames) override { pausedFrames_ += frames; }
   std::uint64_t framesAhead() override;
+  // snd_pcm_delay: what is in hand and the device's (or the sound server's,
+  // through a plugin) own latency; framesAhead where it cannot tell.
+  std::uint64_t delayFrames() override;
   void close() override;
   AudioPacing& pacing() override { return *this; }
   std::string failure() const override { return failure_; }

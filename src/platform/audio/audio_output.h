@@ -81,6 +81,11 @@ class AudioOutput {
   // writer may wait before the output runs dry. 0 when the output cannot
   // tell (the writer then never waits with sound in hand).
   virtual std::uint64_t framesAhead() { return 0; }
+  // Frames handed over that have not been heard yet: what is in hand and,
+  // where the output tells it, the device's or the server's own latency
+  // after it. Asked after each write, to time what the program shows by
+  // when its sound is heard. The default: what is in hand.
+  virtual std::uint64_t delayFrames() { return framesAhead(); }
   // Empty while the output works; once it has broken for good, why (for
   // ALSA, its own error text). Asked by the writer's thread.
   virtual std::string failure() const { return {}; }

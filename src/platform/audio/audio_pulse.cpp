@@ -130,9 +130,64 @@ std::string PulseAudioOutput::open(const AudioFormat& format) {
   // writer still holds no more than the buffer, or everything the program
   // plays and shows would run that much further ahead of what is heard.
   bufferFrames_ = std::min(streamFrames_, format.bufferFrames);
+  // The sink's own latency, before the first sound: within the limit, or
+  // told later.
+  sinkFrames_ = 0;
+  askTiming(time_.now());
+  while (timing_ != nullptr && pa_->operation_get_state(timing_) == PA_OPERATION_RUNNING && time_.now() < deadline &&
+         iterate(deadline)) {
+  }
+  takeTiming();
   anchorFrames_ = 0;
   anchorTime_ = time_.now();
   return {};
+}
+
+void PulseAudioOutput::askTiming(Clock::time_point now) {
+  if (timing_ != nullptr) return;
+  timing_ = pa_->stream_update_timing_info(stream_, nullptr, nullptr);
+  timingAsked_ = now;
+  // Sent now, not with the next exchange (which may be a request's wait
+  // away): the answer is then in by the one after.
+  unsent_ = false;
+  exchange();
+}
+
+void PulseAudioOutput::takeTiming() {
+  if (timing_ == nullptr || pa_->operation_get_state(timing_) == PA_OPERATION_RUNNING) return;
+  if (pa_->operation_get_state(timing_) == PA_OPERATION_DONE) {
+    if (const pa_timing_info* info = pa_->stream_get_timing_info(stream_)) {
+      const std::uint64_t usec = info->sink_usec + info->transport_usec;
+      sinkFrames_ = usec * format_.sampleRate / 1000000u;
+      timingFresh_ = !paused_;
+    }
+  }
+  pa_->operation_unref(timing_);
+  timing_ = nullptr;
+}
+
+std::uint64_t PulseAudioOutput::delayFrames() {
+  if (broken_) return pacer_.framesAhead();
+  if (stream_ == nullptr) return 0;
+  const Clock::time_point now = time_.now();
+  takeTiming();
+  if (now - timingAsked_ >= timingEvery) askTiming(now);
+  const std::uint64_t counted = std::min(countedAhead(), estimatedAhead(now));
+  const pa_timing_info* info = timingFresh_ ? pa_->stream_get_timing_info(stream_) : nullptr;
+  if (info == nullptr || info->write_index_corrupt || info->read_index_corrupt) {
+    // The local count runs behind the server (it learns what was played
+    // only from its requests) by about what the last answer showed.
+    return (counted > countLag_ ? counted - countLag_ : 0) + sinkFrames_;
+  }
+  // libpulse counts the writes since into write_index; the server has
+  // played on since its answer (only while the stream plays).
+  const std::int64_t frameBytes = 2;
+  const std::int64_t played =
+      info->playing ? static_cast<std::int64_t>(pa_->timeval_age(&info->timestamp) * format_.sampleRate / 1000000u) : 0;
+  const std::int64_t ahead = (info->write_index - info->read_index) / frameBytes - played;
+  const std::uint64_t timed = ahead > 0 ? static_cast<std::uint64_t>(ahead) : 0;
+  countLag_ = counted > timed ? counted - timed : 0;
+  return timed + sinkFrames_;
 }
 
 void PulseAudioOutput::giveUp(const std::string& why) {
@@ -191,11 +246,19 @@ void PulseAudioOutput::heard(bool fresh) {
 void PulseAudioOutput::pause() {
   if (!broken_ && stream_ != nullptr) send();
   paused_ = true;
+  // An answer measured from now on tells a stream that may run dry.
+  timingFresh_ = false;
+  if (timing_ != nullptr) {
+    pa_->operation_cancel(timing_);
+    pa_->operation_unref(timing_);
+    timing_ = nullptr;
+  }
   pausedFrames_ = 0;
 }
 
 void PulseAudioOutput::write(const std::int16_t* frames, std::size_t count) {
   if (!broken_ && stream_ != nullptr) {
+    if (paused_) timingAsked_ = {};  // asked again after this write
     paused_ = false;
     const Clock::time_point deadline = time_.now() + stallLimit;
     // With a period or more in the server, what is written now can go with
@@ -299,6 +362,11 @@ void PulseAudioOutput::close() {
 
 void PulseAudioOutput::release() {
   // None of these waits for the server: a disconnect closes the socket.
+  if (timing_ != nullptr) {
+    pa_->operation_cancel(timing_);
+    pa_->operation_unref(timing_);
+    timing_ = nullptr;
+  }
   if (stream_ != nullptr) {
     if (pa_->stream_get_state(stream_) == PA_STREAM_READY) pa_->stream_disconnect(stream_);
     pa_->stream_unref(stream_);

@@ -35,6 +35,7 @@
 struct pa_mainloop;
 struct pa_context;
 struct pa_stream;
+struct pa_operation;
 
 namespace vorna {
 
@@ -70,6 +71,13 @@ class PulseAudioOutput : public AudioOutput, public AudioPacing {
   std::string open(const AudioFormat& format) override;
   void write(const std::int16_t* frames, std::size_t count) override;
   std::uint64_t framesAhead() override;
+  // What is in hand and the sink's own latency, from the stream's timing as
+  // the server last told it (asked for at open, a few times a second while
+  // playing and again after each pause, never waited for while playing):
+  // its read index then, played on in real time since, against the frames
+  // written; until the first answer after a pause, the local count less
+  // what it lagged behind the last answer.
+  std::uint64_t delayFrames() override;
   std::string failure() const override { return failure_; }
   void pause() override;
   void pausedFor(std::uint64_t frames) override { pausedFrames_ += frames; }
@@ -112,6 +120,9 @@ class PulseAudioOutput : public AudioOutput, public AudioPacing {
   // After the server may have asked for more: fresh when it was just
   // heard while waiting for it, so its count is the stream's own.
   void heard(bool fresh);
+  // Asks the server for the stream's timing, or takes the answer in.
+  void askTiming(Clock::time_point now);
+  void takeTiming();
 
   std::string server_;
   bool adjustLatency_;
@@ -136,6 +147,16 @@ class PulseAudioOutput : public AudioOutput, public AudioPacing {
   std::uint64_t anchorFrames_ = 0;
   Clock::time_point anchorTime_{};
   AudioPacer pacer_;  // stands in for the server once it has failed
+  // The sink's latency (and the transport's), in frames, from the last
+  // timing answer; the request in flight, and when the last was made;
+  // whether the last answer holds for the stream as it plays now (none
+  // since the last pause: the stream may have run dry and started again).
+  std::uint64_t sinkFrames_ = 0;
+  pa_operation* timing_ = nullptr;
+  Clock::time_point timingAsked_{};
+  bool timingFresh_ = false;
+  std::uint64_t countLag_ = 0;  // the local count less the timed one, at the last answer used
+  static constexpr std::chrono::milliseconds timingEvery{250};
 };
 
 }  // namespace vorna

@@ -7,7 +7,13 @@ std::string audioUnavailableMessage(std::string_view error) {
 }
 
 AudioThread::AudioThread(SampleClockDriver& driver, AudioOutput& output, AudioFormat format, SteadyTime& time)
-    : driver_(driver), output_(output), format_(format), time_(time), wake_(time), period_(format.periodFrames) {
+    : driver_(driver),
+      output_(output),
+      format_(format),
+      time_(time),
+      wake_(time),
+      period_(format.periodFrames),
+      heard_(driver.sampleRate()) {
   format_.sampleRate = driver.sampleRate();
   driver_.setWake([this] { wake_.ring(); });
 }
@@ -23,14 +29,17 @@ AudioStatus AudioThread::start() {
   if (!error.empty()) return AudioStatus{false, std::move(error)};
   stopping_ = false;
   failure_.clear();
+  heard_.resume();
   thread_ = std::thread([this] { run(); });
   return {};
 }
 
-void AudioThread::hand(std::size_t count) {
+void AudioThread::hand(std::size_t count, std::size_t dropped) {
   if (count == 0) return;
   output_.write(period_.data(), count);
   frames_.fetch_add(count, std::memory_order_relaxed);
+  handedEnd_ = driver_.samplePosition() - dropped;
+  heard_.report(handedEnd_, output_.delayFrames(), time_.now());
   noticeFailure();
 }
 
@@ -55,7 +64,7 @@ void AudioThread::run() {
       // the pause, which tells the output what silence to play.
       std::size_t sound = rendered;
       while (sound > 0 && period_[sound - 1] == 0) --sound;
-      hand(sound);
+      hand(sound, rendered - sound);
       if (!driver_.ticking() && driver_.quiet()) rest();
     } else {
       hand(rendered);
@@ -69,6 +78,7 @@ void AudioThread::run() {
   };
   for (int i = 0; i < 8 && !driver_.quiet(); ++i) one();
   one();
+  heard_.stopTelling();
   output_.close();
 }
 
@@ -77,6 +87,7 @@ void AudioThread::noticeFailure() {
   // running; the program is told once.
   if (failure_.empty() && !output_.failure().empty()) {
     failure_ = output_.failure();
+    heard_.stopTelling();
     if (failed_) failed_();
   }
 }
@@ -113,6 +124,9 @@ std::uint64_t AudioThread::framesSince(SteadyTime::Clock::time_point began) {
 }
 
 void AudioThread::rest() {
+  // Nothing more is handed over until the wake-up: what the flow of
+  // control passed after the last sound is heard when that sound is.
+  heard_.report(handedEnd_, output_.delayFrames(), time_.now(), true);
   output_.pacing().pause();
   pauses_.fetch_add(1, std::memory_order_relaxed);
   const SteadyTime::Clock::time_point began = time_.now();

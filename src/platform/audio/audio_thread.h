@@ -34,6 +34,7 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/wake_signal.h"
 #include "platform/system/steady_time.h"
+#include "tone/heard_position.h"
 #include "tone/sample_clock.h"
 
 namespace vorna {
@@ -84,14 +85,19 @@ class AudioThread {
   std::uint64_t pauses() const { return pauses_.load(std::memory_order_relaxed); }
   // How often a hold for the caller ran out of sound in hand.
   std::uint64_t holdsGivenUp() const { return holdsGivenUp_.load(std::memory_order_relaxed); }
+  // When the driver's samples are heard: reported after every hand-over
+  // from the output's delayFrames(), resting while the thread rests, and
+  // telling nothing more once the output has broken or the thread stopped.
+  const HeardPosition& heard() const { return heard_; }
 
   // While the output's pacing keepsSilence(), a pause is reported to it this often.
   static constexpr std::chrono::milliseconds silenceReport{1000};
 
  private:
   void run();
-  // Hands count frames of the period to the output.
-  void hand(std::size_t count);
+  // Hands count frames of the period to the output; dropped: the frames
+  // rendered after them that are not handed over.
+  void hand(std::size_t count, std::size_t dropped = 0);
   // The driver holds for the caller: waits while the output has sound in
   // hand, or gives the hold up.
   void holdOn();
@@ -112,6 +118,8 @@ class AudioThread {
   std::atomic<std::uint64_t> frames_{0};
   std::atomic<std::uint64_t> pauses_{0};
   std::atomic<std::uint64_t> holdsGivenUp_{0};
+  HeardPosition heard_;
+  std::uint64_t handedEnd_ = 0;  // the driver's sample after the last handed over
   std::thread thread_;
 };
 

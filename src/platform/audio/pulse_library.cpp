@@ -50,6 +50,9 @@ PulseLibraryResult load() {
   bind(library.operation_get_state, "pa_operation_get_state");
   bind(library.operation_cancel, "pa_operation_cancel");
   bind(library.operation_unref, "pa_operation_unref");
+  bind(library.stream_update_timing_info, "pa_stream_update_timing_info");
+  bind(library.stream_get_timing_info, "pa_stream_get_timing_info");
+  bind(library.timeval_age, "pa_timeval_age");
   bind(library.strerror, "pa_strerror");
   if (!missing.empty()) {
     result.error = "PulseAudio's client library libpulse.so.0 lacks " + missing;

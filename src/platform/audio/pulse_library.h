@@ -35,6 +35,9 @@ struct PulseLibrary {
   decltype(&::pa_stream_drain) stream_drain;
   decltype(&::pa_stream_flush) stream_flush;
   decltype(&::pa_stream_get_buffer_attr) stream_get_buffer_attr;
+  decltype(&::pa_stream_update_timing_info) stream_update_timing_info;
+  decltype(&::pa_stream_get_timing_info) stream_get_timing_info;
+  decltype(&::pa_timeval_age) timeval_age;
   decltype(&::pa_operation_get_state) operation_get_state;
   decltype(&::pa_operation_cancel) operation_cancel;
   decltype(&::pa_operation_unref) operation_unref;

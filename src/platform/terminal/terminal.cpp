@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/system/fd_io.h"
+#include "platform/terminal/heard_writer.h"
 
 namespace vorna {
 
@@ -54,6 +55,7 @@ Terminal::Terminal(int screenFd, bool ownsScreenFd, int keyboardFd)
       modeFd_(keyboardFd >= 0 ? keyboardFd : (screenFd >= 0 && ::isatty(screenFd) == 1 ? screenFd : -1)) {}
 
 Terminal::~Terminal() {
+  endHolding();
   restoreMode();
   if (ownsScreenFd_ && screenFd_ >= 0) ::close(screenFd_);
 }
@@ -108,11 +110,22 @@ void Terminal::enterKeyboardModes() {
 
 bool Terminal::takeOver() {
   if (!enterRawMode()) return false;
+  if (heard_ && !ending_.load()) heard_->hold();
   enterKeyboardModes();
   return true;
 }
 
+void Terminal::holdForSound(const HeardSchedule& schedule) {
+  if (screenFd_ < 0 || ending_.load()) return;
+  heard_ = std::make_unique<HeardWriter>(
+      schedule, [this](std::string_view bytes) { writeNow(bytes); }, time_);
+}
+
+void Terminal::endHolding() { heard_.reset(); }
+
 void Terminal::restoreMode() {
+  // What was held goes out before the hand-back's own bytes.
+  if (heard_) heard_->release(true);
   std::lock_guard lock(modeMutex_);
   if (!raw_ || restored_) return;
   restored_ = true;
@@ -165,9 +178,20 @@ void Terminal::restoreRequestedSize() {
   write(sizeRequest(sizeBeforeAsking_));
 }
 
-void Terminal::beginEnding() { ending_.store(true); }
+void Terminal::beginEnding() {
+  ending_.store(true);
+  if (heard_) heard_->release(true);
+}
 
 void Terminal::write(std::string_view bytes) {
+  if (heard_) {
+    heard_->write(bytes);
+  } else {
+    writeNow(bytes);
+  }
+}
+
+void Terminal::writeNow(std::string_view bytes) {
   if (screenFd_ < 0 || gone_) return;
   using Clock = SteadyTime::Clock;
   // A write begun once the end has begun waits for the terminal a bounded

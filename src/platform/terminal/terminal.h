@@ -25,10 +25,13 @@
 #include <string>
 #include <string_view>
 
+#include "console/held_output.h"
 #include "console/terminal_sink.h"
 #include "platform/system/steady_time.h"
 
 namespace vorna {
+
+class HeardWriter;
 
 // Whether standard input and standard output are terminals, noted at start.
 struct ConsoleFlags {
@@ -113,7 +116,15 @@ class Terminal final : public TerminalSink {
   // terminal that has stopped reading can hold the end.
   void write(std::string_view bytes) override;
   bool gone() const { return gone_; }
-  // The program is ending: from now on writes wait a bounded time.
+  // From now on a write that follows a point of the sound is held until
+  // that point is heard (console/held_output.h), on a writer thread of its
+  // own; the schedule must outlive the hold (endHolding). The hand-back
+  // (restoreMode) and beginEnding write what is held at once and hold
+  // nothing more; takeOver holds again.
+  void holdForSound(const HeardSchedule& schedule);
+  void endHolding();
+  // The program is ending: from now on writes wait a bounded time, and
+  // none is held.
   void beginEnding();
   static constexpr std::chrono::milliseconds endingWriteWait{500};
 
@@ -136,6 +147,10 @@ class Terminal final : public TerminalSink {
   std::atomic<bool> ending_{false};
   // What a write's waits for the terminal are measured on.
   SteadyTime& time_ = systemSteadyTime();
+  // While writes are held for the sound.
+  std::unique_ptr<HeardWriter> heard_;
+
+  void writeNow(std::string_view bytes);
 };
 
 // The raw mode made from a terminal's mode (the bits cfmakeraw clears and
