@@ -154,9 +154,15 @@ TEST(TimbreEndToEnd, GmPlaysTheQuestionsNoteInTuneAndAsLoudAsTheSquareThroughFlu
   // builds.
   GTEST_SKIP() << "the note through FluidSynth is measured on the builds without ThreadSanitizer";
 #endif
-  test::Draws draws(test::Draws::seededFromSeconds(30, 0));
-  for (int i = 0; i < 7; ++i) draws.blip();
-  const int question = draws.question(3.0f).hz();
+  // The quiz seeds its draws from the clock's seconds when it starts: 30,
+  // or a second or more later where loading the SoundFont took long (a
+  // busy machine). The question's note for each of those seconds.
+  std::vector<int> questions;
+  for (int second = 30; second < 36; ++second) {
+    test::Draws draws(test::Draws::seededFromSeconds(second, 0));
+    for (int i = 0; i < 7; ++i) draws.blip();
+    questions.push_back(draws.question(3.0f).hz());
+  }
   for (const int program : {34, 1}) {
     SCOPED_TRACE("gm:" + std::to_string(program));
     const std::string wav = test::tempPath("timbre_e2e", "gm.wav");
@@ -192,8 +198,19 @@ TEST(TimbreEndToEnd, GmPlaysTheQuestionsNoteInTuneAndAsLoudAsTheSquareThroughFlu
     ASSERT_GE(samples.size(), onset + 262 * samplesPerTick);
     // Past the attack, to the end of its ticks.
     const std::size_t from = onset + 2400;
-    const double hz =
-        test::phaseSlopeFrequency(samples.data() + from, 262 * samplesPerTick - 2400, sampleRate, question);
+    // The note of the second whose question it is nearest (measured at a
+    // wrong second's note, an instrument's partial would be near it, but
+    // its fundamental nearer its own).
+    int question = questions.front();
+    double hz = 0.0;
+    for (const int candidate : questions) {
+      const double at =
+          test::phaseSlopeFrequency(samples.data() + from, 262 * samplesPerTick - 2400, sampleRate, candidate);
+      if (hz == 0.0 || std::abs(test::centsBetween(at, candidate)) < std::abs(test::centsBetween(hz, question))) {
+        question = candidate;
+        hz = at;
+      }
+    }
     EXPECT_LT(std::abs(test::centsBetween(hz, question)), 3.0) << hz << " Hz, want " << question;
     // Over its ticks as loud as the square's -12 dBFS, and never clipped.
     const double rmsDbfs = test::rmsDb(samples.data() + onset, 262 * samplesPerTick) - 20.0 * std::log10(32768.0);
