@@ -233,7 +233,10 @@ std::optional<QuizRecorder> App::makeRecorder() {
   return std::optional<QuizRecorder>(
       std::in_place, localDateTimeNow,
       [this](const std::vector<HistoryRecord>& records) { history_->appendQuiz(records); }, steadyMilliseconds,
-      noteTimbres());
+      noteTimbres(),
+      QuizRecorder::NoteHeard{
+          [this] { return SteadyTrainingTime(&queue_, heardPosition()).lastNoteQueued(); },
+          [this](std::uint64_t note) { return SteadyTrainingTime(&queue_, heardPosition()).heardMs(note); }});
 }
 
 NoteTimbreSource App::noteTimbres() {

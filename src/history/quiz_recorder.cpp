@@ -49,6 +49,7 @@ void QuizRecorder::questionDrawing(const QuizState&) {
 void QuizRecorder::questionPlayed(const QuizState&) {
   std::lock_guard lock(mutex_);
   if (steadyMs_) playedMs_ = steadyMs_();
+  if (heard_.lastQueued) playedNote_ = heard_.lastQueued();
 }
 
 void QuizRecorder::answerJudged(const QuizState& state) {
@@ -57,9 +58,16 @@ void QuizRecorder::answerJudged(const QuizState& state) {
   if (state.questionsAsked == Single(0)) records_.clear();
   records_.push_back(recordOfAnswer(state));
   records_.back().question = static_cast<int>(records_.size());
-  if (steadyMs_ && playedMs_) records_.back().responseMs = std::max<std::int64_t>(steadyMs_() - *playedMs_, 0);
+  if (steadyMs_ && playedMs_) {
+    std::int64_t from = *playedMs_;
+    if (heard_.heardMs && playedNote_) {
+      if (const std::optional<std::int64_t> heard = heard_.heardMs(*playedNote_)) from = *heard;
+    }
+    records_.back().responseMs = std::max<std::int64_t>(steadyMs_() - from, 0);
+  }
   records_.back().timbre = markedTimbre(timbres_);
   playedMs_.reset();
+  playedNote_.reset();
 }
 
 void stampWithLocalTime(std::vector<HistoryRecord>& records, const LocalDateTime& at) {

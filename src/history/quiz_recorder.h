@@ -54,15 +54,26 @@ class QuizRecorder : public QuizObserver {
   using Append = std::function<void(const std::vector<HistoryRecord>&)>;
 
   // Milliseconds on a monotonic clock: each answer's response time runs
-  // from its note's queueing to its verdict. Without it the records carry
-  // none.
+  // from its note (see NoteHeard) to its verdict. Without it the records
+  // carry none.
   using SteadyMs = std::function<std::int64_t()>;
 
-  QuizRecorder(Now now, Append append, SteadyMs steadyMs = {}, NoteTimbreSource timbres = {})
+  // When the question's note was heard: the number of the last note
+  // queued (the question's, asked right after it is queued) and the
+  // moment, on steadyMs's clock, that note's first sample was heard, none
+  // when the output cannot tell. With it the response time runs from that
+  // moment; without it, or when none is told, from the queueing.
+  struct NoteHeard {
+    std::function<std::uint64_t()> lastQueued;
+    std::function<std::optional<std::int64_t>(std::uint64_t)> heardMs;
+  };
+
+  QuizRecorder(Now now, Append append, SteadyMs steadyMs = {}, NoteTimbreSource timbres = {}, NoteHeard heard = {})
       : now_(std::move(now)),
         append_(std::move(append)),
         steadyMs_(std::move(steadyMs)),
-        timbres_(std::move(timbres)) {}
+        timbres_(std::move(timbres)),
+        heard_(std::move(heard)) {}
 
   void questionDrawing(const QuizState& state) override;
   void questionPlayed(const QuizState& state) override;
@@ -82,8 +93,10 @@ class QuizRecorder : public QuizObserver {
   Append append_;
   SteadyMs steadyMs_;
   NoteTimbreSource timbres_;
+  NoteHeard heard_;
   std::mutex mutex_;  // guards what follows
   std::optional<std::int64_t> playedMs_;
+  std::optional<std::uint64_t> playedNote_;
   std::vector<HistoryRecord> records_;
 };
 

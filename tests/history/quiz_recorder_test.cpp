@@ -98,6 +98,40 @@ TEST(QuizRecorder, ResponseTimeFromTheNoteToTheVerdict) {
   EXPECT_NE(historyLines(out.quizzes[0]).find("\tC\tright\tquiz\t1834\t\t\t\t\n"), std::string::npos);
 }
 
+// Where the output tells when the question's note was heard, the response
+// time runs from then: from its own note (the last queued when the note
+// was played), not from a later one, and from the queueing where the
+// output cannot tell.
+TEST(QuizRecorder, ResponseTimeFromWhenTheNoteIsHeard) {
+  Appended out;
+  std::int64_t now = 10'000;
+  std::uint64_t queued = 4;
+  std::vector<std::uint64_t> asked;
+  QuizRecorder recorder([] { return LocalDateTime{2026, 3, 29, 3, 4, 5}; },
+                        [&out](const std::vector<HistoryRecord>& records) { out.quizzes.push_back(records); },
+                        [&now] { return now; }, {},
+                        QuizRecorder::NoteHeard{[&queued] { return queued; },
+                                                [&asked](std::uint64_t note) -> std::optional<std::int64_t> {
+                                                  asked.push_back(note);
+                                                  if (note == 4) return 10'140;  // heard 140 ms after the queueing
+                                                  return std::nullopt;
+                                                }});
+  QuizState state = startedQuiz(defaultPace, Single(2));
+  recorder.questionPlayed(state);
+  queued = 9;  // notes queued after the question's, before the answer
+  now += 1834;
+  judge(recorder, state, 1, 3, "C");
+  recorder.questionPlayed(state);  // note 9: the output cannot tell
+  now += 612;
+  judge(recorder, state, 2, 3, "A");
+  recorder.resultsReached(state);
+  ASSERT_EQ(out.quizzes.size(), 1u);
+  ASSERT_EQ(out.quizzes[0].size(), 2u);
+  EXPECT_EQ(out.quizzes[0][0].responseMs, 1694);
+  EXPECT_EQ(out.quizzes[0][1].responseMs, 612);
+  EXPECT_EQ(asked, (std::vector<std::uint64_t>{4, 9}));
+}
+
 TEST(QuizRecorder, PaceAndNotesAsTheQuizHasThem) {
   struct Case {
     Single pace;
