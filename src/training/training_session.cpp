@@ -161,7 +161,7 @@ class Session {
     const std::string typed(pitchClassName(trial.answeredPitchClass));
     printAt(verdictRow,
             trainingText::wrongVerdict() + right + "  " + signedText(trial.semitones) + trainingText::semitones() +
-                replayText,
+                "  " + std::to_string(trial.responseMs) + trainingText::milliseconds() + replayText,
             textColour);
     printAt(compareRow,
             trainingText::compareLabel() + right + trainingText::arrow() + typed + trainingText::arrow() + right,

@@ -145,7 +145,8 @@ TEST(TrainingSession, MissReplayMasteryAndTheEndScreen) {
   EXPECT_EQ(pitchesOf(rig.generator.notes()), expected);
 
   const std::string right(pitchClassName(miss.pitchClass));
-  EXPECT_TRUE(rows.showed("まちがい　正しくは " + right + "  +" + std::to_string(miss.semitones) + " 半音"));
+  EXPECT_TRUE(rows.showed("まちがい　正しくは " + right + "  +" + std::to_string(miss.semitones) + " 半音  " +
+                          std::to_string(miss.responseMs) + " ms"));
   EXPECT_TRUE(rows.showed("聞きくらべ: " + right + "、D、" + right));
   EXPECT_TRUE(rows.showed("** 正解 **  2100 ms  もう一度 2"));
   EXPECT_TRUE(rows.showed("** 正解 **  700 ms"));
