@@ -104,24 +104,13 @@ const std::string currentHeader =
     "date\ttime\tpace\tnotes\tquestion\tnote\toctave\ttyped\tverdict\tmode\tresponse_ms\treplays\tsemitones\ttimbre\t"
     "unfinished";
 
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t tab = line.find('\t', at);
-    fields.push_back(line.substr(at, tab - at));
-    if (tab == std::string::npos) return fields;
-    at = tab + 1;
-  }
-}
-
 // A quiz's record: `start`, then mode quiz, the response time of an answer
 // typed as soon as the prompt showed (well under 20 s), no replays nor
 // distance, which only training has, the quiz's square, and "yes" for a
 // quiz cut short.
 void expectQuizLine(const std::string& line, const std::string& start, bool unfinished = false) {
   ASSERT_EQ(line.substr(0, start.size()), start) << line;
-  const std::vector<std::string> rest = fieldsOf(line.substr(start.size()));
+  const std::vector<std::string> rest = tabFields(line.substr(start.size()));
   ASSERT_EQ(rest.size(), 7u) << line;
   EXPECT_EQ(rest[0], "") << line;
   EXPECT_EQ(rest[1], "quiz") << line;
@@ -183,7 +172,7 @@ TEST(HistoryEndToEnd, ACompletedQuizIsAppendedABrokenOneMarkedUnfinished) {
     const std::vector<std::string> after = linesOf(readFile(home.historyFile()));
     ASSERT_EQ(after.size(), lines.size() + 1) << readFile(home.historyFile());
     EXPECT_EQ(std::vector<std::string>(after.begin(), after.end() - 1), lines);
-    const std::vector<std::string> cut = fieldsOf(after.back());
+    const std::vector<std::string> cut = tabFields(after.back());
     ASSERT_EQ(cut.size(), 15u) << after.back();
     EXPECT_EQ(cut[3], "2");
     EXPECT_EQ(cut[4], "1");
@@ -258,7 +247,7 @@ void answerQuestions(PtyTerminal& t, int questions, int count) {
 std::vector<std::vector<std::string>> recordsOf(const fs::path& file) {
   std::vector<std::vector<std::string>> records;
   const std::vector<std::string> lines = linesOf(readFile(file));
-  for (std::size_t i = 1; i < lines.size(); ++i) records.push_back(fieldsOf(lines[i]));
+  for (std::size_t i = 1; i < lines.size(); ++i) records.push_back(tabFields(lines[i]));
   return records;
 }
 

@@ -110,4 +110,16 @@ inline constexpr bool sanitizedBuild = true;
 inline constexpr bool sanitizedBuild = false;
 #endif
 
+// The fields of a history line, empty ones too (a trailing one as well).
+inline std::vector<std::string> tabFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t tab = line.find('\t', at);
+    fields.push_back(line.substr(at, tab - at));
+    if (tab == std::string::npos) return fields;
+    at = tab + 1;
+  }
+}
+
 }  // namespace vorna::test

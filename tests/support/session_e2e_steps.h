@@ -50,18 +50,6 @@ inline std::vector<std::string> linesOfFile(const std::string& path) {
   return lines;
 }
 
-// The fields of a history line, empty ones too (a trailing one as well).
-inline std::vector<std::string> tabFields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t tab = line.find('\t', at);
-    fields.push_back(line.substr(at, tab - at));
-    if (tab == std::string::npos) return fields;
-    at = tab + 1;
-  }
-}
-
 // At the end screen: a key ends the program, with status 0.
 inline void endWithAKey(PtyTerminal& t) {
   t.type("x");
