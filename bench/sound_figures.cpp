@@ -16,22 +16,34 @@
 //   server_cpu_ms_per_s_{alsa,pulse}  the private server's CPU time (all its
 //       threads, the keep-alive stream's share included) per second of sound
 //       in those runs
+//   aplay_cpu_ms_per_s, aplay_wakeups_per_s  aplay playing the same notes,
+//       gaps and pauses from a WAV file through the same pulse plugin's
+//       device at the same buffer and period (--buffer-time,
+//       --period-time): CPU time of the whole process, start-up included,
+//       and voluntary switches per second of sound (median of 3);
+//       server_cpu_ms_per_s_aplay the server's CPU meanwhile;
+//       aplay_start_cpu_ms its CPU time playing 50 ms of silence the same
+//       way (its start-up and end, in ms)
 //   sox_cpu_ms_per_s_notes  sox making the same sixteen notes with their
 //       gaps into a WAV file: its CPU time per second of sound (median of 5)
 //   dropouts_under_load  silences inside notes in the server's recording
-//       while every core runs a busy loop: 25 eighth notes after pauses
+//       while every core runs a busy loop: eighth notes after pauses
 //       of 60 to 700 ms, alternating between two pitches, through ALSA's
 //       pulse plugin; dropouts_under_load_pulse the same through the
 //       PulseAudio output (and its dropout_*_pulse figures)
 //   dropout_longest_ms, dropout_total_ms  the longest of those silences
 //       and all of them together
-//   dropout_notes        the notes played for that count
+//   dropout_notes        the notes played for that count (--dropout-notes,
+//       25 by default); dropouts_per_1000[_pulse] the count per 1,000 notes
+//   server               the private server of the run: PulseAudio, or
+//       PipeWire (its pulse server) with --server=pipewire
 //   wakeup_cpu_us        the CPU time one wake-up costs on this machine: a
 //       thread that only sleeps 40 times for a period, per sleep
 //   buffer_ms, period_ms the audio format every output was opened with
 //   alsa_buffer_ms, alsa_period_ms  what the pulse plugin's device made of it
-// Usage: sound_figures [--buffer-ms=N] [PART...]
-//   PART: null, wav, alsa, pulse, pulse_adjust, sox, wakeup, dropouts (all
+// Usage: sound_figures [--buffer-ms=N] [--server=pulseaudio|pipewire]
+//                      [--dropout-notes=N] [PART...]
+//   PART: null, wav, alsa, pulse, pulse_adjust, sox, aplay, wakeup, dropouts (all
 //       when none is named)
 //   --buffer-ms: another buffer than the program's, in four periods (the
 //       period rounded to whole ticks), to compare buffers
@@ -222,6 +234,71 @@ double soxCost() {
   return costs[2];
 }
 
+// aplay playing the same notes, gaps and pauses (made by sox into a WAV
+// file) through ALSA's pulse plugin at the program's buffer and period:
+// its CPU time (all threads, its start-up included) and voluntary switches
+// per second of sound, the median of three runs by CPU time; -1 when
+// either program cannot run. startMs: the CPU time of aplay playing 50 ms
+// of silence the same way, its start-up and end (median of 3).
+Cost aplayCost(const AudioFormat& format, pid_t server, double& startMs) {
+  char pattern[] = "/tmp/vorna-sound-figures-XXXXXX";
+  if (!::mkdtemp(pattern)) return {};
+  const std::string wav = std::string(pattern) + "/notes.wav";
+  std::vector<std::string> make = {"sox", "-V1", "-n", "-r", "48000", "-b", "16", "-c", "1", wav};
+  const double level = SquareSynth::defaultLevel / 32768.0;
+  for (int n = 0; n < rounds * notesPerRound; ++n) {
+    if (n > 0) make.emplace_back(":");
+    const double pause = n % notesPerRound == notesPerRound - 1 ? 0.7 : 0.0;
+    make.insert(make.end(), {"synth", std::to_string(soundingTicks / 600.0), "square", std::to_string(quizHertz[n % 4]),
+                             "vol", std::to_string(level), "pad", "0", std::to_string(gapTicks / 600.0 + pause)});
+  }
+  const std::string bufferUs = std::to_string(format.bufferFrames * 1000000 / format.sampleRate);
+  const std::string periodUs = std::to_string(format.periodFrames * 1000000 / format.sampleRate);
+  const std::vector<std::string> play = {
+      "aplay", "-q", "-D", test::PulseServer::alsaDevice(), "--buffer-time=" + bufferUs, "--period-time=" + periodUs,
+      wav};
+  auto run = [](std::vector<std::string> argv, rusage& usage) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+    int status = 0;
+    ::wait4(pid, &status, 0, &usage);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  // Its start-up and end alone: 50 ms of silence played the same way.
+  const std::string shortWav = std::string(pattern) + "/short.wav";
+  const std::vector<std::string> makeShort = {"sox", "-V1", "-n",     "-r",   "48000", "-b",  "16",
+                                              "-c",  "1",   shortWav, "trim", "0",     "0.05"};
+  std::vector<std::string> playShort = play;
+  playShort.back() = shortWav;
+  std::vector<Cost> costs;
+  std::vector<double> starts;
+  rusage made{};
+  if (run(make, made) && run(makeShort, made)) {
+    for (int i = 0; i < 3; ++i) {
+      rusage usage{};
+      const double serverBefore = processCpuMs(server);
+      if (!run(play, usage)) break;
+      Cost cost;
+      cost.cpuMsPerSecond = 1000.0 * cpuSeconds(usage) / soundSeconds;
+      cost.wakeupsPerSecond = static_cast<double>(usage.ru_nvcsw) / soundSeconds;
+      cost.serverCpuMsPerSecond = (processCpuMs(server) - serverBefore) / soundSeconds;
+      costs.push_back(cost);
+      if (!run(playShort, usage)) break;
+      starts.push_back(1000.0 * cpuSeconds(usage));
+    }
+  }
+  std::filesystem::remove_all(pattern);
+  if (costs.size() < 3 || starts.size() < 3) return {};
+  std::sort(costs.begin(), costs.end(),
+            [](const Cost& a, const Cost& b) { return a.cpuMsPerSecond < b.cpuMsPerSecond; });
+  std::sort(starts.begin(), starts.end());
+  startMs = starts[1];
+  return costs[1];
+}
+
 // CPU time per wake-up of a thread that does nothing but sleep for a
 // period, in microseconds.
 double wakeupCost(const AudioFormat& format) {
@@ -311,18 +388,27 @@ std::pair<double, double> deviceSizes(const AudioFormat& format) {
 int main(int argc, char** argv) {
   AudioFormat format;
   std::set<std::string> parts;
+  test::SoundServerKind serverKind = test::SoundServerKind::pulseAudio;
+  int dropoutNotes = 25;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg.rfind("--buffer-ms=", 0) == 0) {
+    if (arg == "--server=pipewire") {
+      serverKind = test::SoundServerKind::pipeWire;
+    } else if (arg == "--server=pulseaudio") {
+      serverKind = test::SoundServerKind::pulseAudio;
+    } else if (arg.rfind("--dropout-notes=", 0) == 0) {
+      dropoutNotes = std::max(1, std::atoi(arg.c_str() + 16));
+    } else if (arg.rfind("--buffer-ms=", 0) == 0) {
       const unsigned ticks = std::max(1u, static_cast<unsigned>(std::stoul(arg.substr(12)) * 600 / 1000 / 4));
       format.periodFrames = ticks * format.sampleRate / SampleClockDriver::ticksPerSecond;
       format.bufferFrames = 4 * format.periodFrames;
     } else if (arg == "null" || arg == "wav" || arg == "alsa" || arg == "pulse" || arg == "pulse_adjust" ||
-               arg == "sox" || arg == "wakeup" || arg == "dropouts") {
+               arg == "sox" || arg == "aplay" || arg == "wakeup" || arg == "dropouts") {
       parts.insert(arg);
     } else {
       std::fprintf(stderr,
-                   "usage: sound_figures [--buffer-ms=N] [null|wav|alsa|pulse|pulse_adjust|sox|wakeup|dropouts]...\n");
+                   "usage: sound_figures [--buffer-ms=N] [--server=pulseaudio|pipewire] [--dropout-notes=N]\n"
+                   "                     [null|wav|alsa|pulse|pulse_adjust|sox|aplay|wakeup|dropouts]...\n");
       return 2;
     }
   }
@@ -343,13 +429,16 @@ int main(int argc, char** argv) {
   }
   if (wanted("sox")) std::printf("sox_cpu_ms_per_s_notes=%.3f\n", soxCost());
   if (wanted("wakeup")) std::printf("wakeup_cpu_us=%.1f\n", wakeupCost(format));
-  if (!wanted("alsa") && !wanted("pulse") && !wanted("pulse_adjust") && !wanted("dropouts")) return 0;
-  test::PulseServer server;
+  if (!wanted("alsa") && !wanted("aplay") && !wanted("pulse") && !wanted("pulse_adjust") && !wanted("dropouts")) {
+    return 0;
+  }
+  test::PulseServer server(serverKind);
   std::string why;
   if (!server.start(why)) {
-    std::fprintf(stderr, "sound_figures: no PulseAudio: %s\n", why.c_str());
+    std::fprintf(stderr, "sound_figures: no %s: %s\n", server.name(), why.c_str());
     return 1;
   }
+  std::printf("server=%s\n", server.name());
   ::setenv("PULSE_SERVER", server.address().c_str(), 1);
   for (const bool adjust : {false, true}) {
     const char* part = adjust ? "pulse_adjust" : "pulse";
@@ -372,8 +461,16 @@ int main(int argc, char** argv) {
     std::printf("sound_threads_alsa=%s\n", cost.threads.c_str());
     std::printf("server_cpu_ms_per_s_alsa=%.3f\n", cost.serverCpuMsPerSecond);
   }
+  if (wanted("aplay")) {
+    double startMs = -1;
+    const Cost cost = aplayCost(format, server.pid(), startMs);
+    std::printf("aplay_cpu_ms_per_s=%.3f\n", cost.cpuMsPerSecond);
+    std::printf("aplay_start_cpu_ms=%.3f\n", startMs);
+    std::printf("aplay_wakeups_per_s=%.1f\n", cost.wakeupsPerSecond);
+    std::printf("server_cpu_ms_per_s_aplay=%.3f\n", cost.serverCpuMsPerSecond);
+  }
   if (wanted("dropouts")) {
-    constexpr int notes = 25;
+    const int notes = dropoutNotes;
     AlsaAudioOutput alsa(test::PulseServer::alsaDevice());
     PulseAudioOutput pulse(server.address());
     for (AudioOutput* output : {static_cast<AudioOutput*>(&alsa), static_cast<AudioOutput*>(&pulse)}) {
@@ -382,6 +479,8 @@ int main(int argc, char** argv) {
       std::printf("dropouts_under_load%s=%ld\n", suffix.c_str(), found.count);
       std::printf("dropout_longest_ms%s=%.1f\n", suffix.c_str(), found.longestMs);
       std::printf("dropout_total_ms%s=%.1f\n", suffix.c_str(), found.totalMs);
+      std::printf("dropouts_per_1000%s=%.1f\n", suffix.c_str(),
+                  found.count < 0 ? -1.0 : 1000.0 * static_cast<double>(found.count) / notes);
     }
     std::printf("dropout_notes=%d\n", notes);
   }
