@@ -34,7 +34,8 @@
 //   dropout_longest_ms, dropout_total_ms  the longest of those silences
 //       and all of them together
 //   dropout_notes        the notes played for that count (--dropout-notes,
-//       25 by default); dropouts_per_1000[_pulse] the count per 1,000 notes
+//       25 by default; --dropout-path: one path only); dropouts_per_1000[_pulse]
+//       the count per 1,000 notes
 //   server               the private server of the run: PulseAudio, or
 //       PipeWire (its pulse server) with --server=pipewire
 //   wakeup_cpu_us        the CPU time one wake-up costs on this machine: a
@@ -42,7 +43,7 @@
 //   buffer_ms, period_ms the audio format every output was opened with
 //   alsa_buffer_ms, alsa_period_ms  what the pulse plugin's device made of it
 // Usage: sound_figures [--buffer-ms=N] [--server=pulseaudio|pipewire]
-//                      [--dropout-notes=N] [PART...]
+//                      [--dropout-notes=N] [--dropout-path=alsa|pulse] [PART...]
 //   PART: null, wav, alsa, pulse, pulse_adjust, sox, aplay, wakeup, dropouts (all
 //       when none is named)
 //   --buffer-ms: another buffer than the program's, in four periods (the
@@ -390,12 +391,15 @@ int main(int argc, char** argv) {
   std::set<std::string> parts;
   test::SoundServerKind serverKind = test::SoundServerKind::pulseAudio;
   int dropoutNotes = 25;
+  std::string dropoutPath;  // both when empty
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--server=pipewire") {
       serverKind = test::SoundServerKind::pipeWire;
     } else if (arg == "--server=pulseaudio") {
       serverKind = test::SoundServerKind::pulseAudio;
+    } else if (arg == "--dropout-path=alsa" || arg == "--dropout-path=pulse") {
+      dropoutPath = arg.substr(15);
     } else if (arg.rfind("--dropout-notes=", 0) == 0) {
       dropoutNotes = std::max(1, std::atoi(arg.c_str() + 16));
     } else if (arg.rfind("--buffer-ms=", 0) == 0) {
@@ -408,6 +412,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: sound_figures [--buffer-ms=N] [--server=pulseaudio|pipewire] [--dropout-notes=N]\n"
+                   "                     [--dropout-path=alsa|pulse]\n"
                    "                     [null|wav|alsa|pulse|pulse_adjust|sox|aplay|wakeup|dropouts]...\n");
       return 2;
     }
@@ -475,6 +480,7 @@ int main(int argc, char** argv) {
     PulseAudioOutput pulse(server.address());
     for (AudioOutput* output : {static_cast<AudioOutput*>(&alsa), static_cast<AudioOutput*>(&pulse)}) {
       const std::string suffix = output == &pulse ? "_pulse" : "";
+      if (!dropoutPath.empty() && dropoutPath != (output == &pulse ? "pulse" : "alsa")) continue;
       const DropOuts found = dropOutsUnderLoad(server, *output, format, notes);
       std::printf("dropouts_under_load%s=%ld\n", suffix.c_str(), found.count);
       std::printf("dropout_longest_ms%s=%.1f\n", suffix.c_str(), found.longestMs);
