@@ -31,6 +31,10 @@
 //       of 60 to 700 ms, alternating between two pitches, through ALSA's
 //       pulse plugin; dropouts_under_load_pulse the same through the
 //       PulseAudio output (and its dropout_*_pulse figures)
+//   pacat_dropouts_under_load, pacat_dropout_longest_ms,
+//       pacat_dropouts_per_1000  the same count for pacat playing such
+//       notes from a file at the program's buffer (--latency-msec) under
+//       the same load: the server's own (only when named)
 //   dropout_longest_ms, dropout_total_ms  the longest of those silences
 //       and all of them together
 //   dropout_notes        the notes played for that count (--dropout-notes,
@@ -44,8 +48,8 @@
 //   alsa_buffer_ms, alsa_period_ms  what the pulse plugin's device made of it
 // Usage: sound_figures [--buffer-ms=N] [--server=pulseaudio|pipewire]
 //                      [--dropout-notes=N] [--dropout-path=alsa|pulse] [PART...]
-//   PART: null, wav, alsa, pulse, pulse_adjust, sox, aplay, wakeup, dropouts (all
-//       when none is named)
+//   PART: null, wav, alsa, pulse, pulse_adjust, sox, aplay, wakeup, dropouts,
+//       pacat_dropouts (all but pacat_dropouts when none is named)
 //   --buffer-ms: another buffer than the program's, in four periods (the
 //       period rounded to whole ticks), to compare buffers
 
@@ -325,6 +329,11 @@ struct DropOuts {
   double totalMs = 0;
 };
 
+// The silences inside notes in a recording of notes that many notes.
+DropOuts countDropOuts(const std::vector<std::int16_t>& recording, int notes, const AudioFormat& format);
+// The pauses between the drop-out runs' notes, in turn.
+constexpr int dropOutPauseMs[] = {60, 700, 120, 400, 250};
+
 // Silences inside notes while every core is busy; a count of -1 when it
 // could not run.
 DropOuts dropOutsUnderLoad(test::PulseServer& server, AudioOutput& output, const AudioFormat& format, int notes) {
@@ -335,17 +344,69 @@ DropOuts dropOutsUnderLoad(test::PulseServer& server, AudioOutput& output, const
     auto [driver, queue, player, thread] = path.parts();
     if (thread.start().available) {
       std::this_thread::sleep_for(500ms);
-      static constexpr int pauseMs[] = {60, 700, 120, 400, 250};
       for (int r = 0; r < notes; ++r) {
         player.playTones(r % 2 ? "mfl8O2C" : "mfl8O3A");
         player.playTones("mf");
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs[r % 5]));
+        std::this_thread::sleep_for(std::chrono::milliseconds(dropOutPauseMs[r % 5]));
       }
       queue.silence();
       thread.stop();
     }
   }
-  const auto stretches = test::soundStretches(server.stopRecording());
+  return countDropOuts(server.stopRecording(), notes, format);
+}
+
+// pacat playing the same kind of notes (the two pitches, an eighth's
+// sound and gap at tempo 120, the same pauses as silence in one stream)
+// from a file through the server at the program's buffer
+// (--latency-msec) while every core is busy: the server's own drop-outs
+// at that latency, the anchor of the native output's.
+DropOuts pacatDropOutsUnderLoad(test::PulseServer& server, const AudioFormat& format, int notes) {
+  char pattern[] = "/tmp/vorna-sound-figures-XXXXXX";
+  if (!::mkdtemp(pattern)) return {};
+  const std::string raw = std::string(pattern) + "/notes.raw";
+  {
+    std::ofstream out(raw, std::ios::binary);
+    SquareSynth synth(static_cast<double>(format.sampleRate));
+    const std::size_t eighth = format.sampleRate / 4;
+    const std::size_t sounding = eighth * 7 / 8;
+    for (int r = 0; r < notes; ++r) {
+      synth.setFrequency(r % 2 ? noteHertz(0, 2) : noteHertz(9, 3));
+      std::vector<std::int16_t> samples(eighth + format.sampleRate * dropOutPauseMs[r % 5] / 1000, 0);
+      synth.render(samples.data(), sounding);
+      out.write(reinterpret_cast<const char*>(samples.data()),
+                static_cast<std::streamsize>(samples.size() * sizeof(std::int16_t)));
+    }
+  }
+  DropOuts found;
+  if (server.startRecording()) {
+    bool played = false;
+    {
+      test::BusyLoops busy(test::BusyLoops::everyCore());
+      const std::string latency = "--latency-msec=" + std::to_string(format.bufferFrames * 1000 / format.sampleRate);
+      std::vector<std::string> argv = {"pacat",          "--playback",   "--raw",
+                                       "--device=vorna", "--rate=48000", "--channels=1",
+                                       "--format=s16le", latency,        raw};
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      pid_t pid = -1;
+      if (posix_spawnp(&pid, "pacat", nullptr, nullptr, args.data(), environ) == 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        played = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+    }
+    std::this_thread::sleep_for(300ms);  // the last note recorded
+    const auto recording = server.stopRecording();
+    if (played) found = countDropOuts(recording, notes, format);
+  }
+  std::filesystem::remove_all(pattern);
+  return found;
+}
+
+DropOuts countDropOuts(const std::vector<std::int16_t>& recording, int notes, const AudioFormat& format) {
+  const auto stretches = test::soundStretches(recording);
   // Every sound beyond one per note is a piece after a silence inside a
   // note; those silences are the shortest between sounds (the pauses
   // between notes are longer than any seen inside one).
@@ -407,13 +468,14 @@ int main(int argc, char** argv) {
       format.periodFrames = ticks * format.sampleRate / SampleClockDriver::ticksPerSecond;
       format.bufferFrames = 4 * format.periodFrames;
     } else if (arg == "null" || arg == "wav" || arg == "alsa" || arg == "pulse" || arg == "pulse_adjust" ||
-               arg == "sox" || arg == "aplay" || arg == "wakeup" || arg == "dropouts") {
+               arg == "sox" || arg == "aplay" || arg == "wakeup" || arg == "dropouts" || arg == "pacat_dropouts") {
       parts.insert(arg);
     } else {
-      std::fprintf(stderr,
-                   "usage: sound_figures [--buffer-ms=N] [--server=pulseaudio|pipewire] [--dropout-notes=N]\n"
-                   "                     [--dropout-path=alsa|pulse]\n"
-                   "                     [null|wav|alsa|pulse|pulse_adjust|sox|aplay|wakeup|dropouts]...\n");
+      std::fprintf(
+          stderr,
+          "usage: sound_figures [--buffer-ms=N] [--server=pulseaudio|pipewire] [--dropout-notes=N]\n"
+          "                     [--dropout-path=alsa|pulse]\n"
+          "                     [null|wav|alsa|pulse|pulse_adjust|sox|aplay|wakeup|dropouts|pacat_dropouts]...\n");
       return 2;
     }
   }
@@ -434,7 +496,8 @@ int main(int argc, char** argv) {
   }
   if (wanted("sox")) std::printf("sox_cpu_ms_per_s_notes=%.3f\n", soxCost());
   if (wanted("wakeup")) std::printf("wakeup_cpu_us=%.1f\n", wakeupCost(format));
-  if (!wanted("alsa") && !wanted("aplay") && !wanted("pulse") && !wanted("pulse_adjust") && !wanted("dropouts")) {
+  if (!wanted("alsa") && !wanted("aplay") && !wanted("pulse") && !wanted("pulse_adjust") && !wanted("dropouts") &&
+      parts.count("pacat_dropouts") == 0) {
     return 0;
   }
   test::PulseServer server(serverKind);
@@ -489,6 +552,13 @@ int main(int argc, char** argv) {
                   found.count < 0 ? -1.0 : 1000.0 * static_cast<double>(found.count) / notes);
     }
     std::printf("dropout_notes=%d\n", notes);
+  }
+  if (parts.count("pacat_dropouts") > 0) {
+    const DropOuts found = pacatDropOutsUnderLoad(server, format, dropoutNotes);
+    std::printf("pacat_dropouts_under_load=%ld\n", found.count);
+    std::printf("pacat_dropout_longest_ms=%.1f\n", found.longestMs);
+    std::printf("pacat_dropouts_per_1000=%.1f\n",
+                found.count < 0 ? -1.0 : 1000.0 * static_cast<double>(found.count) / dropoutNotes);
   }
   return 0;
 }
