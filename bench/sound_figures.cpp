@@ -16,23 +16,40 @@
 //   server_cpu_ms_per_s_{alsa,pulse}  the private server's CPU time (all its
 //       threads, the keep-alive stream's share included) per second of sound
 //       in those runs
+//   aplay_cpu_ms_per_s, aplay_wakeups_per_s  aplay playing the same notes,
+//       gaps and pauses from a WAV file through the same pulse plugin's
+//       device at the same buffer and period (--buffer-time,
+//       --period-time): CPU time of the whole process, start-up included,
+//       and voluntary switches per second of sound (median of 3);
+//       server_cpu_ms_per_s_aplay the server's CPU meanwhile;
+//       aplay_start_cpu_ms its CPU time playing 50 ms of silence the same
+//       way (its start-up and end, in ms)
 //   sox_cpu_ms_per_s_notes  sox making the same sixteen notes with their
 //       gaps into a WAV file: its CPU time per second of sound (median of 5)
 //   dropouts_under_load  silences inside notes in the server's recording
-//       while every core runs a busy loop: 25 eighth notes after pauses
+//       while every core runs a busy loop: eighth notes after pauses
 //       of 60 to 700 ms, alternating between two pitches, through ALSA's
 //       pulse plugin; dropouts_under_load_pulse the same through the
 //       PulseAudio output (and its dropout_*_pulse figures)
+//   pacat_dropouts_under_load, pacat_dropout_longest_ms,
+//       pacat_dropouts_per_1000  the same count for pacat playing such
+//       notes from a file at the program's buffer (--latency-msec) under
+//       the same load: the server's own (only when named)
 //   dropout_longest_ms, dropout_total_ms  the longest of those silences
 //       and all of them together
-//   dropout_notes        the notes played for that count
+//   dropout_notes        the notes played for that count (--dropout-notes,
+//       25 by default; --dropout-path: one path only); dropouts_per_1000[_pulse]
+//       the count per 1,000 notes
+//   server               the private server of the run: PulseAudio, or
+//       PipeWire (its pulse server) with --server=pipewire
 //   wakeup_cpu_us        the CPU time one wake-up costs on this machine: a
 //       thread that only sleeps 40 times for a period, per sleep
 //   buffer_ms, period_ms the audio format every output was opened with
 //   alsa_buffer_ms, alsa_period_ms  what the pulse plugin's device made of it
-// Usage: sound_figures [--buffer-ms=N] [PART...]
-//   PART: null, wav, alsa, pulse, pulse_adjust, sox, wakeup, dropouts (all
-//       when none is named)
+// Usage: sound_figures [--buffer-ms=N] [--server=pulseaudio|pipewire]
+//                      [--dropout-notes=N] [--dropout-path=alsa|pulse] [PART...]
+//   PART: null, wav, alsa, pulse, pulse_adjust, sox, aplay, wakeup, dropouts,
+//       pacat_dropouts (all but pacat_dropouts when none is named)
 //   --buffer-ms: another buffer than the program's, in four periods (the
 //       period rounded to whole ticks), to compare buffers
 
@@ -222,6 +239,71 @@ double soxCost() {
   return costs[2];
 }
 
+// aplay playing the same notes, gaps and pauses (made by sox into a WAV
+// file) through ALSA's pulse plugin at the program's buffer and period:
+// its CPU time (all threads, its start-up included) and voluntary switches
+// per second of sound, the median of three runs by CPU time; -1 when
+// either program cannot run. startMs: the CPU time of aplay playing 50 ms
+// of silence the same way, its start-up and end (median of 3).
+Cost aplayCost(const AudioFormat& format, pid_t server, double& startMs) {
+  char pattern[] = "/tmp/vorna-sound-figures-XXXXXX";
+  if (!::mkdtemp(pattern)) return {};
+  const std::string wav = std::string(pattern) + "/notes.wav";
+  std::vector<std::string> make = {"sox", "-V1", "-n", "-r", "48000", "-b", "16", "-c", "1", wav};
+  const double level = SquareSynth::defaultLevel / 32768.0;
+  for (int n = 0; n < rounds * notesPerRound; ++n) {
+    if (n > 0) make.emplace_back(":");
+    const double pause = n % notesPerRound == notesPerRound - 1 ? 0.7 : 0.0;
+    make.insert(make.end(), {"synth", std::to_string(soundingTicks / 600.0), "square", std::to_string(quizHertz[n % 4]),
+                             "vol", std::to_string(level), "pad", "0", std::to_string(gapTicks / 600.0 + pause)});
+  }
+  const std::string bufferUs = std::to_string(format.bufferFrames * 1000000 / format.sampleRate);
+  const std::string periodUs = std::to_string(format.periodFrames * 1000000 / format.sampleRate);
+  const std::vector<std::string> play = {
+      "aplay", "-q", "-D", test::PulseServer::alsaDevice(), "--buffer-time=" + bufferUs, "--period-time=" + periodUs,
+      wav};
+  auto run = [](std::vector<std::string> argv, rusage& usage) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+    int status = 0;
+    ::wait4(pid, &status, 0, &usage);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  // Its start-up and end alone: 50 ms of silence played the same way.
+  const std::string shortWav = std::string(pattern) + "/short.wav";
+  const std::vector<std::string> makeShort = {"sox", "-V1", "-n",     "-r",   "48000", "-b",  "16",
+                                              "-c",  "1",   shortWav, "trim", "0",     "0.05"};
+  std::vector<std::string> playShort = play;
+  playShort.back() = shortWav;
+  std::vector<Cost> costs;
+  std::vector<double> starts;
+  rusage made{};
+  if (run(make, made) && run(makeShort, made)) {
+    for (int i = 0; i < 3; ++i) {
+      rusage usage{};
+      const double serverBefore = processCpuMs(server);
+      if (!run(play, usage)) break;
+      Cost cost;
+      cost.cpuMsPerSecond = 1000.0 * cpuSeconds(usage) / soundSeconds;
+      cost.wakeupsPerSecond = static_cast<double>(usage.ru_nvcsw) / soundSeconds;
+      cost.serverCpuMsPerSecond = (processCpuMs(server) - serverBefore) / soundSeconds;
+      costs.push_back(cost);
+      if (!run(playShort, usage)) break;
+      starts.push_back(1000.0 * cpuSeconds(usage));
+    }
+  }
+  std::filesystem::remove_all(pattern);
+  if (costs.size() < 3 || starts.size() < 3) return {};
+  std::sort(costs.begin(), costs.end(),
+            [](const Cost& a, const Cost& b) { return a.cpuMsPerSecond < b.cpuMsPerSecond; });
+  std::sort(starts.begin(), starts.end());
+  startMs = starts[1];
+  return costs[1];
+}
+
 // CPU time per wake-up of a thread that does nothing but sleep for a
 // period, in microseconds.
 double wakeupCost(const AudioFormat& format) {
@@ -247,6 +329,11 @@ struct DropOuts {
   double totalMs = 0;
 };
 
+// The silences inside notes in a recording of notes that many notes.
+DropOuts countDropOuts(const std::vector<std::int16_t>& recording, int notes, const AudioFormat& format);
+// The pauses between the drop-out runs' notes, in turn.
+constexpr int dropOutPauseMs[] = {60, 700, 120, 400, 250};
+
 // Silences inside notes while every core is busy; a count of -1 when it
 // could not run.
 DropOuts dropOutsUnderLoad(test::PulseServer& server, AudioOutput& output, const AudioFormat& format, int notes) {
@@ -257,17 +344,69 @@ DropOuts dropOutsUnderLoad(test::PulseServer& server, AudioOutput& output, const
     auto [driver, queue, player, thread] = path.parts();
     if (thread.start().available) {
       std::this_thread::sleep_for(500ms);
-      static constexpr int pauseMs[] = {60, 700, 120, 400, 250};
       for (int r = 0; r < notes; ++r) {
         player.playTones(r % 2 ? "mfl8O2C" : "mfl8O3A");
         player.playTones("mf");
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs[r % 5]));
+        std::this_thread::sleep_for(std::chrono::milliseconds(dropOutPauseMs[r % 5]));
       }
       queue.silence();
       thread.stop();
     }
   }
-  const auto stretches = test::soundStretches(server.stopRecording());
+  return countDropOuts(server.stopRecording(), notes, format);
+}
+
+// pacat playing the same kind of notes (the two pitches, an eighth's
+// sound and gap at tempo 120, the same pauses as silence in one stream)
+// from a file through the server at the program's buffer
+// (--latency-msec) while every core is busy: the server's own drop-outs
+// at that latency, the anchor of the native output's.
+DropOuts pacatDropOutsUnderLoad(test::PulseServer& server, const AudioFormat& format, int notes) {
+  char pattern[] = "/tmp/vorna-sound-figures-XXXXXX";
+  if (!::mkdtemp(pattern)) return {};
+  const std::string raw = std::string(pattern) + "/notes.raw";
+  {
+    std::ofstream out(raw, std::ios::binary);
+    SquareSynth synth(static_cast<double>(format.sampleRate));
+    const std::size_t eighth = format.sampleRate / 4;
+    const std::size_t sounding = eighth * 7 / 8;
+    for (int r = 0; r < notes; ++r) {
+      synth.setFrequency(r % 2 ? noteHertz(0, 2) : noteHertz(9, 3));
+      std::vector<std::int16_t> samples(eighth + format.sampleRate * dropOutPauseMs[r % 5] / 1000, 0);
+      synth.render(samples.data(), sounding);
+      out.write(reinterpret_cast<const char*>(samples.data()),
+                static_cast<std::streamsize>(samples.size() * sizeof(std::int16_t)));
+    }
+  }
+  DropOuts found;
+  if (server.startRecording()) {
+    bool played = false;
+    {
+      test::BusyLoops busy(test::BusyLoops::everyCore());
+      const std::string latency = "--latency-msec=" + std::to_string(format.bufferFrames * 1000 / format.sampleRate);
+      std::vector<std::string> argv = {"pacat",          "--playback",   "--raw",
+                                       "--device=vorna", "--rate=48000", "--channels=1",
+                                       "--format=s16le", latency,        raw};
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      pid_t pid = -1;
+      if (posix_spawnp(&pid, "pacat", nullptr, nullptr, args.data(), environ) == 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        played = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+    }
+    std::this_thread::sleep_for(300ms);  // the last note recorded
+    const auto recording = server.stopRecording();
+    if (played) found = countDropOuts(recording, notes, format);
+  }
+  std::filesystem::remove_all(pattern);
+  return found;
+}
+
+DropOuts countDropOuts(const std::vector<std::int16_t>& recording, int notes, const AudioFormat& format) {
+  const auto stretches = test::soundStretches(recording);
   // Every sound beyond one per note is a piece after a silence inside a
   // note; those silences are the shortest between sounds (the pauses
   // between notes are longer than any seen inside one).
@@ -311,18 +450,32 @@ std::pair<double, double> deviceSizes(const AudioFormat& format) {
 int main(int argc, char** argv) {
   AudioFormat format;
   std::set<std::string> parts;
+  test::SoundServerKind serverKind = test::SoundServerKind::pulseAudio;
+  int dropoutNotes = 25;
+  std::string dropoutPath;  // both when empty
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg.rfind("--buffer-ms=", 0) == 0) {
+    if (arg == "--server=pipewire") {
+      serverKind = test::SoundServerKind::pipeWire;
+    } else if (arg == "--server=pulseaudio") {
+      serverKind = test::SoundServerKind::pulseAudio;
+    } else if (arg == "--dropout-path=alsa" || arg == "--dropout-path=pulse") {
+      dropoutPath = arg.substr(15);
+    } else if (arg.rfind("--dropout-notes=", 0) == 0) {
+      dropoutNotes = std::max(1, std::atoi(arg.c_str() + 16));
+    } else if (arg.rfind("--buffer-ms=", 0) == 0) {
       const unsigned ticks = std::max(1u, static_cast<unsigned>(std::stoul(arg.substr(12)) * 600 / 1000 / 4));
       format.periodFrames = ticks * format.sampleRate / SampleClockDriver::ticksPerSecond;
       format.bufferFrames = 4 * format.periodFrames;
     } else if (arg == "null" || arg == "wav" || arg == "alsa" || arg == "pulse" || arg == "pulse_adjust" ||
-               arg == "sox" || arg == "wakeup" || arg == "dropouts") {
+               arg == "sox" || arg == "aplay" || arg == "wakeup" || arg == "dropouts" || arg == "pacat_dropouts") {
       parts.insert(arg);
     } else {
-      std::fprintf(stderr,
-                   "usage: sound_figures [--buffer-ms=N] [null|wav|alsa|pulse|pulse_adjust|sox|wakeup|dropouts]...\n");
+      std::fprintf(
+          stderr,
+          "usage: sound_figures [--buffer-ms=N] [--server=pulseaudio|pipewire] [--dropout-notes=N]\n"
+          "                     [--dropout-path=alsa|pulse]\n"
+          "                     [null|wav|alsa|pulse|pulse_adjust|sox|aplay|wakeup|dropouts|pacat_dropouts]...\n");
       return 2;
     }
   }
@@ -343,13 +496,17 @@ int main(int argc, char** argv) {
   }
   if (wanted("sox")) std::printf("sox_cpu_ms_per_s_notes=%.3f\n", soxCost());
   if (wanted("wakeup")) std::printf("wakeup_cpu_us=%.1f\n", wakeupCost(format));
-  if (!wanted("alsa") && !wanted("pulse") && !wanted("pulse_adjust") && !wanted("dropouts")) return 0;
-  test::PulseServer server;
+  if (!wanted("alsa") && !wanted("aplay") && !wanted("pulse") && !wanted("pulse_adjust") && !wanted("dropouts") &&
+      parts.count("pacat_dropouts") == 0) {
+    return 0;
+  }
+  test::PulseServer server(serverKind);
   std::string why;
   if (!server.start(why)) {
-    std::fprintf(stderr, "sound_figures: no PulseAudio: %s\n", why.c_str());
+    std::fprintf(stderr, "sound_figures: no %s: %s\n", server.name(), why.c_str());
     return 1;
   }
+  std::printf("server=%s\n", server.name());
   ::setenv("PULSE_SERVER", server.address().c_str(), 1);
   for (const bool adjust : {false, true}) {
     const char* part = adjust ? "pulse_adjust" : "pulse";
@@ -372,18 +529,36 @@ int main(int argc, char** argv) {
     std::printf("sound_threads_alsa=%s\n", cost.threads.c_str());
     std::printf("server_cpu_ms_per_s_alsa=%.3f\n", cost.serverCpuMsPerSecond);
   }
+  if (wanted("aplay")) {
+    double startMs = -1;
+    const Cost cost = aplayCost(format, server.pid(), startMs);
+    std::printf("aplay_cpu_ms_per_s=%.3f\n", cost.cpuMsPerSecond);
+    std::printf("aplay_start_cpu_ms=%.3f\n", startMs);
+    std::printf("aplay_wakeups_per_s=%.1f\n", cost.wakeupsPerSecond);
+    std::printf("server_cpu_ms_per_s_aplay=%.3f\n", cost.serverCpuMsPerSecond);
+  }
   if (wanted("dropouts")) {
-    constexpr int notes = 25;
+    const int notes = dropoutNotes;
     AlsaAudioOutput alsa(test::PulseServer::alsaDevice());
     PulseAudioOutput pulse(server.address());
     for (AudioOutput* output : {static_cast<AudioOutput*>(&alsa), static_cast<AudioOutput*>(&pulse)}) {
       const std::string suffix = output == &pulse ? "_pulse" : "";
+      if (!dropoutPath.empty() && dropoutPath != (output == &pulse ? "pulse" : "alsa")) continue;
       const DropOuts found = dropOutsUnderLoad(server, *output, format, notes);
       std::printf("dropouts_under_load%s=%ld\n", suffix.c_str(), found.count);
       std::printf("dropout_longest_ms%s=%.1f\n", suffix.c_str(), found.longestMs);
       std::printf("dropout_total_ms%s=%.1f\n", suffix.c_str(), found.totalMs);
+      std::printf("dropouts_per_1000%s=%.1f\n", suffix.c_str(),
+                  found.count < 0 ? -1.0 : 1000.0 * static_cast<double>(found.count) / notes);
     }
     std::printf("dropout_notes=%d\n", notes);
+  }
+  if (parts.count("pacat_dropouts") > 0) {
+    const DropOuts found = pacatDropOutsUnderLoad(server, format, dropoutNotes);
+    std::printf("pacat_dropouts_under_load=%ld\n", found.count);
+    std::printf("pacat_dropout_longest_ms=%.1f\n", found.longestMs);
+    std::printf("pacat_dropouts_per_1000=%.1f\n",
+                found.count < 0 ? -1.0 : 1000.0 * static_cast<double>(found.count) / dropoutNotes);
   }
   return 0;
 }

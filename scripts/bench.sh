@@ -7,9 +7,12 @@
 #      same square wave; per second of quiz-like notes in each other timbre,
 #      against the square's same notes; and of the whole process playing quiz notes into
 #      null, a WAV file, ALSA through a private PulseAudio and that server
-#      through the PulseAudio output, against sox making the same notes,
-#      with the drop-outs under load through PulseAudio (by ALSA and by the
-#      PulseAudio output) at the program's buffer and at 20 ms;
+#      through the PulseAudio output, against sox making the same notes;
+#      the ALSA path against aplay playing the same notes through the same
+#      pulse plugin at the same buffer and period; the drop-outs under load
+#      per 1,000 notes through PulseAudio and through PipeWire (by ALSA and
+#      by the PulseAudio output) at the program's buffer, and through
+#      PulseAudio at 20 ms;
 #   3. bytes written to the terminal for a whole 5-question, 3-note quiz,
 #      against a full repaint after every screen operation;
 #   4. start-up time to the first byte and to the first banner character,
@@ -38,12 +41,16 @@
 #   BENCH_SECONDS (default 20): length of each CPU window of figure 1
 #   BENCH_RUNS (default 20): start-ups timed for figure 4
 #   JOBS (default nproc): parallel tests for figure 6
+#   BENCH_DROPOUT_NOTES (default 100): notes played for each drop-out
+#      count at the program's buffer (about 0.55 s a note; 1000 for a
+#      count of whole thousands)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 seconds="${BENCH_SECONDS:-20}"
 runs="${BENCH_RUNS:-20}"
+dropout_notes="${BENCH_DROPOUT_NOTES:-100}"
 
 cmake -S "$root" -B "$build" -DVORNA_TESTS=ON -DVORNA_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target vorna audio_bench busy_poll_anchor trivial_program \
@@ -76,11 +83,15 @@ done < <("$build/bench/audio_bench" \
 # The tone path as the quiz drives it, into null, a WAV file, ALSA's pulse
 # device reaching a private PulseAudio and the PulseAudio output reaching
 # the same server, sox making the same notes;
-# then drop-outs under load, at the program's buffer and at 20 ms.
-read_figures < <("$build/bench/sound_figures")
+# aplay through the same plugin; then drop-outs under load, at the
+# program's buffer through either server and at 20 ms.
+read_figures < <("$build/bench/sound_figures" --dropout-notes="$dropout_notes")
 read_figures < <("$build/bench/sound_figures" --buffer-ms=20 dropouts | sed 's/^/small_/')
 # The screen against the sound heard.
 read_figures < <("$build/bench/sync_figures")
+# Where no private PipeWire can run, its rows say so.
+read_figures < <("$build/bench/sound_figures" --server=pipewire --dropout-notes="$dropout_notes" dropouts 2>/dev/null |
+  sed 's/^/pw_/' || true)
 
 # The suite, once through; ctest's own summary gives the sum of its tests.
 ctest_log=$(mktemp)
@@ -116,7 +127,7 @@ for key in idle_cpu_ms_per_min wait_cpu_ms_per_min poll_cpu_ms_per_min render_ms
   suite_wall_s suite_sum_s flood_zero_peak_rss_kib flood_file_peak_rss_kib \
   progress_ms progress_process_ms progress_peak_kib awk_tally_ms awk_peak_kib \
   train_first_note_ms train_peak_kib train_first_note_fresh_ms train_fresh_peak_kib awk_trials_ms sound_cpu_ms_per_s_null sound_cpu_ms_per_s_wav sound_cpu_ms_per_s_alsa \
-  sound_cpu_ms_per_s_pulse sox_cpu_ms_per_s_notes dropouts_under_load small_dropouts_under_load \
+  sound_cpu_ms_per_s_pulse sox_cpu_ms_per_s_notes aplay_cpu_ms_per_s dropouts_under_load small_dropouts_under_load \
   dropouts_under_load_pulse small_dropouts_under_load_pulse timbre_ms_0 timbre_ms_1 timbre_ms_2 timbre_ms_3 \
   timbre_ms_4 timbre_ms_5 sync_median_ms_pulse sync_worst_ms_pulse sync_median_ms_alsa sync_worst_ms_alsa \
   sync_verdict_ms; do
@@ -165,9 +176,14 @@ for out in null wav alsa pulse; do
     "sox, same notes: $(num "${f[sox_cpu_ms_per_s_notes]}" 2) ms" \
     "$(ratio "${f[sound_cpu_ms_per_s_$out]}" "${f[sox_cpu_ms_per_s_notes]}")"
 done
-row "Drop-outs under load, alsa via PulseAudio" "${f[dropouts_under_load]} in ${f[dropout_notes]} notes" \
+row "CPU per second of sound, alsa via PulseAudio" "$(num "${f[sound_cpu_ms_per_s_alsa]}" 2) ms" \
+  "aplay -D pulse, same buffer: $(num "${f[aplay_cpu_ms_per_s]}" 2) ms" \
+  "$(ratio "${f[sound_cpu_ms_per_s_alsa]}" "${f[aplay_cpu_ms_per_s]}")"
+row "Drop-outs under load per 1,000 notes, alsa via PulseAudio" \
+  "$(num "${f[dropouts_per_1000]}" 0) (${f[dropouts_under_load]} in ${f[dropout_notes]})" \
   "20 ms buffer: ${f[small_dropouts_under_load]} in ${f[small_dropout_notes]}" "-"
-row "Drop-outs under load, pulse" "${f[dropouts_under_load_pulse]} in ${f[dropout_notes]} notes" \
+row "Drop-outs under load per 1,000 notes, pulse" \
+  "$(num "${f[dropouts_per_1000_pulse]}" 0) (${f[dropouts_under_load_pulse]} in ${f[dropout_notes]})" \
   "20 ms buffer: ${f[small_dropouts_under_load_pulse]} in ${f[small_dropout_notes]}" "-"
 for out in pulse alsa; do
   label="native"
@@ -181,6 +197,14 @@ for out in pulse alsa; do
       "Enter to verdict: $(num "${f[sync_verdict_ms]}" 1) ms" "-"
   fi
 done
+if [[ -n "${f[pw_dropouts_per_1000]:-}" && -n "${f[pw_dropouts_per_1000_pulse]:-}" ]]; then
+  row "Drop-outs under load per 1,000 notes, alsa via PipeWire" \
+    "$(num "${f[pw_dropouts_per_1000]}" 0) (${f[pw_dropouts_under_load]} in ${f[pw_dropout_notes]})" "-" "-"
+  row "Drop-outs under load per 1,000 notes, pulse via PipeWire" \
+    "$(num "${f[pw_dropouts_per_1000_pulse]}" 0) (${f[pw_dropouts_under_load_pulse]} in ${f[pw_dropout_notes]})" "-" "-"
+else
+  row "Drop-outs under load, PipeWire" "not measured" "no private PipeWire here" "-"
+fi
 row "Terminal bytes, whole quiz (5 q., 3 notes)" "${f[quiz_bytes]} B" \
   "full repaint x ${f[operations]} ops: ${f[full_repaint_bytes]} B" \
   "$(ratio "${f[quiz_bytes]}" "${f[full_repaint_bytes]}")"
@@ -231,8 +255,11 @@ echo "  Wake-ups per second of sound: null $(num "${f[sound_wakeups_per_s_null]}
 echo "  pulse $(num "${f[sound_wakeups_per_s_pulse]}" 0); one wake-up of a thread that only sleeps costs $(num "${f[wakeup_cpu_us]}" 0) us of CPU here."
 echo "  alsa per thread (CPU per second of sound, wake-ups per second): ${f[sound_threads_alsa]}."
 echo "  pulse per thread: ${f[sound_threads_pulse]}."
+echo "  aplay -D pulse (--buffer-time=$(num "${f[buffer_ms]}" 0)000 --period-time=$(num "${f[period_ms]}" 0)000) plays the same notes, gaps and"
+echo "  pauses from a WAV file: $(num "${f[aplay_wakeups_per_s]}" 0) wake-ups a second of sound; its figure holds its start-up, which"
+echo "  alone (50 ms of silence played the same way) costs $(num "${f[aplay_start_cpu_ms]}" 1) ms."
 echo "  The private server's own CPU per second of sound: alsa $(num "${f[server_cpu_ms_per_s_alsa]}" 1) ms, pulse $(num "${f[server_cpu_ms_per_s_pulse]}" 1) ms."
-echo "  Drop-outs: silences inside 25 eighth notes after pauses, one busy loop per core (longest"
+echo "  Drop-outs: silences inside eighth notes after pauses, one busy loop per core (longest"
 echo "  $(num "${f[dropout_longest_ms]}" 1) ms; at 20 ms longest $(num "${f[small_dropout_longest_ms]}" 1) ms, $(num "${f[small_dropout_total_ms]}" 0) ms in all;"
 echo "  pulse: longest $(num "${f[dropout_longest_ms_pulse]}" 1) ms; at 20 ms longest $(num "${f[small_dropout_longest_ms_pulse]}" 1) ms, $(num "${f[small_dropout_total_ms_pulse]}" 0) ms in all)."
 echo "- Memory: \`sleep 0\` peaks at ${f[rss_sleep0_kib]} KiB."

@@ -28,6 +28,8 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
                ncurses-term kitty-terminfo locales librsvg2-bin libxml2-utils fonts-ipafont-gothic)
 # FluidSynth and the smallest General MIDI SoundFont, for the gm: timbre's tests.
 test_packages+=(libfluidsynth3 timgm6mb-soundfont)
+# aplay, the benchmark's anchor for the sound through ALSA's pulse plugin.
+test_packages+=(alsa-utils)
 # clang with libFuzzer and the sanitizer runtimes, for scripts/fuzz.sh.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 # Building the Debian package and checking it (scripts/deb.sh); uidmap

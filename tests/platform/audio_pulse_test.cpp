@@ -96,7 +96,6 @@ TEST_P(PulseOutput, ANoteFromSilenceSoundsWholeAndOnTime) {
 }
 
 TEST_P(PulseOutput, TheBufferRidesOverAStalledWriter) {
-  if (GetParam() == test::SoundServerKind::pipeWire) GTEST_SKIP() << test::pipeWireStalledNativeWriter;
   const AudioFormat format;
   // Half of what the buffer holds when the writer wakes (all but a
   // period).

@@ -35,13 +35,5 @@ inline constexpr const char* pipeWireRanDryPeriod =
 // the server does not hold a stream's start back until it has a period.
 inline constexpr const char* pipeWireHalfPeriod =
     "pipewire-pulse plays a period handed over in two halves as two sounds";
-// Not yet explained, and only natively (through ALSA's plugin the buffer
-// rides over the same stall): the native output's note breaks when its
-// writer stalls for half the buffer, every time, once: a 32 ms silence
-// at the first stall, 155 ms into the note; the two later stalls ride
-// over. Whether the writer or the server holds less at a stream's start
-// is open.
-inline constexpr const char* pipeWireStalledNativeWriter =
-    "through pipewire-pulse the native output's note breaks at its first writer stall of half the buffer (open)";
 
 }  // namespace vorna::test

@@ -254,12 +254,49 @@ void PulseAudioOutput::pause() {
     timing_ = nullptr;
   }
   pausedFrames_ = 0;
+  pausedAt_ = time_.now();
+}
+
+void PulseAudioOutput::startAfterQuiet() {
+  // The stream has played out all it was given and run dry. Through
+  // pipewire-pulse the count of room is then not the stream's: the next
+  // request leaves out 2240 frames (47 ms at 48 kHz) as if the stream still
+  // held them, so a writer that fills by it holds that much less than it
+  // counts, and a stall of half the buffer is heard, until the stream
+  // breaks once and the count is right again. Once the server has flushed
+  // the stream, its next request is for all of it, as PulseAudio's is
+  // after a pause anyway (there the flush changes nothing).
+  pa_operation* flushed = pa_->stream_flush(stream_, nullptr, nullptr);
+  if (flushed == nullptr) return;  // the write that follows finds the stream's failure
+  const Clock::time_point deadline = time_.now() + stallLimit;
+  bool looped = true;
+  while (pa_->operation_get_state(flushed) == PA_OPERATION_RUNNING && connected() && time_.now() < deadline &&
+         (looped = iterate(deadline))) {
+  }
+  const bool done = pa_->operation_get_state(flushed) != PA_OPERATION_RUNNING;
+  if (!done) pa_->operation_cancel(flushed);
+  pa_->operation_unref(flushed);
+  if (!looped) {
+    giveUp("libpulse's main loop failed");
+  } else if (!done && connected()) {
+    giveUp("it took no sound for " + limitText());
+  }
+  unsent_ = false;
+  anchorFrames_ = 0;
+  anchorTime_ = time_.now();
 }
 
 void PulseAudioOutput::write(const std::int16_t* frames, std::size_t count) {
   if (!broken_ && stream_ != nullptr) {
+    // Everything the writer holds (at most the buffer) has played out
+    // once the pause has lasted the buffer and a period.
+    const auto quiet =
+        std::chrono::microseconds((bufferFrames_ + format_.periodFrames) * 1000000u / format_.sampleRate);
+    if (paused_ && time_.now() - pausedAt_ >= quiet) startAfterQuiet();
     if (paused_) timingAsked_ = {};  // asked again after this write
     paused_ = false;
+  }
+  if (!broken_ && stream_ != nullptr) {
     const Clock::time_point deadline = time_.now() + stallLimit;
     // With a period or more in the server, what is written now can go with
     // the next exchange, which comes before the writer waits for room,

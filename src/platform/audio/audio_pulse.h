@@ -14,6 +14,9 @@
 // running dry, so a note after silence is not held back by a buffer to
 // fill. No timing updates are asked for: how much is in hand comes from
 // the local count of room and the time since the server last said it.
+// After a pause that outlasts the buffer the stream is flushed before the
+// next write, so that the count starts afresh (pipewire-pulse's is off by
+// 47 ms after a stream has run dry).
 //
 // Every wait on the server is bounded by stallLimitMs, through the main
 // loop's own poll timeout: the connection and the stream's creation at
@@ -117,6 +120,9 @@ class PulseAudioOutput : public AudioOutput, public AudioPacing {
   // When the estimate comes down to frames.
   Clock::time_point whenAheadIs(std::uint64_t frames, Clock::time_point now) const;
   void wrote(std::size_t frames);
+  // The first write after a pause long enough for the stream to have run
+  // dry: the stream is flushed, its count of room started afresh.
+  void startAfterQuiet();
   // After the server may have asked for more: fresh when it was just
   // heard while waiting for it, so its count is the stream's own.
   void heard(bool fresh);
@@ -142,6 +148,7 @@ class PulseAudioOutput : public AudioOutput, public AudioPacing {
   bool unsent_ = false;  // frames written wait in libpulse for the next exchange
   bool paused_ = false;
   std::uint64_t pausedFrames_ = 0;
+  Clock::time_point pausedAt_{};
   // What the stream holds: anchorFrames_ at anchorTime_, played out in
   // real time since.
   std::uint64_t anchorFrames_ = 0;
