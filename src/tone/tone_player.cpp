@@ -33,6 +33,7 @@ void TonePlayer::playTones(std::string_view toneString) {
   queuedThisCall_ = false;
   startedThisCall_ = false;
   soundPartQueued_ = false;
+  busyAtStart_.reset();
   reader_.start(toneString);
   for (;;) {
     const bool finished = readCommands();
@@ -43,7 +44,7 @@ void TonePlayer::playTones(std::string_view toneString) {
     retryCommand();
   }
   if (settings_.playMode == foreground) {
-    queue_.waitWhileBusy(lineCheck_);
+    queue_.waitWhileBusy(lineCheck_, busyAtStart_);
   }
 }
 
@@ -63,12 +64,13 @@ void TonePlayer::startStep() {
   if (!startedThisCall_) {
     startedThisCall_ = true;
     if (queuedThisCall_) {
-      queue_.startPlayback();
+      busyAtStart_ = queue_.startPlayback();
     }
   }
 }
 
 void TonePlayer::retryCommand() {
+  busyAtStart_.reset();  // ticks run while the command waits for room
   for (;;) {
     lineCheck_();
     if (!queue_.toneBusy()) {

@@ -53,18 +53,20 @@ bool ToneQueue::queueToneEntry(const ToneEntry& entry) {
   return true;
 }
 
-void ToneQueue::startPlayback() {
+std::optional<bool> ToneQueue::startPlayback() {
   raiseIfUnavailable();
   std::lock_guard lock(mutex_);
   if (playing_) {
     markLocked();
-    return;
+    return std::nullopt;
   }
   // The generator stays silent until the first tick takes an entry.
+  const bool busy = busyLocked();
   playing_ = true;
   startedTicked_ = false;
   ticks_.startTicks();
   markLocked();
+  return busy;
 }
 
 ToneEntry ToneQueue::entryAt(std::size_t offset) const {
@@ -258,9 +260,9 @@ void ToneQueue::sleepUntilWoken(std::unique_lock<std::mutex>& lock, bool foregro
   foregroundAsleep_ = false;
 }
 
-void ToneQueue::waitWhileBusy(const std::function<void()>& check) {
+void ToneQueue::waitWhileBusy(const std::function<void()>& check, std::optional<bool> busyAtStart) {
   std::optional<std::uint64_t> releasesBefore;  // when it last went to sleep
-  for (;;) {
+  for (bool first = true;; first = false) {
     raiseIfUnavailable();
     check();
     std::unique_lock lock(mutex_);
@@ -270,7 +272,8 @@ void ToneQueue::waitWhileBusy(const std::function<void()>& check) {
     // Released by a tick while asleep: over, even when the next note has
     // made the queue busy again before this thread ran.
     const bool released = releasesBefore && releases_ != *releasesBefore;
-    if (released || !busyLocked()) {
+    const bool busy = first && busyAtStart ? *busyAtStart : busyLocked();
+    if (released || !busy) {
       // The caller goes on and may queue more before the queue runs dry.
       hold_.release(playing_);
       if (released && releaseSample_) {

@@ -77,8 +77,10 @@ class ToneQueue : public TickTarget {
   // Appends the entry when at most 187 bytes are in use (an entry of kind
   // soundingOrRest counts in notesWaiting); false when the queue is full.
   bool queueToneEntry(const ToneEntry& entry);
-  // Starts the tick if it is not running.
-  void startPlayback();
+  // Starts the tick if it is not running. When it starts it, whether the
+  // queue is busy at that moment (toneBusy), before the first tick can take
+  // an entry; nullopt when the tick was running already.
+  std::optional<bool> startPlayback();
   // One tick: counts down the entry sounding, or takes the next one, or
   // stops when the queue has run dry. Called by the tick source.
   void toneTick();
@@ -113,8 +115,14 @@ class ToneQueue : public TickTarget {
   // releaseTick()); the wait then ends however late its thread runs again,
   // even if the queue is busy once more by then. Between, the wait sleeps,
   // woken only by a stop, a lost generator or wakeWaiters(). Raises error 5
-  // while the generator is unavailable.
-  void waitWhileBusy(const std::function<void()>& check);
+  // while the generator is unavailable. busyAtStart, when given, is the
+  // answer of the first test: the queue as startPlayback found it when the
+  // caller started the tick from silence and queued nothing since. The tick
+  // runs on its own thread and may take the caller's note before the wait
+  // first looks; the caller's test follows its queueing at once, so a
+  // one-note call to a silent generator returns at once however soon that
+  // tick comes.
+  void waitWhileBusy(const std::function<void()>& check, std::optional<bool> busyAtStart = std::nullopt);
   // The back-pressure wait: returns at once when the queue has room or no
   // tick is running, otherwise at the next tick (or stopTones).
   // Raises error 5 while the generator is unavailable.

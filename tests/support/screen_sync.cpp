@@ -135,16 +135,11 @@ ScreenSync measureScreenSync(PulseServer& server, const std::vector<std::string>
   // A foreground wait ends in the note's last sounding tick.
   auto endOf = [&](std::size_t k) { return heard(notes[k].start + notes[k].length - 80); };
   // The first prompt follows the first question's note from an idle
-  // queue: its first sample. Should the first tick take that note before
-  // the play's wait looks (the audio thread wakes at once), the queue is
-  // busy and the wait ends with the note's last tick instead: the point
-  // passed is then its end. Whichever of the two the flow took is the
-  // nearer. Later prompts follow the wait for the last interference note
-  // before them; each blank, the wait that queued the fourth interference
-  // note, which ended with the third.
-  const double fromStart = (screen.prompts[0] - heard(notes[0].start)) * 1000;
-  const double fromEnd = (screen.prompts[0] - endOf(0)) * 1000;
-  result.offsetsMs.push_back(std::abs(fromStart) <= std::abs(fromEnd) ? fromStart : fromEnd);
+  // queue: its first sample (the call returns at once, however soon the
+  // first tick takes the note). Later prompts follow the wait for the last
+  // interference note before them; each blank, the wait that queued the
+  // fourth interference note, which ended with the third.
+  result.offsetsMs.push_back((screen.prompts[0] - heard(notes[0].start)) * 1000);
   for (std::size_t q = 2; q <= 5; ++q) {
     result.offsetsMs.push_back((screen.prompts[q - 1] - endOf(5 * (q - 1) - 1)) * 1000);
   }

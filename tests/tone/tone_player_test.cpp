@@ -258,6 +258,27 @@ TEST(TonePlayerTiming, ANoteHandedToASilentGeneratorReturnsAtOnce) {
   // clang-format on
 }
 
+// The tick runs on a thread of its own, woken by the start: it may take
+// the note before the foreground wait first looks. The wait's first test
+// is the queue as the call left it, so the call still returns at once, and
+// a second note still waits for the first's last sounding tick.
+TEST(TonePlayerTiming, ANoteToASilentGeneratorReturnsAtOnceWhenTheFirstTickComesBeforeTheWaitLooks) {
+  test::QueueRig rig;
+  int early = 0;  // ticks delivered in the break check that follows the start
+  TonePlayer player{rig.queue, [&] {
+                      if (rig.ticks.running() && early == 0) {
+                        ++early;
+                        rig.tick();
+                      }
+                    }};
+  const auto first = rig.runWithTicks([&] { player.playTones("mfL4O 3F#"); });
+  EXPECT_FALSE(first.stalled);
+  EXPECT_EQ(early, 1);
+  EXPECT_EQ(first.returnedInTick, 1u) << "the tick that took the note, not the note's last";
+  const auto second = rig.runWithTicks([&] { player.playTones("mfL4O 3A"); });
+  EXPECT_EQ(second.returnedInTick, 262u) << "the last tick of the first note's sounding part";
+}
+
 TEST(TonePlayerTiming, ForegroundNoteAndRestReturnInTheNotesLastSoundingTick) {
   PlayerRig rig;
   const auto result = rig.runWithTicks([&] { rig.player.playTones("C P4"); });
