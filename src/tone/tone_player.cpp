@@ -33,7 +33,6 @@ void TonePlayer::playTones(std::string_view toneString) {
   queuedThisCall_ = false;
   startedThisCall_ = false;
   soundPartQueued_ = false;
-  busyAtStart_.reset();
   reader_.start(toneString);
   for (;;) {
     const bool finished = readCommands();
@@ -44,7 +43,8 @@ void TonePlayer::playTones(std::string_view toneString) {
     retryCommand();
   }
   if (settings_.playMode == foreground) {
-    queue_.waitWhileBusy(lineCheck_, busyAtStart_);
+    // Not busy as the last queueing left it: the tick may have run since.
+    queue_.waitWhileBusy(lineCheck_, queuedThisCall_ && !queue_.busyWhenLastQueued());
   }
 }
 
@@ -64,13 +64,12 @@ void TonePlayer::startStep() {
   if (!startedThisCall_) {
     startedThisCall_ = true;
     if (queuedThisCall_) {
-      busyAtStart_ = queue_.startPlayback();
+      queue_.startPlayback();
     }
   }
 }
 
 void TonePlayer::retryCommand() {
-  busyAtStart_.reset();  // ticks run while the command waits for room
   for (;;) {
     lineCheck_();
     if (!queue_.toneBusy()) {

@@ -70,9 +70,6 @@ class TonePlayer {
   ToneStringReader::Position commandStart_;
   bool queuedThisCall_ = false;
   bool startedThisCall_ = false;
-  // The queue's state when this call started the tick from silence, while
-  // no tick can have run since (no retry for room).
-  std::optional<bool> busyAtStart_;
   // Per note: its sounding part is queued and only its gap is still to go.
   bool soundPartQueued_ = false;
 

@@ -50,23 +50,27 @@ bool ToneQueue::queueToneEntry(const ToneEntry& entry) {
     ++notesWaiting_;
     ++soundingQueued_;
   }
+  busyWhenQueued_ = busyLocked();
   return true;
 }
 
-std::optional<bool> ToneQueue::startPlayback() {
+void ToneQueue::startPlayback() {
   raiseIfUnavailable();
   std::lock_guard lock(mutex_);
   if (playing_) {
     markLocked();
-    return std::nullopt;
+    return;
   }
   // The generator stays silent until the first tick takes an entry.
-  const bool busy = busyLocked();
   playing_ = true;
   startedTicked_ = false;
   ticks_.startTicks();
   markLocked();
-  return busy;
+}
+
+bool ToneQueue::busyWhenLastQueued() const {
+  std::lock_guard lock(mutex_);
+  return busyWhenQueued_;
 }
 
 ToneEntry ToneQueue::entryAt(std::size_t offset) const {
@@ -260,7 +264,7 @@ void ToneQueue::sleepUntilWoken(std::unique_lock<std::mutex>& lock, bool foregro
   foregroundAsleep_ = false;
 }
 
-void ToneQueue::waitWhileBusy(const std::function<void()>& check, std::optional<bool> busyAtStart) {
+void ToneQueue::waitWhileBusy(const std::function<void()>& check, bool notBusyWhenQueued) {
   std::optional<std::uint64_t> releasesBefore;  // when it last went to sleep
   for (bool first = true;; first = false) {
     raiseIfUnavailable();
@@ -272,7 +276,7 @@ void ToneQueue::waitWhileBusy(const std::function<void()>& check, std::optional<
     // Released by a tick while asleep: over, even when the next note has
     // made the queue busy again before this thread ran.
     const bool released = releasesBefore && releases_ != *releasesBefore;
-    const bool busy = first && busyAtStart ? *busyAtStart : busyLocked();
+    const bool busy = !(first && notBusyWhenQueued) && busyLocked();
     if (released || !busy) {
       // The caller goes on and may queue more before the queue runs dry.
       hold_.release(playing_);

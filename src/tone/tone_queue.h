@@ -77,10 +77,10 @@ class ToneQueue : public TickTarget {
   // Appends the entry when at most 187 bytes are in use (an entry of kind
   // soundingOrRest counts in notesWaiting); false when the queue is full.
   bool queueToneEntry(const ToneEntry& entry);
-  // Starts the tick if it is not running. When it starts it, whether the
-  // queue is busy at that moment (toneBusy), before the first tick can take
-  // an entry; nullopt when the tick was running already.
-  std::optional<bool> startPlayback();
+  // Starts the tick if it is not running.
+  void startPlayback();
+  // toneBusy as it was right after the last entry was queued.
+  bool busyWhenLastQueued() const;
   // One tick: counts down the entry sounding, or takes the next one, or
   // stops when the queue has run dry. Called by the tick source.
   void toneTick();
@@ -115,14 +115,14 @@ class ToneQueue : public TickTarget {
   // releaseTick()); the wait then ends however late its thread runs again,
   // even if the queue is busy once more by then. Between, the wait sleeps,
   // woken only by a stop, a lost generator or wakeWaiters(). Raises error 5
-  // while the generator is unavailable. busyAtStart, when given, is the
-  // answer of the first test: the queue as startPlayback found it when the
-  // caller started the tick from silence and queued nothing since. The tick
-  // runs on its own thread and may take the caller's note before the wait
-  // first looks; the caller's test follows its queueing at once, so a
-  // one-note call to a silent generator returns at once however soon that
-  // tick comes.
-  void waitWhileBusy(const std::function<void()>& check, std::optional<bool> busyAtStart = std::nullopt);
+  // while the generator is unavailable. With notBusyWhenQueued (the
+  // caller's last queueing left toneBusy false: busyWhenLastQueued) the
+  // first test passes: the tick runs on its own thread and may take the
+  // caller's note before the wait first looks, where the caller's test
+  // follows its queueing at once, so a one-note call to a silent generator
+  // returns at once however soon that tick comes. A busy queue is tested
+  // as it is, so that no release by a tick since is missed.
+  void waitWhileBusy(const std::function<void()>& check, bool notBusyWhenQueued = false);
   // The back-pressure wait: returns at once when the queue has room or no
   // tick is running, otherwise at the next tick (or stopTones).
   // Raises error 5 while the generator is unavailable.
@@ -179,6 +179,7 @@ class ToneQueue : public TickTarget {
   std::uint64_t wakeups_ = 0;  // what ends a sleeping wait
   bool asleep_ = false;
   bool foregroundAsleep_ = false;  // the sleeper is waitWhileBusy
+  bool busyWhenQueued_ = false;    // toneBusy right after the last queueing
   CallerHold hold_;
   std::uint64_t releaseTick_ = 0;
   std::uint64_t releases_ = 0;  // foreground waits the tick has released
