@@ -34,6 +34,7 @@
 #include "history/quiz_recorder.h"
 #include "history/training_recorder.h"
 #include "platform/audio/audio_output.h"
+#include "platform/audio/audio_reconnecting.h"
 #include "platform/audio/audio_setting.h"
 #include "platform/audio/audio_thread.h"
 #include "platform/audio/gm_instrument.h"
@@ -429,6 +430,11 @@ int App::run() {
   // Before the terminal is touched, and without waiting: an output that
   // cannot be had is refused with its reason.
   audioOutput_ = makeAudioOutput(settings_.audio);
+  if (settings_.audioReconnectSeconds > 0 && audioOutputReconnects(settings_.audio)) {
+    audioOutput_ = std::make_unique<ReconnectingAudioOutput>(
+        std::move(audioOutput_), std::chrono::duration_cast<SteadyTime::Clock::duration>(
+                                     std::chrono::duration<double>(settings_.audioReconnectSeconds)));
+  }
   if (std::string refused = audioOutput_->prepare(); !refused.empty()) {
     std::fprintf(stderr, "vorna: VORNA_AUDIO: %s\n", refused.c_str());
     return statusBadUse;

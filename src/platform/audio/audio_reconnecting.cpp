@@ -1,0 +1,145 @@
+#include "platform/audio/audio_reconnecting.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace vorna {
+
+ReconnectingAudioOutput::ReconnectingAudioOutput(std::unique_ptr<AudioOutput> inner, Clock::duration bound,
+                                                 SteadyTime& time)
+    : inner_(std::move(inner)), bound_(bound), time_(time) {}
+
+ReconnectingAudioOutput::~ReconnectingAudioOutput() { close(); }
+
+std::string reconnectBoundText(SteadyTime::Clock::duration bound) {
+  const double seconds = std::chrono::duration<double>(bound).count();
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", seconds);
+  return text;
+}
+
+std::string ReconnectingAudioOutput::open(const AudioFormat& format) {
+  format_ = format;
+  schedule_.reset();
+  failure_.clear();
+  reason_.clear();
+  pausedDown_ = false;
+  return inner_->open(format);
+}
+
+void ReconnectingAudioOutput::write(const std::int16_t* frames, std::size_t count) {
+  if (schedule_) {
+    if (pausedDown_) {
+      // As a device whose buffer is full of silence.
+      pausedDown_ = false;
+      anchor_ = time_.now();
+      anchorAhead_ = format_.bufferFrames;
+      dropped_ = 0;
+    }
+    if (!failure_.empty() || !schedule_->due(time_.now()) || !tryAgain()) {
+      drop(count);
+      return;
+    }
+  }
+  // Frames that fell due while the last try was held up are dropped.
+  const std::size_t skipped = static_cast<std::size_t>(std::min<std::uint64_t>(count, behind_));
+  behind_ -= skipped;
+  frames += skipped;
+  count -= skipped;
+  if (count == 0) return;
+  const Clock::time_point before = time_.now();
+  inner_->write(frames, count);
+  if (inner_->failure().empty()) return;
+  breakDown(before);
+  drop(count);
+}
+
+void ReconnectingAudioOutput::breakDown(Clock::time_point lastGood) {
+  ++breaks_;
+  reason_ = inner_->failure();
+  // What the output held when the write began, taken as a full buffer (the
+  // writer keeps it so), plays out from then on.
+  anchor_ = lastGood;
+  anchorAhead_ = format_.bufferFrames;
+  dropped_ = 0;
+  behind_ = 0;
+  pausedDown_ = false;
+  inner_->close();
+  schedule_.emplace(time_.now(), bound_);
+  if (bound_ <= Clock::duration::zero()) {
+    schedule_->failed(time_.now());
+    failure_ = reason_;
+  }
+}
+
+bool ReconnectingAudioOutput::tryAgain() {
+  const std::string error = inner_->reopen(format_);
+  if (error.empty() && inner_->failure().empty()) {
+    // Back. What the missing device still held goes first as silence, and
+    // what it would have played meanwhile beyond that is dropped, so the
+    // next frame is heard when it would have been without the break.
+    const std::int64_t held = inHand(time_.now());
+    schedule_.reset();
+    reason_.clear();
+    ++reopened_;
+    behind_ = held < 0 ? static_cast<std::uint64_t>(-held) : 0;
+    if (held > 0) {
+      const std::vector<std::int16_t> silence(static_cast<std::size_t>(held), 0);
+      inner_->write(silence.data(), silence.size());
+      if (!inner_->failure().empty()) {
+        breakDown(time_.now());
+        return false;
+      }
+    }
+    return true;
+  }
+  inner_->close();
+  schedule_->failed(time_.now());
+  if (schedule_->over()) failure_ = reason_ + "; it was not back within " + reconnectBoundText(bound_);
+  return false;
+}
+
+std::int64_t ReconnectingAudioOutput::inHand(Clock::time_point now) const {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - anchor_).count();
+  const auto played = static_cast<std::int64_t>(static_cast<double>(ns) * format_.sampleRate / 1e9);
+  return static_cast<std::int64_t>(anchorAhead_ + dropped_) - played;
+}
+
+void ReconnectingAudioOutput::drop(std::size_t count) {
+  dropped_ += count;
+  // Behind the clock (the output held the writer up): nothing to wait
+  // for, the writer catches up.
+  const std::int64_t excess = inHand(time_.now()) - static_cast<std::int64_t>(format_.bufferFrames);
+  if (excess <= 0) return;
+  time_.sleepFor(std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(excess) / format_.sampleRate)));
+}
+
+std::uint64_t ReconnectingAudioOutput::framesAhead() {
+  if (!schedule_) return inner_->framesAhead();
+  const std::int64_t ahead = inHand(time_.now());
+  return ahead > 0 ? static_cast<std::uint64_t>(ahead) : 0;
+}
+
+std::uint64_t ReconnectingAudioOutput::marginFrames(const AudioFormat& format) const {
+  return inner_->pacing().marginFrames(format);
+}
+
+void ReconnectingAudioOutput::pause() {
+  if (schedule_) {
+    pausedDown_ = true;
+  } else {
+    inner_->pacing().pause();
+  }
+}
+
+void ReconnectingAudioOutput::pausedFor(std::uint64_t frames) {
+  if (!schedule_) inner_->pacing().pausedFor(frames);
+}
+
+void ReconnectingAudioOutput::close() {
+  if (inner_) inner_->close();
+}
+
+}  // namespace vorna

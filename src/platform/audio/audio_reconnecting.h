@@ -1,0 +1,91 @@
+#pragma once
+// A sound device that comes back: wraps an output (PulseAudio, ALSA) and,
+// when it breaks while playing (a server stopped, restarted or gone, a
+// device that takes no sound), keeps the program's time running and opens
+// it again.
+//
+// While the output is down every write is dropped at the pace of the
+// clock, as a device with the format's buffer would take it, from the last
+// write that went in before the break: the time the broken output spent
+// finding out (its stall limit) and every try to open it again is caught up
+// at once, so the tone tick keeps to the clock and the notes that fall in
+// the gap are lost, not played late. The tries follow ReconnectSchedule
+// (at once, then every 100 to 500 ms) between two writes; the first write
+// after one succeeds goes to the output opened again. Only when no try has
+// succeeded within the bound since the break does failure() say why, the
+// output's own reason with the bound; from then on it paces on without
+// sound, as a broken output does.
+//
+// A rest of the writer while the output is down is as a device's: the
+// writes after it come at the pace of a buffer full of silence.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/audio/audio_output.h"
+#include "platform/audio/reconnect_schedule.h"
+#include "platform/system/steady_time.h"
+
+namespace vorna {
+
+class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
+ public:
+  using Clock = SteadyTime::Clock;
+
+  // bound: how long after a break it goes on trying.
+  ReconnectingAudioOutput(std::unique_ptr<AudioOutput> inner, Clock::duration bound,
+                          SteadyTime& time = systemSteadyTime());
+  ~ReconnectingAudioOutput() override;
+
+  std::string prepare() override { return inner_->prepare(); }
+  std::string open(const AudioFormat& format) override;
+  void write(const std::int16_t* frames, std::size_t count) override;
+  std::uint64_t framesAhead() override;
+  std::string failure() const override { return failure_; }
+  void close() override;
+  AudioPacing& pacing() override { return *this; }
+
+  std::uint64_t marginFrames(const AudioFormat& format) const override;
+  void pause() override;
+  void pausedFor(std::uint64_t frames) override;
+
+  AudioOutput& inner() const { return *inner_; }
+  bool down() const { return schedule_.has_value(); }
+  // How often it broke, and how often it was opened again.
+  std::uint64_t breaks() const { return breaks_; }
+  std::uint64_t reopened() const { return reopened_; }
+
+ private:
+  void breakDown(Clock::time_point lastGood);
+  // Opens the output again; true when it is back.
+  bool tryAgain();
+  // Counts count frames as taken by the missing device, waiting while it
+  // would hold more than its buffer.
+  void drop(std::size_t count);
+  std::int64_t inHand(Clock::time_point now) const;
+
+  std::unique_ptr<AudioOutput> inner_;
+  Clock::duration bound_;
+  SteadyTime& time_;
+  AudioFormat format_;
+  std::optional<ReconnectSchedule> schedule_;  // while down
+  std::string reason_;                         // why it broke
+  std::string failure_;
+  bool pausedDown_ = false;
+  // The missing device: it held anchorAhead_ frames at anchor_ and has
+  // been handed dropped_ frames since.
+  Clock::time_point anchor_{};
+  std::uint64_t anchorAhead_ = 0;
+  std::uint64_t dropped_ = 0;
+  std::uint64_t behind_ = 0;  // frames to drop after a try that was held up
+  std::uint64_t breaks_ = 0;
+  std::uint64_t reopened_ = 0;
+};
+
+// The text of a bound for messages: "10 s", "2.5 s".
+std::string reconnectBoundText(SteadyTime::Clock::duration bound);
+
+}  // namespace vorna
