@@ -25,6 +25,7 @@ std::string ReconnectingAudioOutput::open(const AudioFormat& format) {
   failure_.clear();
   reason_.clear();
   pausedDown_ = false;
+  settling_.reset();
   return inner_->open(format);
 }
 
@@ -42,11 +43,13 @@ void ReconnectingAudioOutput::write(const std::int16_t* frames, std::size_t coun
       return;
     }
   }
+  if (settling_) keepToTheClock();
   // Frames that fell due while the last try was held up are dropped.
   const std::size_t skipped = static_cast<std::size_t>(std::min<std::uint64_t>(count, behind_));
   behind_ -= skipped;
   frames += skipped;
   count -= skipped;
+  if (settling_) dropped_ += count;
   if (count == 0) return;
   const Clock::time_point before = time_.now();
   inner_->write(frames, count);
@@ -64,6 +67,7 @@ void ReconnectingAudioOutput::breakDown(Clock::time_point lastGood) {
   anchorAhead_ = format_.bufferFrames;
   dropped_ = 0;
   behind_ = 0;
+  settling_.reset();
   pausedDown_ = false;
   inner_->close();
   schedule_.emplace(time_.now(), bound_);
@@ -84,6 +88,8 @@ bool ReconnectingAudioOutput::tryAgain() {
     reason_.clear();
     ++reopened_;
     behind_ = held < 0 ? static_cast<std::uint64_t>(-held) : 0;
+    dropped_ += behind_;
+    settling_ = time_.now() + settleTime;
     if (held > 0) {
       const std::vector<std::int16_t> silence(static_cast<std::size_t>(held), 0);
       inner_->write(silence.data(), silence.size());
@@ -98,6 +104,26 @@ bool ReconnectingAudioOutput::tryAgain() {
   schedule_->failed(time_.now());
   if (schedule_->over()) failure_ = reason_ + "; it was not back within " + reconnectBoundText(bound_);
   return false;
+}
+
+void ReconnectingAudioOutput::keepToTheClock() {
+  const Clock::time_point now = time_.now();
+  if (now >= *settling_) {
+    settling_.reset();
+    return;
+  }
+  // A stream opened again may take its first sound late (a server
+  // resuming its sink) or fast (a server catching up after it was
+  // stopped): the writer is held to the clock, as the missing device was,
+  // dropping what it fell behind by and waiting while it runs ahead.
+  const std::int64_t held = inHand(now);
+  if (held < -static_cast<std::int64_t>(format_.periodFrames)) {
+    behind_ += static_cast<std::uint64_t>(-held);
+    dropped_ += static_cast<std::uint64_t>(-held);
+  } else if (held > static_cast<std::int64_t>(format_.bufferFrames + format_.periodFrames)) {
+    time_.sleepFor(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+        static_cast<double>(held - static_cast<std::int64_t>(format_.bufferFrames)) / format_.sampleRate)));
+  }
 }
 
 std::int64_t ReconnectingAudioOutput::inHand(Clock::time_point now) const {
@@ -130,6 +156,8 @@ void ReconnectingAudioOutput::pause() {
   if (schedule_) {
     pausedDown_ = true;
   } else {
+    // After a rest the device's own pace is the clock's again.
+    settling_.reset();
     inner_->pacing().pause();
   }
 }

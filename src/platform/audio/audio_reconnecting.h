@@ -16,6 +16,10 @@
 // output's own reason with the bound; from then on it paces on without
 // sound, as a broken output does.
 //
+// For a few seconds after it is back the writer is held to the clock
+// still: a stream opened again may take its first sound late (a sink that
+// resumes) or fast (a server that catches up after it was stopped).
+//
 // A rest of the writer while the output is down is as a device's: the
 // writes after it come at the pace of a buffer full of silence.
 
@@ -34,6 +38,8 @@ namespace vorna {
 class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
  public:
   using Clock = SteadyTime::Clock;
+  // How long after it is back the writer is kept to the clock.
+  static constexpr std::chrono::seconds settleTime{5};
 
   // bound: how long after a break it goes on trying.
   ReconnectingAudioOutput(std::unique_ptr<AudioOutput> inner, Clock::duration bound,
@@ -66,6 +72,8 @@ class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
   // would hold more than its buffer.
   void drop(std::size_t count);
   std::int64_t inHand(Clock::time_point now) const;
+  // For a while after it is back: the writer kept to the clock.
+  void keepToTheClock();
 
   std::unique_ptr<AudioOutput> inner_;
   Clock::duration bound_;
@@ -80,7 +88,8 @@ class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
   Clock::time_point anchor_{};
   std::uint64_t anchorAhead_ = 0;
   std::uint64_t dropped_ = 0;
-  std::uint64_t behind_ = 0;  // frames to drop after a try that was held up
+  std::uint64_t behind_ = 0;                   // frames to drop after a try that was held up
+  std::optional<Clock::time_point> settling_;  // until then the writer is kept to the clock
   std::uint64_t breaks_ = 0;
   std::uint64_t reopened_ = 0;
 };
