@@ -204,6 +204,7 @@ class App {
   std::unique_ptr<SignalThread> signals_;
   std::unique_ptr<KeyboardReader> reader_;
   std::unique_ptr<AudioOutput> audioOutput_;
+  ReconnectingAudioOutput* reconnecting_ = nullptr;  // audioOutput_, when it is one
   std::unique_ptr<AudioThread> audio_;
   std::optional<std::string> audioFailure_;
   std::optional<std::string> stdoutFailure_;
@@ -327,6 +328,8 @@ void App::suspend() {
 }
 
 void App::resume() {
+  // The time the program was stopped is the sound's too: not made up.
+  if (reconnecting_ != nullptr) reconnecting_->continued();
   std::lock_guard lock(consoleMutex_);
   if (handedBack_ || ending_) return;
   // Continued in the background: the terminal is taken at the fg that
@@ -431,9 +434,11 @@ int App::run() {
   // cannot be had is refused with its reason.
   audioOutput_ = makeAudioOutput(settings_.audio);
   if (settings_.audioReconnectSeconds > 0 && audioOutputReconnects(settings_.audio)) {
-    audioOutput_ = std::make_unique<ReconnectingAudioOutput>(
+    auto reconnecting = std::make_unique<ReconnectingAudioOutput>(
         std::move(audioOutput_), std::chrono::duration_cast<SteadyTime::Clock::duration>(
                                      std::chrono::duration<double>(settings_.audioReconnectSeconds)));
+    reconnecting_ = reconnecting.get();
+    audioOutput_ = std::move(reconnecting);
   }
   if (std::string refused = audioOutput_->prepare(); !refused.empty()) {
     std::fprintf(stderr, "vorna: VORNA_AUDIO: %s\n", refused.c_str());

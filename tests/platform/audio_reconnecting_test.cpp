@@ -69,9 +69,17 @@ class FakeDevice : public AudioOutput {
     if (!failure_.empty()) return;
     if (breakAt && time_.now() >= *breakAt) {
       breakAt.reset();
-      time_.advance(2s);  // its stall limit
-      failure_ = "the server took no sound for 2 s";
-      return;
+      if (holdFor) {
+        // Paused, not broken: what it holds plays after the pause, and
+        // this write after that.
+        time_.advance(*holdFor);
+        heardUpTo_ += *holdFor;
+        heldPeriod = frames[0];
+      } else {
+        time_.advance(2s);  // its stall limit
+        failure_ = "the server took no sound for 2 s";
+        return;
+      }
     }
     // Room for the write: wait until what it holds and the write fit.
     const Clock::time_point now = time_.now();
@@ -93,6 +101,9 @@ class FakeDevice : public AudioOutput {
 
   std::optional<Clock::time_point> breakAt;
   std::optional<Clock::time_point> backAt;  // none: never back
+  // At breakAt it holds the writer up this long instead of breaking.
+  std::optional<Clock::duration> holdFor;
+  std::int16_t heldPeriod = -1;  // the write it held
   Clock::duration openCost{};
   std::vector<Heard> heard;
   int opens() const { return opens_; }
@@ -100,8 +111,13 @@ class FakeDevice : public AudioOutput {
  private:
   Clock::duration framesTime(std::size_t frames) const {
     return std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(static_cast<double>(frames) / format_.sampleRate));
+        std::chrono::duration<double>(static_cast<double>(frames) / (format_.sampleRate * speed)));
   }
+
+ public:
+  double speed = 1.0;  // its clock against the system's
+
+ private:
   test::VirtualSteadyTime& time_;
   AudioFormat format_;
   std::string failure_;
@@ -115,11 +131,12 @@ TEST(ReconnectingAudioOutput, TheWritersTimeGoesOnThroughAGapAndTheSoundAfterItI
     const char* name;
     Clock::duration backAfter;  // since the break
     Clock::duration openCost;
+    bool held;  // the device holds the writer up for backAfter, and does not break
   };
   const Case cases[] = {
-      {"gone 3 s, every try refused at once", 3s, 0ms},
-      {"gone 5 s, every try held up 2 s", 5s, 2s},
-      {"back before the first try", 0s, 0ms},
+      {"gone 3 s, every try refused at once", 3s, 0ms, false}, {"gone 5 s, every try held up 2 s", 5s, 2s, false},
+      {"back before the first try", 0s, 0ms, false},           {"held up 3 s without a break", 3s, 0ms, true},
+      {"held up 1 s without a break", 1s, 0ms, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,6 +147,7 @@ TEST(ReconnectingAudioOutput, TheWritersTimeGoesOnThroughAGapAndTheSoundAfterItI
     const Clock::time_point t0 = time.now();
     device.breakAt = t0 + 2s;
     device.backAt = *device.breakAt + c.backAfter;
+    if (c.held) device.holdFor = c.backAfter;
     ReconnectingAudioOutput output(std::move(owned), 10s, time);
     ASSERT_EQ(output.open(format), "");
     device.openCost = c.openCost;
@@ -142,8 +160,9 @@ TEST(ReconnectingAudioOutput, TheWritersTimeGoesOnThroughAGapAndTheSoundAfterItI
       output.write(period.data(), period.size());
       ASSERT_EQ(output.failure(), "");
     }
-    EXPECT_EQ(output.breaks(), 1u);
-    EXPECT_EQ(output.reopened(), 1u);
+    EXPECT_EQ(output.breaks(), c.held ? 0u : 1u);
+    EXPECT_EQ(output.reopened(), c.held ? 0u : 1u);
+    EXPECT_EQ(output.rides(), c.held ? 1u : 0u);
     EXPECT_FALSE(output.down());
     // The writer's time is the clock's: it is a buffer ahead of it, as
     // before the break.
@@ -161,6 +180,9 @@ TEST(ReconnectingAudioOutput, TheWritersTimeGoesOnThroughAGapAndTheSoundAfterItI
     std::size_t after = 0;  // periods heard after the gap
     for (const FakeDevice::Heard& h : device.heard) {
       if (h.period == 0) continue;  // the silence that stands for what was in hand
+      // The write the device held when it paused comes out after the
+      // pause: the one period written before it was known.
+      if (h.period == device.heldPeriod) continue;
       const double at = std::chrono::duration<double>(h.at - t0).count();
       if (at > 2.0) ++after;
       EXPECT_NEAR(heardAt(h), lag, 1e-4) << "period " << h.period << " heard at " << at << " s";
@@ -169,6 +191,7 @@ TEST(ReconnectingAudioOutput, TheWritersTimeGoesOnThroughAGapAndTheSoundAfterItI
     // plays out (a buffer), and the next sound comes once it is back.
     const double breakAt = 2.0, backAt = std::chrono::duration<double>(*device.backAt - t0).count();
     for (const FakeDevice::Heard& h : device.heard) {
+      if (h.period == device.heldPeriod) continue;
       const double at = std::chrono::duration<double>(h.at - t0).count();
       EXPECT_FALSE(at > breakAt + 0.1 + 1e-6 && at < backAt) << "heard in the gap at " << at << " s";
     }
@@ -236,6 +259,48 @@ TEST(ReconnectingAudioOutput, ARestWhileDownIsNotMadeUpAfterwards) {
   // room for at once: no more.
   EXPECT_NEAR(static_cast<double>(frames), format.sampleRate + 0.0, static_cast<double>(format.periodFrames));
   EXPECT_EQ(output.failure(), "");
+}
+
+// What is not a hold: a device whose clock is a little slow or fast, and
+// the program itself stopped and continued (its time is not made up, as
+// without a retry).
+TEST(ReconnectingAudioOutput, ADeviceClockOffTheSystemsAndAStoppedProgramAreNoHold) {
+  struct Case {
+    const char* name;
+    double speed;
+    bool programStopped;
+  };
+  const Case cases[] = {
+      {"a device 0.05 % slow", 0.9995, false},
+      {"a device 0.05 % fast", 1.0005, false},
+      {"the program stopped 3 s mid-write", 1.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::VirtualSteadyTime time;
+    const AudioFormat format;
+    auto owned = std::make_unique<FakeDevice>(time);
+    FakeDevice& device = *owned;
+    device.speed = c.speed;
+    ReconnectingAudioOutput output(std::move(owned), 10s, time);
+    ASSERT_EQ(output.open(format), "");
+    std::vector<std::int16_t> period(format.periodFrames, 1);
+    std::uint64_t frames = 0;
+    const Clock::time_point t0 = time.now();
+    while (time.now() < t0 + 20min) {
+      output.write(period.data(), period.size());
+      frames += period.size();
+      if (c.programStopped && frames == 100 * period.size()) {
+        time.advance(3s);
+        output.continued();
+      }
+    }
+    EXPECT_EQ(output.rides(), 0u);
+    // Everything written was heard: nothing dropped.
+    std::uint64_t heard = 0;
+    for (const FakeDevice::Heard& h : device.heard) heard += h.count;
+    EXPECT_EQ(heard, frames);
+  }
 }
 
 }  // namespace

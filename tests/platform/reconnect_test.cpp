@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -46,9 +47,7 @@ constexpr double noteSeconds = 299.0 / 600.0;  // an L4 note start to start, 262
 constexpr const char* names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
 // Note k of the run: the 24 semitones of octaves 2 and 3, again and again.
-std::string noteString(int k) {
-  return std::string("mfL4O") + (k % 24 < 12 ? "2" : "3") + names[k % 12];
-}
+std::string noteString(int k) { return std::string("mfL4O") + (k % 24 < 12 ? "2" : "3") + names[k % 12]; }
 double noteHz(int k) {
   const int semitone = k % 24;  // from C of octave 2; its A is 440 Hz
   return 440.0 * std::pow(2.0, (semitone - 9) / 12.0);
@@ -135,8 +134,7 @@ class Reconnect : public test::SoundServerTest {
   void TearDown() override { ::unsetenv("PULSE_SERVER"); }
 
   bool pactl(const std::string& arguments) {
-    return std::system(("PULSE_SERVER=" + server_.address() + " pactl " + arguments + " >/dev/null 2>&1").c_str()) ==
-           0;
+    return std::system(("PULSE_SERVER=" + server_.address() + " pactl " + arguments + " >/dev/null 2>&1").c_str()) == 0;
   }
 
   // Plays the run with the hiccup 3 s in.
@@ -212,8 +210,9 @@ class Reconnect : public test::SoundServerTest {
         double bestCents = 60;
         for (int k = 0; k < notesPlayed; ++k) {
           const double cents = std::abs(test::centsBetween(hz, noteHz(k)));
-          if (cents < bestCents || (cents == bestCents && best >= 0 &&
-                                    std::abs(k * noteSeconds - sinceFirst) < std::abs(best * noteSeconds - sinceFirst))) {
+          if (cents < bestCents ||
+              (cents == bestCents && best >= 0 &&
+               std::abs(k * noteSeconds - sinceFirst) < std::abs(best * noteSeconds - sinceFirst))) {
             bestCents = cents;
             best = k;
           }
@@ -246,8 +245,7 @@ class Reconnect : public test::SoundServerTest {
     int afterGap = 0;
     std::optional<double> resumed;
     for (const HeardNote& h : o.heard) {
-      const double late =
-          std::chrono::duration<double>(h.at - first.at).count() - (h.k - first.k) * noteSeconds;
+      const double late = std::chrono::duration<double>(h.at - first.at).count() - (h.k - first.k) * noteSeconds;
       // Whole notes only: one cut at the gap's edge may be any part of it.
       // Within the buffer: a note played late for the gap would be seconds
       // off (the recorder's timing is good to some 10 ms).
@@ -297,6 +295,41 @@ TEST_P(Reconnect, ThroughAlsaTheRunRidesOverEachHiccupOnItsTicks) {
     snd_config_update_free_global();
     const Outcome o = play(std::make_unique<AlsaAudioOutput>(test::PulseServer::alsaDevice()), c.hiccup);
     expectTheRunRodeOver(o, (std::string("ALSA, ") + c.name).c_str());
+  }
+}
+
+TEST_P(Reconnect, AServerNotBackWithinTheBoundIsAFailureAsWithoutRetries) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<AudioOutput>(const std::string&)> make;
+    std::string reason;  // the start of the failure
+  };
+  const Case cases[] = {
+      {"native", [](const std::string& at) { return std::make_unique<PulseAudioOutput>(at); },
+       "PulseAudio server \"" + server_.address() + "\" failed while playing: "},
+      {"ALSA", [](const std::string&) { return std::make_unique<AlsaAudioOutput>(test::PulseServer::alsaDevice()); },
+       "ALSA device \"" + test::PulseServer::alsaDevice() + "\" failed while playing: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    snd_config_update_free_global();
+    ReconnectingAudioOutput output(c.make(server_.address()), 1s);
+    ASSERT_EQ(output.open(AudioFormat{}), "");
+    std::vector<std::int16_t> period(AudioFormat{}.periodFrames, 0);
+    for (int i = 0; i < 8; ++i) output.write(period.data(), period.size());
+    ASSERT_EQ(::kill(server_.pid(), SIGSTOP), 0);
+    const Clock::time_point stopped = Clock::now();
+    while (output.failure().empty() && Clock::now() - stopped < 20s) output.write(period.data(), period.size());
+    const double took = std::chrono::duration<double>(Clock::now() - stopped).count();
+    ::kill(server_.pid(), SIGCONT);
+    EXPECT_EQ(output.failure().rfind(c.reason, 0), 0u) << output.failure();
+    EXPECT_NE(output.failure().find("; it was not back within 1 s"), std::string::npos) << output.failure();
+    // The stall limit, the bound, and a last try of at most the limit.
+    EXPECT_GT(took, 2.9);
+    EXPECT_LT(took, 8.0);
+    EXPECT_GE(output.breaks(), 1u);
+    output.close();
+    std::this_thread::sleep_for(500ms);
   }
 }
 

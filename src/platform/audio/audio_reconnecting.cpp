@@ -24,38 +24,81 @@ std::string ReconnectingAudioOutput::open(const AudioFormat& format) {
   schedule_.reset();
   failure_.clear();
   reason_.clear();
-  pausedDown_ = false;
+  paused_ = false;
   settling_.reset();
+  reanchor(time_.now());
+  behind_ = 0;
   return inner_->open(format);
 }
 
 void ReconnectingAudioOutput::write(const std::int16_t* frames, std::size_t count) {
+  if (continued_.exchange(false, std::memory_order_relaxed)) {
+    // The program itself was stopped: that time is not made up.
+    reanchor(time_.now());
+    behind_ = 0;
+    settling_.reset();
+  }
   if (schedule_) {
-    if (pausedDown_) {
-      // As a device whose buffer is full of silence.
-      pausedDown_ = false;
-      anchor_ = time_.now();
-      anchorAhead_ = format_.bufferFrames;
-      dropped_ = 0;
+    if (paused_) {
+      paused_ = false;
+      reanchor(time_.now());
     }
     if (!failure_.empty() || !schedule_->due(time_.now()) || !tryAgain()) {
       drop(count);
       return;
     }
+  } else if (paused_) {
+    paused_ = false;
+    reanchor(time_.now());
   }
   if (settling_) keepToTheClock();
-  // Frames that fell due while the last try was held up are dropped.
+  // Frames that fell due while the output held the writer up are dropped.
   const std::size_t skipped = static_cast<std::size_t>(std::min<std::uint64_t>(count, behind_));
   behind_ -= skipped;
   frames += skipped;
   count -= skipped;
-  if (settling_) dropped_ += count;
   if (count == 0) return;
   const Clock::time_point before = time_.now();
   inner_->write(frames, count);
-  if (inner_->failure().empty()) return;
-  breakDown(before);
-  drop(count);
+  dropped_ += count;
+  if (!inner_->failure().empty()) {
+    breakDown(before);
+    drop(count);
+    return;
+  }
+  rideOverHold(count);
+}
+
+void ReconnectingAudioOutput::reanchor(Clock::time_point now) {
+  // As a device whose buffer is full.
+  anchor_ = now;
+  anchorAhead_ = format_.bufferFrames;
+  dropped_ = 0;
+}
+
+void ReconnectingAudioOutput::rideOverHold(std::size_t count) {
+  const std::int64_t buffer = static_cast<std::int64_t>(format_.bufferFrames);
+  const std::int64_t held = inHand(time_.now());
+  const auto holdLimit = static_cast<std::int64_t>(format_.sampleRate) * holdLimitMs / 1000;
+  if (held < -holdLimit) {
+    // The output took no sound for a while and did not break (a sink
+    // suspended, a server that stopped and went on): what fell due
+    // meanwhile is dropped, so what follows is heard on its tick behind
+    // the buffer the device held.
+    // The write it held comes out after what it held: so much later too.
+    const auto lost = static_cast<std::uint64_t>(buffer - held) + count;
+    behind_ += lost;
+    dropped_ += lost;
+    ++rides_;
+  } else if (held > buffer + 2 * static_cast<std::int64_t>(format_.periodFrames) && !settling_) {
+    // The device plays faster than the clock says.
+    reanchor(time_.now());
+  } else if (held < buffer) {
+    // ... or slower: a device's clock is its own, and the writer follows
+    // it, up to a thousandth faster or slower than the clock.
+    anchorAhead_ +=
+        static_cast<std::uint64_t>(std::min<std::int64_t>(buffer - held, static_cast<std::int64_t>(count / 1000 + 1)));
+  }
 }
 
 void ReconnectingAudioOutput::breakDown(Clock::time_point lastGood) {
@@ -68,7 +111,7 @@ void ReconnectingAudioOutput::breakDown(Clock::time_point lastGood) {
   dropped_ = 0;
   behind_ = 0;
   settling_.reset();
-  pausedDown_ = false;
+  paused_ = false;
   inner_->close();
   schedule_.emplace(time_.now(), bound_);
   if (bound_ <= Clock::duration::zero()) {
@@ -153,13 +196,11 @@ std::uint64_t ReconnectingAudioOutput::marginFrames(const AudioFormat& format) c
 }
 
 void ReconnectingAudioOutput::pause() {
-  if (schedule_) {
-    pausedDown_ = true;
-  } else {
-    // After a rest the device's own pace is the clock's again.
-    settling_.reset();
-    inner_->pacing().pause();
-  }
+  // After the rest the writes come at the pace of a device whose buffer is
+  // full of silence, and the device's own pace is the clock's again.
+  paused_ = true;
+  settling_.reset();
+  if (!schedule_) inner_->pacing().pause();
 }
 
 void ReconnectingAudioOutput::pausedFor(std::uint64_t frames) {

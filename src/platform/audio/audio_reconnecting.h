@@ -16,6 +16,14 @@
 // output's own reason with the bound; from then on it paces on without
 // sound, as a broken output does.
 //
+// An output that holds the writer up without breaking (a suspended sink
+// that the stream waits for, a server stopped for less than the output's
+// stall limit) is ridden over the same way: once the writer has fallen a
+// quarter of a second behind the clock, what fell due is dropped and the
+// sound goes on on its ticks behind what the device held. The device's
+// own clock, a little off the system's, is followed; a rest of the writer
+// and a stop of the program are not made up.
+//
 // For a few seconds after it is back the writer is held to the clock
 // still: a stream opened again may take its first sound late (a sink that
 // resumes) or fast (a server that catches up after it was stopped).
@@ -23,6 +31,7 @@
 // A rest of the writer while the output is down is as a device's: the
 // writes after it come at the pace of a buffer full of silence.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -63,6 +72,17 @@ class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
   // How often it broke, and how often it was opened again.
   std::uint64_t breaks() const { return breaks_; }
   std::uint64_t reopened() const { return reopened_; }
+  // How often the output held the writer up past holdLimitMs without
+  // breaking.
+  std::uint64_t rides() const { return rides_; }
+
+  // The program was stopped and has been continued (any thread): the time
+  // it was stopped is not made up.
+  void continued() { continued_.store(true, std::memory_order_relaxed); }
+
+  // An output that takes no sound for this long without breaking (a
+  // suspended sink) holds the writer up; the time is made up by dropping.
+  static constexpr int holdLimitMs = 250;
 
  private:
   void breakDown(Clock::time_point lastGood);
@@ -74,6 +94,10 @@ class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
   std::int64_t inHand(Clock::time_point now) const;
   // For a while after it is back: the writer kept to the clock.
   void keepToTheClock();
+  void reanchor(Clock::time_point now);
+  // After a write the output took: drops what fell due while it held the
+  // writer up for longer than holdLimitMs.
+  void rideOverHold(std::size_t count);
 
   std::unique_ptr<AudioOutput> inner_;
   Clock::duration bound_;
@@ -82,7 +106,8 @@ class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
   std::optional<ReconnectSchedule> schedule_;  // while down
   std::string reason_;                         // why it broke
   std::string failure_;
-  bool pausedDown_ = false;
+  bool paused_ = false;
+  std::atomic<bool> continued_{false};
   // The missing device: it held anchorAhead_ frames at anchor_ and has
   // been handed dropped_ frames since.
   Clock::time_point anchor_{};
@@ -92,6 +117,7 @@ class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
   std::optional<Clock::time_point> settling_;  // until then the writer is kept to the clock
   std::uint64_t breaks_ = 0;
   std::uint64_t reopened_ = 0;
+  std::uint64_t rides_ = 0;
 };
 
 // The text of a bound for messages: "10 s", "2.5 s".
