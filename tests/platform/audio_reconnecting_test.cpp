@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,7 @@ class FakeDevice : public AudioOutput {
         time_.advance(*holdFor);
         heardUpTo_ += *holdFor;
         heldPeriod = frames[0];
+        if (duringHold) duringHold();
       } else {
         time_.advance(2s);  // its stall limit
         failure_ = "the server took no sound for 2 s";
@@ -104,6 +106,7 @@ class FakeDevice : public AudioOutput {
   // At breakAt it holds the writer up this long instead of breaking.
   std::optional<Clock::duration> holdFor;
   std::int16_t heldPeriod = -1;  // the write it held
+  std::function<void()> duringHold;
   Clock::duration openCost{};
   std::vector<Heard> heard;
   int opens() const { return opens_; }
@@ -185,7 +188,8 @@ TEST(ReconnectingAudioOutput, TheWritersTimeGoesOnThroughAGapAndTheSoundAfterItI
       if (h.period == device.heldPeriod) continue;
       const double at = std::chrono::duration<double>(h.at - t0).count();
       if (at > 2.0) ++after;
-      EXPECT_NEAR(heardAt(h), lag, 1e-4) << "period " << h.period << " heard at " << at << " s";
+      // A hold is made up from the time the writes took, to a few frames.
+      EXPECT_NEAR(heardAt(h), lag, c.held ? 2e-3 : 1e-4) << "period " << h.period << " heard at " << at << " s";
     }
     // Nothing of the gap is heard: what was handed over before the break
     // plays out (a buffer), and the next sound comes once it is back.
@@ -261,19 +265,21 @@ TEST(ReconnectingAudioOutput, ARestWhileDownIsNotMadeUpAfterwards) {
   EXPECT_EQ(output.failure(), "");
 }
 
-// What is not a hold: a device whose clock is a little slow or fast, and
-// the program itself stopped and continued (its time is not made up, as
-// without a retry).
+// What is not a hold: a device whose clock is a little slow or fast, the
+// program itself stopped and continued (its time is not made up, as
+// without a retry), a writer that did not write for a while.
 TEST(ReconnectingAudioOutput, ADeviceClockOffTheSystemsAndAStoppedProgramAreNoHold) {
   struct Case {
     const char* name;
     double speed;
     bool programStopped;
+    bool writerIdle;  // now and then 400 ms without a write (a hold for the caller)
   };
   const Case cases[] = {
-      {"a device 0.05 % slow", 0.9995, false},
-      {"a device 0.05 % fast", 1.0005, false},
-      {"the program stopped 3 s mid-write", 1.0, true},
+      {"a device 0.05 % slow", 0.9995, false, false},
+      {"a device 0.05 % fast", 1.0005, false, false},
+      {"the program stopped 3 s mid-write", 1.0, true, false},
+      {"the writer idle 400 ms at times", 1.0, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,6 +289,12 @@ TEST(ReconnectingAudioOutput, ADeviceClockOffTheSystemsAndAStoppedProgramAreNoHo
     FakeDevice& device = *owned;
     device.speed = c.speed;
     ReconnectingAudioOutput output(std::move(owned), 10s, time);
+    if (c.programStopped) {
+      // Stopped inside a write; the signal thread tells it once continued.
+      device.breakAt = time.now() + 2s;
+      device.holdFor = 3s;
+      device.duringHold = [&output] { output.continued(); };
+    }
     ASSERT_EQ(output.open(format), "");
     std::vector<std::int16_t> period(format.periodFrames, 1);
     std::uint64_t frames = 0;
@@ -290,10 +302,7 @@ TEST(ReconnectingAudioOutput, ADeviceClockOffTheSystemsAndAStoppedProgramAreNoHo
     while (time.now() < t0 + 20min) {
       output.write(period.data(), period.size());
       frames += period.size();
-      if (c.programStopped && frames == 100 * period.size()) {
-        time.advance(3s);
-        output.continued();
-      }
+      if (c.writerIdle && frames % (400 * period.size()) == 0) time.advance(400ms);
     }
     EXPECT_EQ(output.rides(), 0u);
     // Everything written was heard: nothing dropped.

@@ -28,6 +28,7 @@ std::string ReconnectingAudioOutput::open(const AudioFormat& format) {
   settling_.reset();
   reanchor(time_.now());
   behind_ = 0;
+  heldUp_ = 0;
   return inner_->open(format);
 }
 
@@ -36,6 +37,7 @@ void ReconnectingAudioOutput::write(const std::int16_t* frames, std::size_t coun
     // The program itself was stopped: that time is not made up.
     reanchor(time_.now());
     behind_ = 0;
+    heldUp_ = 0;
     settling_.reset();
   }
   if (schedule_) {
@@ -66,7 +68,7 @@ void ReconnectingAudioOutput::write(const std::int16_t* frames, std::size_t coun
     drop(count);
     return;
   }
-  rideOverHold(count);
+  rideOverHold(count, time_.now() - before);
 }
 
 void ReconnectingAudioOutput::reanchor(Clock::time_point now) {
@@ -76,26 +78,38 @@ void ReconnectingAudioOutput::reanchor(Clock::time_point now) {
   dropped_ = 0;
 }
 
-void ReconnectingAudioOutput::rideOverHold(std::size_t count) {
-  const std::int64_t buffer = static_cast<std::int64_t>(format_.bufferFrames);
-  const std::int64_t held = inHand(time_.now());
-  const auto holdLimit = static_cast<std::int64_t>(format_.sampleRate) * holdLimitMs / 1000;
-  if (held < -holdLimit) {
-    // The output took no sound for a while and did not break (a sink
-    // suspended, a server that stopped and went on): what fell due
-    // meanwhile is dropped, so what follows is heard on its tick behind
-    // the buffer the device held.
-    // The write it held comes out after what it held: so much later too.
-    const auto lost = static_cast<std::uint64_t>(buffer - held) + count;
+void ReconnectingAudioOutput::rideOverHold(std::size_t count, Clock::duration took) {
+  // How much longer the writes took than their sound lasts, less a
+  // twentieth of each (so that the jitter of a device's wake-ups, either
+  // way, never adds up): a device that paces the writer keeps this near
+  // nothing; one that stopped taking sound without breaking raises it by
+  // the time it held the writer. A writer that did not write (it rested,
+  // or held for a released caller) is not held up by its device at all.
+  const double rate = format_.sampleRate;
+  const double over = std::chrono::duration<double>(took).count() * rate - static_cast<double>(count);
+  if (heldUp_ + over > rate * holdLimitMs / 1000) {
+    // A stop of the program itself looks the same: the signal thread,
+    // continued with this one, tells it in a moment.
+    // The device plays on meanwhile: no later for it.
+    time_.sleepFor(holdCheck);
+    if (continued_.load(std::memory_order_relaxed)) return;
+    // What fell due while it was held is dropped, so what follows is heard
+    // on its tick behind the buffer the device held.
+    const auto lost = static_cast<std::uint64_t>(heldUp_ + std::max(over, 0.0));
+    heldUp_ = 0;
     behind_ += lost;
     dropped_ += lost;
     ++rides_;
-  } else if (held > buffer + 2 * static_cast<std::int64_t>(format_.periodFrames) && !settling_) {
-    // The device plays faster than the clock says.
+    return;
+  }
+  heldUp_ = std::max(0.0, heldUp_ + over - static_cast<double>(count) * 0.05);
+  // The clock of the frames written, for a stream opened again: a
+  // device's own clock, a little off the system's, is followed.
+  const std::int64_t buffer = static_cast<std::int64_t>(format_.bufferFrames);
+  const std::int64_t held = inHand(time_.now());
+  if (held > buffer + 2 * static_cast<std::int64_t>(format_.periodFrames) && !settling_) {
     reanchor(time_.now());
   } else if (held < buffer) {
-    // ... or slower: a device's clock is its own, and the writer follows
-    // it, up to a thousandth faster or slower than the clock.
     anchorAhead_ +=
         static_cast<std::uint64_t>(std::min<std::int64_t>(buffer - held, static_cast<std::int64_t>(count / 1000 + 1)));
   }
@@ -110,6 +124,7 @@ void ReconnectingAudioOutput::breakDown(Clock::time_point lastGood) {
   anchorAhead_ = format_.bufferFrames;
   dropped_ = 0;
   behind_ = 0;
+  heldUp_ = 0;
   settling_.reset();
   paused_ = false;
   inner_->close();

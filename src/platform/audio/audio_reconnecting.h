@@ -18,11 +18,11 @@
 //
 // An output that holds the writer up without breaking (a suspended sink
 // that the stream waits for, a server stopped for less than the output's
-// stall limit) is ridden over the same way: once the writer has fallen a
-// quarter of a second behind the clock, what fell due is dropped and the
-// sound goes on on its ticks behind what the device held. The device's
-// own clock, a little off the system's, is followed; a rest of the writer
-// and a stop of the program are not made up.
+// stall limit) is ridden over the same way: once its writes have taken a
+// quarter of a second longer than their sound lasts, what fell due is
+// dropped and the sound goes on on its ticks behind what the device held.
+// A writer that did not write meanwhile, a device's clock a little off the
+// system's, and a stop of the program itself (continued()) are no hold.
 //
 // For a few seconds after it is back the writer is held to the clock
 // still: a stream opened again may take its first sound late (a sink that
@@ -83,6 +83,9 @@ class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
   // An output that takes no sound for this long without breaking (a
   // suspended sink) holds the writer up; the time is made up by dropping.
   static constexpr int holdLimitMs = 250;
+  // How long it waits, after such a hold, to be told that it was the
+  // program that was stopped.
+  static constexpr std::chrono::milliseconds holdCheck{10};
 
  private:
   void breakDown(Clock::time_point lastGood);
@@ -97,7 +100,7 @@ class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
   void reanchor(Clock::time_point now);
   // After a write the output took: drops what fell due while it held the
   // writer up for longer than holdLimitMs.
-  void rideOverHold(std::size_t count);
+  void rideOverHold(std::size_t count, Clock::duration took);
 
   std::unique_ptr<AudioOutput> inner_;
   Clock::duration bound_;
@@ -118,6 +121,7 @@ class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
   std::uint64_t breaks_ = 0;
   std::uint64_t reopened_ = 0;
   std::uint64_t rides_ = 0;
+  double heldUp_ = 0;  // frames the output has held the writer up by, lately
 };
 
 // The text of a bound for messages: "10 s", "2.5 s".
