@@ -53,7 +53,7 @@ TEST_P(SoundServerHiccup, AQuizRidesOverAStoppedOrRestartedServerToItsResults) {
     t.type("2\r");
     for (int q = 1; q <= 5; ++q) {
       ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) == answerPrompt; }, 20s)) << "question " << q << "\n"
-                                                                                  << t.dump();
+                                                                                 << t.dump();
       t.type("C\r");
       ASSERT_TRUE(t.waitFor([&] { return t.rowText(13) != answerPrompt; })) << "question " << q << "\n" << t.dump();
       if (q != 1) continue;

@@ -139,7 +139,7 @@ TEST(ReconnectingAudioOutput, TheWritersTimeGoesOnThroughAGapAndTheSoundAfterItI
   const Case cases[] = {
       {"gone 3 s, every try refused at once", 3s, 0ms, false}, {"gone 5 s, every try held up 2 s", 5s, 2s, false},
       {"back before the first try", 0s, 0ms, false},           {"held up 3 s without a break", 3s, 0ms, true},
-      {"held up 1 s without a break", 1s, 0ms, true},
+      {"held up 2.5 s without a break", 2500ms, 0ms, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -267,19 +267,22 @@ TEST(ReconnectingAudioOutput, ARestWhileDownIsNotMadeUpAfterwards) {
 
 // What is not a hold: a device whose clock is a little slow or fast, the
 // program itself stopped and continued (its time is not made up, as
-// without a retry), a writer that did not write for a while.
+// without a retry), a writer that did not write for a while, a device that
+// holds the writer for less than its stall limit (its sound plays late, whole).
 TEST(ReconnectingAudioOutput, ADeviceClockOffTheSystemsAndAStoppedProgramAreNoHold) {
   struct Case {
     const char* name;
     double speed;
     bool programStopped;
-    bool writerIdle;  // now and then 400 ms without a write (a hold for the caller)
+    bool writerIdle;               // now and then 400 ms without a write (a hold for the caller)
+    Clock::duration deviceHold{};  // once, without the program stopped (a sink waking from idle)
   };
   const Case cases[] = {
       {"a device 0.05 % slow", 0.9995, false, false},
       {"a device 0.05 % fast", 1.0005, false, false},
       {"the program stopped 3 s mid-write", 1.0, true, false},
       {"the writer idle 400 ms at times", 1.0, false, true},
+      {"the device holding the writer 1.5 s once", 1.0, false, false, 1500ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,6 +297,10 @@ TEST(ReconnectingAudioOutput, ADeviceClockOffTheSystemsAndAStoppedProgramAreNoHo
       device.breakAt = time.now() + 2s;
       device.holdFor = 3s;
       device.duringHold = [&output] { output.continued(); };
+    }
+    if (c.deviceHold > Clock::duration::zero()) {
+      device.breakAt = time.now() + 2s;
+      device.holdFor = c.deviceHold;
     }
     ASSERT_EQ(output.open(format), "");
     std::vector<std::int16_t> period(format.periodFrames, 1);

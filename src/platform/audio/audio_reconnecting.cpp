@@ -152,7 +152,14 @@ bool ReconnectingAudioOutput::tryAgain() {
       const std::vector<std::int16_t> silence(static_cast<std::size_t>(held), 0);
       inner_->write(silence.data(), silence.size());
       if (!inner_->failure().empty()) {
+        // Broken again at once: the missing device's time goes on from
+        // where it stood, the time that write took included.
+        const Clock::time_point anchor = anchor_;
+        const std::uint64_t ahead = anchorAhead_, dropped = dropped_;
         breakDown(time_.now());
+        anchor_ = anchor;
+        anchorAhead_ = ahead;
+        dropped_ = dropped;
         return false;
       }
     }

@@ -18,9 +18,12 @@
 //
 // An output that holds the writer up without breaking (a suspended sink
 // that the stream waits for, a server stopped for less than the output's
-// stall limit) is ridden over the same way: once its writes have taken a
-// quarter of a second longer than their sound lasts, what fell due is
-// dropped and the sound goes on on its ticks behind what the device held.
+// stall limit) is ridden over the same way: once its writes have taken
+// two seconds (the outputs' own stall limit) longer than their sound
+// lasts, what fell due is dropped and the sound goes on on its ticks
+// behind what the device held. A shorter hold (a sink that wakes from its
+// idle suspend, a writer starved under load) is not: its sound plays whole
+// and late, as without a retry.
 // A writer that did not write meanwhile, a device's clock a little off the
 // system's, and a stop of the program itself (continued()) are no hold.
 //
@@ -82,7 +85,7 @@ class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
 
   // An output that takes no sound for this long without breaking (a
   // suspended sink) holds the writer up; the time is made up by dropping.
-  static constexpr int holdLimitMs = 250;
+  static constexpr int holdLimitMs = 2000;
   // How long it waits, after such a hold, to be told that it was the
   // program that was stopped.
   static constexpr std::chrono::milliseconds holdCheck{10};
