@@ -281,6 +281,12 @@ struct HiccupCase {
 // sound is not heard in the monitor's recording again, though the output
 // neither breaks nor holds the writer up; whether the server drops the
 // stream's sound or the recorder stops is not yet known.
+// Open, not yet explained: through ALSA's pulse plugin, after the server
+// was stopped for 5 s the run sometimes ends 3 s late, its notes after the
+// gap as late (seen under load, beside other sound tests; alone it passes).
+constexpr const char* alsaStoppedServer =
+    "through ALSA's pulse plugin the run is sometimes left 3 s late after a stopped server (open)";
+
 constexpr const char* pipeWireSuspendedSink =
     "through pipewire-pulse nothing is recorded after a suspend of the sink mid-run (open)";
 constexpr HiccupCase hiccups[] = {

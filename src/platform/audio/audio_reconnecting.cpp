@@ -29,6 +29,7 @@ std::string ReconnectingAudioOutput::open(const AudioFormat& format) {
   reanchor(time_.now());
   behind_ = 0;
   heldUp_ = 0;
+  riding_ = false;
   return inner_->open(format);
 }
 
@@ -38,6 +39,7 @@ void ReconnectingAudioOutput::write(const std::int16_t* frames, std::size_t coun
     reanchor(time_.now());
     behind_ = 0;
     heldUp_ = 0;
+    riding_ = false;
     settling_.reset();
   }
   if (schedule_) {
@@ -87,7 +89,12 @@ void ReconnectingAudioOutput::rideOverHold(std::size_t count, Clock::duration to
   // or held for a released caller) is not held up by its device at all.
   const double rate = format_.sampleRate;
   const double over = std::chrono::duration<double>(took).count() * rate - static_cast<double>(count);
-  if (heldUp_ + over > rate * holdLimitMs / 1000) {
+  if (riding_ && over <= static_cast<double>(format_.periodFrames)) riding_ = false;
+  // Once a hold is ridden over, the rest of it is too, write by write.
+  // Just after it was opened again (a sink still suspended, a server
+  // still catching up), a quarter of a second is hold enough.
+  const double limit = riding_ ? 0.0 : rate * (settling_ ? settlingHoldLimitMs : holdLimitMs) / 1000;
+  if (heldUp_ + over > limit) {
     // A stop of the program itself looks the same: the signal thread,
     // continued with this one, tells it in a moment.
     // The device plays on meanwhile: no later for it.
@@ -99,7 +106,8 @@ void ReconnectingAudioOutput::rideOverHold(std::size_t count, Clock::duration to
     heldUp_ = 0;
     behind_ += lost;
     dropped_ += lost;
-    ++rides_;
+    if (!riding_) ++rides_;
+    riding_ = true;
     return;
   }
   heldUp_ = std::max(0.0, heldUp_ + over - static_cast<double>(count) * 0.05);
@@ -125,6 +133,7 @@ void ReconnectingAudioOutput::breakDown(Clock::time_point lastGood) {
   dropped_ = 0;
   behind_ = 0;
   heldUp_ = 0;
+  riding_ = false;
   settling_.reset();
   paused_ = false;
   inner_->close();

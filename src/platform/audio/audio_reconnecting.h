@@ -23,7 +23,8 @@
 // lasts, what fell due is dropped and the sound goes on on its ticks
 // behind what the device held. A shorter hold (a sink that wakes from its
 // idle suspend, a writer starved under load) is not: its sound plays whole
-// and late, as without a retry.
+// and late, as without a retry; only for a few seconds after the output
+// was opened again a quarter of a second is hold enough.
 // A writer that did not write meanwhile, a device's clock a little off the
 // system's, and a stop of the program itself (continued()) are no hold.
 //
@@ -86,6 +87,8 @@ class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
   // An output that takes no sound for this long without breaking (a
   // suspended sink) holds the writer up; the time is made up by dropping.
   static constexpr int holdLimitMs = 2000;
+  // The same for a few seconds after it was opened again.
+  static constexpr int settlingHoldLimitMs = 250;
   // How long it waits, after such a hold, to be told that it was the
   // program that was stopped.
   static constexpr std::chrono::milliseconds holdCheck{10};
@@ -124,7 +127,8 @@ class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
   std::uint64_t breaks_ = 0;
   std::uint64_t reopened_ = 0;
   std::uint64_t rides_ = 0;
-  double heldUp_ = 0;  // frames the output has held the writer up by, lately
+  double heldUp_ = 0;    // frames the output has held the writer up by, lately
+  bool riding_ = false;  // a hold is being ridden over
 };
 
 // The text of a bound for messages: "10 s", "2.5 s".
