@@ -43,17 +43,13 @@ void ReconnectingAudioOutput::write(const std::int16_t* frames, std::size_t coun
     settling_.reset();
   }
   if (schedule_) {
-    if (paused_) {
-      paused_ = false;
-      reanchor(time_.now());
-    }
+    if (paused_) resumeAfterPause();
     if (!failure_.empty() || !schedule_->due(time_.now()) || !tryAgain()) {
       drop(count);
       return;
     }
   } else if (paused_) {
-    paused_ = false;
-    reanchor(time_.now());
+    resumeAfterPause();
   }
   if (settling_) keepToTheClock();
   // Frames that fell due while the output held the writer up are dropped.
@@ -71,6 +67,22 @@ void ReconnectingAudioOutput::write(const std::int16_t* frames, std::size_t coun
     return;
   }
   rideOverHold(count, time_.now() - before);
+}
+
+void ReconnectingAudioOutput::resumeAfterPause() {
+  // As a device whose buffer is full of silence; what the writer still had
+  // to catch up when it paused stays owed (the rest itself is not).
+  paused_ = false;
+  const Clock::time_point now = time_.now();
+  reanchor(now);
+  if (schedule_) {
+    anchor_ = now - std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double>(static_cast<double>(owedAtPause_) / format_.sampleRate));
+  } else {
+    behind_ += owedAtPause_;
+    dropped_ += owedAtPause_;
+  }
+  owedAtPause_ = 0;
 }
 
 void ReconnectingAudioOutput::reanchor(Clock::time_point now) {
@@ -230,6 +242,9 @@ void ReconnectingAudioOutput::pause() {
   // After the rest the writes come at the pace of a device whose buffer is
   // full of silence, and the device's own pace is the clock's again.
   paused_ = true;
+  const std::int64_t held = inHand(time_.now());
+  // Only while down or just back is the clock of the frames the truth.
+  owedAtPause_ = (schedule_ || settling_) && held < 0 ? static_cast<std::uint64_t>(-held) : 0;
   settling_.reset();
   if (!schedule_) inner_->pacing().pause();
 }

@@ -104,6 +104,7 @@ class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
   // For a while after it is back: the writer kept to the clock.
   void keepToTheClock();
   void reanchor(Clock::time_point now);
+  void resumeAfterPause();
   // After a write the output took: drops what fell due while it held the
   // writer up for longer than holdLimitMs.
   void rideOverHold(std::size_t count, Clock::duration took);
@@ -116,6 +117,7 @@ class ReconnectingAudioOutput : public AudioOutput, public AudioPacing {
   std::string reason_;                         // why it broke
   std::string failure_;
   bool paused_ = false;
+  std::uint64_t owedAtPause_ = 0;  // frames the writer was behind the clock when it paused
   std::atomic<bool> continued_{false};
   // The missing device: it held anchorAhead_ frames at anchor_ and has
   // been handed dropped_ frames since.

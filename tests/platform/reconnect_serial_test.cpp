@@ -248,10 +248,12 @@ class Reconnect : public test::SoundServerTest {
     for (const HeardNote& h : o.heard) {
       const double late = std::chrono::duration<double>(h.at - first.at).count() - (h.k - first.k) * noteSeconds;
       // Whole notes only: one cut at the gap's edge may be any part of it.
-      // Within the buffer: a note played late for the gap would be seconds
-      // off (the recorder's timing is good to some 10 ms).
+      // Within what a stream holds (the server makes it 150 ms for the
+      // 100 ms buffer, and what it held when it stopped plays first): a
+      // note played late for the gap would be seconds off (the recorder's
+      // timing is good to some 10 ms).
       if (h.length >= 262 * 80 - 100) {
-        EXPECT_NEAR(late, 0.0, 0.1) << "note " << h.k << " heard " << late * 1000 << " ms off its tick";
+        EXPECT_NEAR(late, 0.0, 0.15) << "note " << h.k << " heard " << late * 1000 << " ms off its tick";
       }
       EXPECT_GT(h.k, last) << "heard twice or out of order";
       if (h.at > o.back - 3s && h.k > last + 1 && last >= 0 && !resumed) {
@@ -281,12 +283,6 @@ struct HiccupCase {
 // sound is not heard in the monitor's recording again, though the output
 // neither breaks nor holds the writer up; whether the server drops the
 // stream's sound or the recorder stops is not yet known.
-// Open, not yet explained: through ALSA's pulse plugin, after the server
-// was stopped for 5 s the run sometimes ends 3 s late, its notes after the
-// gap as late (seen under load, beside other sound tests; alone it passes).
-constexpr const char* alsaStoppedServer =
-    "through ALSA's pulse plugin the run is sometimes left 3 s late after a stopped server (open)";
-
 constexpr const char* pipeWireSuspendedSink =
     "through pipewire-pulse nothing is recorded after a suspend of the sink mid-run (open)";
 constexpr HiccupCase hiccups[] = {
