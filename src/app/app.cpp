@@ -34,6 +34,7 @@
 #include "history/quiz_recorder.h"
 #include "history/training_recorder.h"
 #include "platform/audio/audio_output.h"
+#include "platform/audio/audio_reconnecting.h"
 #include "platform/audio/audio_setting.h"
 #include "platform/audio/audio_thread.h"
 #include "platform/audio/gm_instrument.h"
@@ -212,6 +213,7 @@ class App {
   std::unique_ptr<SignalThread> signals_;
   std::unique_ptr<KeyboardReader> reader_;
   std::unique_ptr<AudioOutput> audioOutput_;
+  ReconnectingAudioOutput* reconnecting_ = nullptr;  // audioOutput_, when it is one
   std::unique_ptr<AudioThread> audio_;
   std::unique_ptr<HeardSound> heardSound_;
   std::optional<std::string> audioFailure_;
@@ -367,6 +369,8 @@ void App::suspend() {
 }
 
 void App::resume() {
+  // The time the program was stopped is the sound's too: not made up.
+  if (reconnecting_ != nullptr) reconnecting_->continued();
   std::lock_guard lock(consoleMutex_);
   if (handedBack_ || ending_) return;
   // Continued in the background: the terminal is taken at the fg that
@@ -471,6 +475,13 @@ int App::run() {
   // Before the terminal is touched, and without waiting: an output that
   // cannot be had is refused with its reason.
   audioOutput_ = makeAudioOutput(settings_.audio);
+  if (settings_.audioReconnectSeconds > 0 && audioOutputReconnects(settings_.audio)) {
+    auto reconnecting = std::make_unique<ReconnectingAudioOutput>(
+        std::move(audioOutput_), std::chrono::duration_cast<SteadyTime::Clock::duration>(
+                                     std::chrono::duration<double>(settings_.audioReconnectSeconds)));
+    reconnecting_ = reconnecting.get();
+    audioOutput_ = std::move(reconnecting);
+  }
   if (std::string refused = audioOutput_->prepare(); !refused.empty()) {
     std::fprintf(stderr, "vorna: VORNA_AUDIO: %s\n", refused.c_str());
     return statusBadUse;

@@ -32,7 +32,7 @@ std::optional<double> parseUnitMicroseconds(std::string_view text) {
 
 namespace {
 
-// A training setting: a plain decimal number (the grammar of
+// A training setting (and the sound's reconnection): a plain decimal number (the grammar of
 // VORNA_UNIT_US) within [low, high], above low when lowExcluded; a whole
 // number when whole.
 struct TrainingNumber {
@@ -92,6 +92,13 @@ SettingsResult readSettings(const EnvironmentLookup& environment) {
   AudioSettingResult parsed = parseAudioSetting(audio ? std::optional<std::string_view>(*audio) : std::nullopt);
   if (!parsed.setting) return {std::nullopt, parsed.error};
   settings.audio = *parsed.setting;
+  if (std::optional<std::string> error = readTrainingNumber(
+          environment,
+          {"VORNA_AUDIO_RECONNECT", 0, 600, false, false,
+           "the seconds a sound device that broke is tried again, 0 (never) to 600, such as 10 (the default)"},
+          settings.audioReconnectSeconds)) {
+    return {std::nullopt, *error};
+  }
   if (std::optional<std::string> colour = environment("VORNA_COLOUR")) {
     settings.colour = parseColourMode(*colour);
     if (!settings.colour) {
@@ -163,7 +170,7 @@ std::string usageLine() {
   return "usage: vorna [--train | --test | --progress [--plain] [--tsv] | --help | --version] "
          "(settings: VORNA_UNIT_US=MICROSECONDS, VORNA_AUDIO=" +
          audioSettingValues("|", "|") +
-         ", VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on, "
+         ", VORNA_AUDIO_RECONNECT=SECONDS, VORNA_COLOUR=8|256|24bit, VORNA_HISTORY=PATH|on, "
          "VORNA_TRAIN_TRIALS=N, VORNA_TRAIN_MINUTES=M, VORNA_TRAIN_MASTERY_PERCENT=P, VORNA_TRAIN_MASTERY_SECONDS=S, "
          "VORNA_TIMBRE=square|sine|triangle|sawtooth|pluck|piano|mix|gm:N, VORNA_SOUNDFONT=PATH, VORNA_TEST_TRIALS=N, "
          "VORNA_TEST_NOTES=N, VORNA_TEST_OCTAVE=1..5, VORNA_TEST_TIMBRE=TIMBRE)";
@@ -178,6 +185,8 @@ std::span<const SettingDescription> settingDescriptions() {
       SettingDescription{"VORNA_UNIT_US", "MICROSECONDS",
                          "the quiz's wait step, 0 to 1000000 (default 100; 0: instant waits)"},
       SettingDescription{"VORNA_AUDIO", audioValues, audioMeaning},
+      SettingDescription{"VORNA_AUDIO_RECONNECT", "SECONDS",
+                         "how long a sound device that broke is tried again (default 10; 0: never)"},
       SettingDescription{"VORNA_COLOUR", "8|256|24bit",
                          "the terminal's colours; by default chosen from TERM and COLORTERM"},
       SettingDescription{"VORNA_HISTORY", "PATH|on",

@@ -12,6 +12,10 @@
 //                  (platform/audio/audio_backends.h), such as "alsa" or
 //                  "wav:PATH"; unset, the table's automatic choice
 //                  (AutomaticAudioOutput).
+//   VORNA_AUDIO_RECONNECT  how long a sound device that broke while
+//                  playing is tried again, in seconds: a plain decimal
+//                  number from 0 to 600; default 10; 0 never tries
+//                  (ReconnectingAudioOutput).
 //   VORNA_COLOUR   the colours sent to the terminal: "8" (its own
 //                  palette), "256" (the 256-colour cube) or "24bit"
 //                  (direct colour); unset, they are chosen from TERM and
@@ -70,6 +74,7 @@ inline constexpr double maxUnitMicroseconds = 1'000'000.0;
 struct Settings {
   double unitMicroseconds = defaultUnitMicroseconds;
   AudioSetting audio;                      // the automatic choice
+  double audioReconnectSeconds = 10.0;     // 0: a broken device stays broken
   std::optional<ColourMode> colour;        // forced; nullopt: chosen from the terminal
   std::optional<std::string> historyPath;  // none: no history is written
   // The user's state folder: no folder of the history below it may be a

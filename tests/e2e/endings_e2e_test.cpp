@@ -117,9 +117,10 @@ TEST_P(SoundServer, LostDuringTheOpeningIsErrorFiveAtTheNextBlipThenTheReasonFol
       // 1 ms a step: a pass of the opening takes 2.1 s and ends with a
       // blip (line 38), the opening's only tone operation.
       PtyTerminal::Options o;
+      // Never tried again: the first failure is the end.
       o.environment = {"VORNA_UNIT_US=1000",
                        "VORNA_AUDIO=" + (c.pulse ? "pulse:" + server.address() : "alsa:" + PulseServer::alsaDevice()),
-                       "PULSE_SERVER=" + server.address()};
+                       "PULSE_SERVER=" + server.address(), "VORNA_AUDIO_RECONNECT=0"};
       PtyTerminal t(o);
       ASSERT_TRUE(t.waitForText(3, "VER 0.8 Zarn", 20s)) << t.dump();
       ASSERT_FALSE(t.waitExit(200ms).has_value()) << "the program plays through the server\n" << t.dump();

@@ -448,6 +448,41 @@ std::string PulseServer::clientOutput(const std::vector<std::string>& argv) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::uint64_t PulseServer::recordedSoFar() const {
+  std::error_code ignored;
+  const auto size = std::filesystem::file_size(recording_, ignored);
+  return ignored ? 0 : size / 2;
+}
+
+bool PulseServer::restart(std::chrono::milliseconds down, std::string& why) {
+  if (server_ > 0) {
+    ::kill(server_, SIGKILL);
+    ::waitpid(server_, nullptr, 0);
+    server_ = -1;
+  }
+  endChild(recorder_);
+  endChild(keepAlive_);
+  std::this_thread::sleep_for(down);
+  if (kind_ == SoundServerKind::pipeWire) {
+    const std::optional<PipeWireProgram> program = findPipeWire();
+    if (!program) {
+      why = "PipeWire is gone";
+      return false;
+    }
+    server_ = spawn({program->bin.empty() ? std::string("pipewire-pulse") : (program->bin / "pipewire-pulse").string()},
+                    dir_ / "server.out", program->environment);
+    if (server_ < 0 || !awaitAnswer(why)) return false;
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove(socket_, ignored);
+    if (!startPulseAudio(why)) return false;
+  }
+  keepAlive_ = spawn({"pacat", "--playback", "--raw", "--device=vorna", "--rate=48000", "--channels=1",
+                      "--format=s16le", "--latency-msec=20", "/dev/zero"},
+                     dir_ / "keepalive.out");
+  return keepAlive_ > 0;
+}
+
 void PulseServer::stop() {
   endChild(recorder_);
   endChild(keepAlive_);

@@ -30,6 +30,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -109,6 +110,16 @@ class PulseServer {
   // What a client program (pactl ...) run against the server prints; empty
   // when it fails or takes more than 10 s.
   std::string clientOutput(const std::vector<std::string>& argv);
+  // Samples the recorder has written so far (its file grows as it records).
+  std::uint64_t recordedSoFar() const;
+
+  // Kills the server that clients talk to (SIGKILL, as a crash), waits
+  // down, and starts a new one on the same socket with its null sink and
+  // the keep-alive stream; the recorder, gone with the old one, is not
+  // started again. PulseAudio: pulseaudio itself; PipeWire: pipewire-pulse
+  // (pipewire and its sink stay). False with the reason when the new one
+  // does not answer.
+  bool restart(std::chrono::milliseconds down, std::string& why);
 
   void stop();
 

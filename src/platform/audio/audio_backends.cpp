@@ -34,6 +34,7 @@ std::span<const AudioBackend> audioBackends() {
           },
           .automaticOrder = 2,
           .automaticHelp = "ALSA",
+          .reconnects = true,
       },
       AudioBackend{
           .name = "pulse",
@@ -47,6 +48,7 @@ std::span<const AudioBackend> audioBackends() {
           .automaticOrder = 1,
           .automaticHelp = "PulseAudio if a server runs",
           .endsAutomaticChoice = pulseEndsAutomaticChoice,
+          .reconnects = true,
       },
       AudioBackend{
           .name = "null",

@@ -42,6 +42,9 @@ struct AudioBackend {
   // is to end the choice there, with its error, instead of trying the next
   // backend. Null: never.
   bool (*endsAutomaticChoice)(const AudioOutput& failed) = nullptr;
+  // A device that can be opened again after it broke while playing
+  // (VORNA_AUDIO_RECONNECT); a file is not.
+  bool reconnects = false;
 };
 
 // Every backend, in the order the help lists them.

@@ -91,6 +91,11 @@ class AudioOutput {
   virtual std::string failure() const { return {}; }
   // Lets what was handed over play out, then releases the output.
   virtual void close() = 0;
+  // After it broke: opens again what was opened before, as open() does.
+  virtual std::string reopen(const AudioFormat& format) {
+    close();
+    return open(format);
+  }
   // How the writer paces itself on this output and rests; asked after
   // open(), each time it is needed.
   virtual AudioPacing& pacing() { return devicePacing(); }

@@ -50,6 +50,12 @@ std::unique_ptr<AudioOutput> makeAudioOutput(const AudioSetting& setting) {
   return backend->make(setting.target.empty() ? std::string(backend->bareTarget) : setting.target);
 }
 
+bool audioOutputReconnects(const AudioSetting& setting) {
+  if (setting.backend.empty()) return true;
+  const AudioBackend* backend = findAudioBackend(setting.backend);
+  return backend != nullptr && backend->reconnects;
+}
+
 std::string AutomaticAudioOutput::open(const AudioFormat& format) {
   chosen_.reset();
   std::string error;

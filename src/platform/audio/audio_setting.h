@@ -44,6 +44,11 @@ AudioSettingResult parseAudioSetting(std::optional<std::string_view> value);
 
 std::unique_ptr<AudioOutput> makeAudioOutput(const AudioSetting& setting);
 
+// True when the setting's output is a device that can come back after it
+// broke (PulseAudio, ALSA, the automatic choice of them), not a file or
+// nothing.
+bool audioOutputReconnects(const AudioSetting& setting);
+
 // The output when nothing is set: the backends the table lets the
 // automatic choice try, in its order, each at its default target; the
 // first that opens is taken, and when none does, the last one's error is
@@ -59,8 +64,11 @@ class AutomaticAudioOutput : public AudioOutput {
   std::string open(const AudioFormat& format) override;
   void write(const std::int16_t* frames, std::size_t count) override;
   std::uint64_t framesAhead() override { return chosen_ ? chosen_->framesAhead() : 0; }
+  std::uint64_t delayFrames() override { return chosen_ ? chosen_->delayFrames() : 0; }
   std::string failure() const override { return chosen_ ? chosen_->failure() : std::string(); }
   void close() override;
+  // The backend chosen before, without a new choice.
+  std::string reopen(const AudioFormat& format) override { return chosen_ ? chosen_->reopen(format) : open(format); }
   AudioPacing& pacing() override { return chosen_ ? chosen_->pacing() : devicePacing(); }
 
   // The output opened, or null when none could be.
