@@ -37,6 +37,7 @@
 #include "platform/audio/audio_setting.h"
 #include "platform/audio/audio_thread.h"
 #include "platform/audio/gm_instrument.h"
+#include "platform/audio/gm_mix_programs.h"
 #include "platform/audio/pulse_client_folder.h"
 #include "platform/system/coalesced_call.h"
 #include "platform/system/fd_io.h"
@@ -234,12 +235,7 @@ std::optional<QuizRecorder> App::makeRecorder() {
 
 NoteTimbreSource App::noteTimbres() {
   return {[this] { machine_.outside().tones.driver().markNextNote(); },
-          [this]() -> std::string {
-            const std::optional<Timbre> timbre = machine_.outside().tones.driver().markedNoteTimbre();
-            if (!timbre) return {};
-            if (*timbre == Timbre::gm) return "gm:" + std::to_string(settings_.gmProgram);
-            return std::string(timbreName(*timbre));
-          }};
+          [this] { return machine_.outside().tones.driver().markedNoteName(); }};
 }
 
 void App::keepRecordsSoFar() {
@@ -550,9 +546,23 @@ int runApp(int argc, char** argv) {
       return statusBadUse;
     }
   }
+  // Mix's General MIDI programs, from the file of those measured before
+  // (measured for the sessions after, in the background, when there is
+  // none); none without FluidSynth or a SoundFont. Nothing of it for any
+  // other timbre.
+  std::optional<GmMixPrograms> mixPrograms;
+  Instrument* instrument = gm.instrument.get();
+  if (timbreOf(*settings.settings, line->mode) == Timbre::mix) {
+    const EnvironmentLookup environment = processEnvironment();
+    GmMixPrograms::Options options;
+    options.soundFontSetting = settings.settings->soundFont;
+    options.cachePath = gmFitCachePath(environment("XDG_CACHE_HOME"), environment("HOME"));
+    options.sampleRate = AudioFormat{}.sampleRate;
+    instrument = mixPrograms.emplace(options).instrument();
+  }
   ConsoleFlags flags = readConsoleFlags();
   try {
-    App app(*settings.settings, flags, line->mode, gm.instrument.get());
+    App app(*settings.settings, flags, line->mode, instrument);
     return app.run();
   } catch (...) {
     // Nothing of the console is taken over yet when the program's parts
