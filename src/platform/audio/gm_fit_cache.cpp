@@ -126,7 +126,8 @@ std::string gmFitCacheText(const GmFitCacheKey& key, const std::vector<GmMeasure
   text += "\n" + keyLines(key);
   for (const GmMeasuredProgram& p : programs) {
     const std::size_t notes = p.passed ? p.fits.size() : 0;
-    text += "program " + std::to_string(p.program) + (p.passed ? " passed " : " failed ") + std::to_string(notes) + "\n";
+    text +=
+        "program " + std::to_string(p.program) + (p.passed ? " passed " : " failed ") + std::to_string(notes) + "\n";
     for (std::size_t i = 0; i < notes; ++i) {
       const GmInstrument::NoteFit& fit = p.fits[i];
       for (const double v : {fit.hz, fit.gain, fit.cents}) {
@@ -178,8 +179,7 @@ std::optional<std::vector<GmMeasuredProgram>> parseGmFitCache(std::string_view t
       GmInstrument::NoteFit fit;
       if (!lines.next(line) || !finiteField(line, fit.hz) || !finiteField(line, fit.gain) ||
           !finiteField(line, fit.cents) || !whole(field(line), fit.loudnessDb) || std::isnan(fit.loudnessDb) ||
-          !line.empty() || !(fit.hz > 0.0) ||
-          !(fit.gain >= 0.0)) {
+          !line.empty() || !(fit.hz > 0.0) || !(fit.gain >= 0.0)) {
         return std::nullopt;
       }
       p.fits.push_back(fit);
@@ -223,7 +223,8 @@ GmFitCacheRead readGmFitCache(const std::string& path, const GmFitCacheKey& key)
   return read;
 }
 
-bool writeGmFitCache(const std::string& path, const GmFitCacheKey& key, const std::vector<GmMeasuredProgram>& programs) {
+bool writeGmFitCache(const std::string& path, const GmFitCacheKey& key,
+                     const std::vector<GmMeasuredProgram>& programs) {
   if (!makeParents(path)) return false;
   std::string temporary = path + ".XXXXXX";
   // mkstemp: O_EXCL (never through a link), mode 0600.
