@@ -139,6 +139,8 @@ class App {
   }
 
   int run();
+  // From any thread: an instrument mix draws from too, from the next note.
+  void offerMixInstrument(Instrument* instrument) { parts_.tones.driver().offerInstrument(instrument); }
 
  private:
   static std::optional<HistoryFile> openHistory(const Settings& settings);
@@ -546,23 +548,32 @@ int runApp(int argc, char** argv) {
       return statusBadUse;
     }
   }
-  // Mix's General MIDI programs, from the file of those measured before
-  // (measured for the sessions after, in the background, when there is
-  // none); none without FluidSynth or a SoundFont. Nothing of it for any
-  // other timbre.
-  std::optional<GmMixPrograms> mixPrograms;
-  Instrument* instrument = gm.instrument.get();
-  if (timbreOf(*settings.settings, line->mode) == Timbre::mix) {
-    const EnvironmentLookup environment = processEnvironment();
-    GmMixPrograms::Options options;
-    options.soundFontSetting = settings.settings->soundFont;
-    options.cachePath = gmFitCachePath(environment("XDG_CACHE_HOME"), environment("HOME"));
-    options.sampleRate = AudioFormat{}.sampleRate;
-    instrument = mixPrograms.emplace(options).instrument();
-  }
   ConsoleFlags flags = readConsoleFlags();
+  // Mix's General MIDI programs (none without FluidSynth or a SoundFont),
+  // found on a thread of their own and handed to the tones once ready;
+  // nothing of it for any other timbre. Their instrument outlives the
+  // program's parts; the thread is stopped before those go.
+  std::optional<GmMixPrograms> mixPrograms;
   try {
-    App app(*settings.settings, flags, line->mode, instrument);
+    App app(*settings.settings, flags, line->mode, gm.instrument.get());
+    struct StopFirst {
+      std::optional<GmMixPrograms>& programs;
+      ~StopFirst() {
+        if (programs) programs->stop();
+      }
+    } stopFirst{mixPrograms};
+    if (timbreOf(*settings.settings, line->mode) == Timbre::mix) {
+      const EnvironmentLookup environment = processEnvironment();
+      GmMixPrograms::Options options;
+      options.soundFontSetting = settings.settings->soundFont;
+      options.cachePath = gmFitCachePath(environment("XDG_CACHE_HOME"), environment("HOME"));
+      options.sampleRate = AudioFormat{}.sampleRate;
+      try {
+        mixPrograms.emplace(options, [&app](GmInstrument* instrument) { app.offerMixInstrument(instrument); });
+      } catch (const std::system_error&) {
+        // No thread for it: mix plays its own timbres.
+      }
+    }
     return app.run();
   } catch (...) {
     // Nothing of the console is taken over yet when the program's parts

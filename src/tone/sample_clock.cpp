@@ -40,6 +40,10 @@ void SampleClockDriver::applyPending() {
   if (pitch == silentPitch) {
     synth_.setFrequency(0.0);
   } else if (static_cast<double>(pitch) != synth_.frequency()) {
+    if (offered_.load(std::memory_order_relaxed) != nullptr) {
+      Instrument* offered = offered_.exchange(nullptr, std::memory_order_acquire);
+      if (!synth_.hasInstrument()) synth_.setInstrument(offered);
+    }
     synth_.setFrequency(pitch);
     // A note has started: the first since a mark names its timbre.
     std::uint16_t waiting = markWaiting;

@@ -74,6 +74,10 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   Timbre timbre() const { return synth_.timbre(); }
   // The instrument gm plays (not owned). Set before the audio thread starts.
   void setInstrument(Instrument* instrument) { synth_.setInstrument(instrument); }
+  // From any thread, at any time: an instrument (not owned, outliving the
+  // rendering) that mix draws from too, from the next note on, when it
+  // has none yet (it is then taken between notes, on the audio thread).
+  void offerInstrument(Instrument* instrument) { offered_.store(instrument, std::memory_order_release); }
 
   // For an onlooker on any thread (the history): markNextNote, then
   // markedNoteTimbre is the timbre of the first note started after the
@@ -120,6 +124,7 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   std::atomic<std::uint32_t> pending_{0};
   std::atomic<bool> ticking_{false};
   std::atomic<std::uint16_t> marked_{markNone};
+  std::atomic<Instrument*> offered_{nullptr};
   std::uint64_t position_ = 0;
   std::uint64_t nextTick_ = 0;  // index of the next tick
   TickHold hold_;

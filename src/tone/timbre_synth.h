@@ -39,6 +39,7 @@ class TimbreSynth {
   // (not owned; it must outlive the synthesiser's rendering). Without one,
   // gm is silent and mix draws its own timbres only. Call between notes.
   void setInstrument(Instrument* instrument) { instrument_ = instrument; }
+  bool hasInstrument() const { return instrument_ != nullptr; }
   // The timbre the last note started in (in mix, the one drawn).
   Timbre noteTimbre() const { return noteTimbre_; }
   // With noteTimbre() gm: the General MIDI number of the instrument's

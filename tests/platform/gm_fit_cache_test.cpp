@@ -1,7 +1,7 @@
 #include "platform/audio/gm_fit_cache.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,12 +113,12 @@ TEST(GmFitCache, DamagedOrOfAnotherKeyIsNotTaken) {
        Status::otherKey},
       {"another time", gmFitCacheText({key.soundFont, key.size, key.modifiedNs - 1, key.fluidVersion}, measured()),
        Status::otherKey},
-      {"another path", gmFitCacheText({"/usr/share/sounds/sf2/Some_Font.sf2", key.size, key.modifiedNs, key.fluidVersion},
-                                      measured()),
+      {"another path",
+       gmFitCacheText({"/usr/share/sounds/sf2/Some_Font.sf2", key.size, key.modifiedNs, key.fluidVersion}, measured()),
        Status::otherKey},
-      {"a path that is the first's escaped", gmFitCacheText({"/usr/share/sounds/sf2/Some%20Font.sf2", key.size,
-                                                             key.modifiedNs, key.fluidVersion},
-                                                            measured()),
+      {"a path that is the first's escaped",
+       gmFitCacheText({"/usr/share/sounds/sf2/Some%20Font.sf2", key.size, key.modifiedNs, key.fluidVersion},
+                      measured()),
        Status::otherKey},
   };
   test::TemporaryFolder folder("gm-fit-cache");

@@ -73,52 +73,66 @@ GmMeasuredProgram measureGmProgram(const FluidLibrary& library, const std::strin
   return measured;
 }
 
-GmMixPrograms::GmMixPrograms(const Options& options) {
-  const FluidLibraryResult& library = fluidLibrary(options.libraryName);
-  if (library.library == nullptr) return;
-  const SoundFontResult font = options.soundFontCandidates.empty()
-                                   ? findSoundFont(options.soundFontSetting)
-                                   : findSoundFont(options.soundFontSetting, options.soundFontCandidates);
-  if (!font.path || !options.cachePath) return;
-  const std::optional<GmFitCacheKey> key = gmFitCacheKey(*font.path, library.library->version_str());
-  if (!key) return;
-  const GmFitCacheRead read = readGmFitCache(*options.cachePath, *key);
-  if (read.status != GmFitCacheRead::Status::found) {
-    measurer_ = std::thread(&GmMixPrograms::measure, this, std::cref(*library.library), *font.path, *key,
-                            *options.cachePath, options.sampleRate, options.lastProgram);
-    return;
-  }
-  std::vector<GmProgramFits> passed;
-  for (const GmMeasuredProgram& p : read.programs) {
-    if (p.passed) passed.push_back({p.program, p.fits});
-  }
-  if (passed.empty()) return;
-  instrument_ = makeGmMixInstrument(*library.library, *font.path, passed, options.sampleRate).instrument;
-}
+GmMixPrograms::GmMixPrograms(const Options& options, std::function<void(GmInstrument*)> ready)
+    : ready_(std::move(ready)), thread_(&GmMixPrograms::run, this, options) {}
 
-GmMixPrograms::~GmMixPrograms() {
+GmMixPrograms::~GmMixPrograms() { stop(); }
+
+void GmMixPrograms::stop() {
   stop_.store(true, std::memory_order_relaxed);
-  finishMeasuring();
+  finish();
 }
 
-void GmMixPrograms::finishMeasuring() {
-  if (measurer_.joinable()) measurer_.join();
+void GmMixPrograms::finish() {
+  if (thread_.joinable()) thread_.join();
 }
 
-void GmMixPrograms::measure(const FluidLibrary& library, std::string soundFont, GmFitCacheKey key,
-                            std::string cachePath, unsigned sampleRate, int lastProgram) {
+void GmMixPrograms::run(Options options) {
   lowestPriority();
   try {
-    std::vector<GmMeasuredProgram> programs;
-    for (int program = lowestGmProgram; program <= lastProgram; ++program) {
-      programs.push_back(measureGmProgram(library, soundFont, program, sampleRate, &stop_));
-      // Cut short: nothing is kept, and the next session measures again.
-      if (stop_.load(std::memory_order_relaxed)) return;
+    const FluidLibraryResult& library = fluidLibrary(options.libraryName);
+    if (library.library == nullptr) return;
+    const SoundFontResult font = options.soundFontCandidates.empty()
+                                     ? findSoundFont(options.soundFontSetting)
+                                     : findSoundFont(options.soundFontSetting, options.soundFontCandidates);
+    // Without a file to keep them in, they would be measured every session.
+    if (!font.path || !options.cachePath) return;
+    const std::optional<GmFitCacheKey> key = gmFitCacheKey(*font.path, library.library->version_str());
+    if (!key) return;
+    std::optional<std::vector<GmProgramFits>> passed;
+    const GmFitCacheRead read = readGmFitCache(*options.cachePath, *key);
+    if (read.status == GmFitCacheRead::Status::found) {
+      passed.emplace();
+      for (const GmMeasuredProgram& p : read.programs) {
+        if (p.passed) passed->push_back({p.program, p.fits});
+      }
+    } else {
+      passed = measureAll(*library.library, *font.path, *key, options);
     }
-    writeGmFitCache(cachePath, key, programs);
+    if (!passed || passed->empty() || stop_.load(std::memory_order_relaxed)) return;
+    instrument_ = makeGmMixInstrument(*library.library, *font.path, *passed, options.sampleRate).instrument;
+    if (instrument_ && ready_ && !stop_.load(std::memory_order_relaxed)) ready_(instrument_.get());
   } catch (...) {
-    // Only memory can run out: the session goes on without the file.
+    // Only memory can run out: the session goes on without them.
   }
+}
+
+std::optional<std::vector<GmProgramFits>> GmMixPrograms::measureAll(const FluidLibrary& library,
+                                                                    const std::string& soundFont,
+                                                                    const GmFitCacheKey& key, const Options& options) {
+  measured_ = true;
+  std::vector<GmMeasuredProgram> programs;
+  for (int program = lowestGmProgram; program <= options.lastProgram; ++program) {
+    programs.push_back(measureGmProgram(library, soundFont, program, options.sampleRate, &stop_));
+    // Cut short: nothing is kept, and the next session measures again.
+    if (stop_.load(std::memory_order_relaxed)) return std::nullopt;
+  }
+  writeGmFitCache(*options.cachePath, key, programs);
+  std::vector<GmProgramFits> passed;
+  for (GmMeasuredProgram& p : programs) {
+    if (p.passed) passed.push_back({p.program, std::move(p.fits)});
+  }
+  return passed;
 }
 
 }  // namespace vorna

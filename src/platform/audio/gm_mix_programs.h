@@ -5,13 +5,17 @@
 // through the instrument after its retuning) and loudness-matched
 // (GmInstrument::loudnessMatched), as the cache file
 // (platform/audio/gm_fit_cache) has them. Without FluidSynth or a
-// SoundFont there are none, silently. Without the cache file, or with one
-// of another SoundFont or FluidSynth, there are none this session: a
-// background thread at the lowest priority measures every program and
-// writes the file, for the sessions after. The measurement never touches
-// the session's own instrument.
+// SoundFont there are none, silently. All of it is done on a thread of its
+// own at the lowest priority, so that the session starts as fast as
+// without it: the library loaded, the file read, and the instrument of
+// those programs made (about 0.1 s with TimGM6mb) and handed on when
+// ready. Without the file, or with one of another SoundFont or
+// FluidSynth, that thread first measures every program (about a minute)
+// and writes the file, then hands the instrument on: the programs join
+// the session once measured, and the sessions after from their start.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,25 +48,34 @@ class GmMixPrograms {
     std::vector<std::string> soundFontCandidates;  // empty: the usual places
     int lastProgram = highestGmProgram;            // the programs measured: 1 to this
   };
-  explicit GmMixPrograms(const Options& options);
+  // ready: called on the thread with the instrument, once it is made (not
+  // when there is none); it stays the object's.
+  GmMixPrograms(const Options& options, std::function<void(GmInstrument*)> ready);
   GmMixPrograms(const GmMixPrograms&) = delete;
   GmMixPrograms& operator=(const GmMixPrograms&) = delete;
-  // Stops a measurement still running (after the program it is on).
+  // As stop().
   ~GmMixPrograms();
 
-  // The instrument of the passed programs; null when there are none.
+  // Stops the thread (a measurement after the note it is on, cut short:
+  // nothing is written) and waits for it: ready is not called after.
+  void stop();
+  // Waits for the thread's end (the file written, ready called).
+  void finish();
+  // What the thread found: the instrument (null when none; read after
+  // finish) and whether it measured.
   GmInstrument* instrument() const { return instrument_.get(); }
-  bool measuring() const { return measurer_.joinable(); }
-  // Waits for the measurement to end (and the file to be written).
-  void finishMeasuring();
+  bool measured() const { return measured_; }
 
  private:
-  void measure(const FluidLibrary& library, std::string soundFont, GmFitCacheKey key, std::string cachePath,
-               unsigned sampleRate, int lastProgram);
+  void run(Options options);
+  std::optional<std::vector<GmProgramFits>> measureAll(const FluidLibrary& library, const std::string& soundFont,
+                                                       const GmFitCacheKey& key, const Options& options);
 
+  std::function<void(GmInstrument*)> ready_;
   std::unique_ptr<GmInstrument> instrument_;
+  bool measured_ = false;
   std::atomic<bool> stop_{false};
-  std::thread measurer_;
+  std::thread thread_;
 };
 
 }  // namespace vorna
