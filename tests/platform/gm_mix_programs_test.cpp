@@ -29,10 +29,10 @@ std::string missing() {
   return "";
 }
 
-#define SKIP_WITHOUT_TIMGM()                                  \
-  if (const std::string why = missing(); !why.empty()) {      \
-    GTEST_SKIP() << why;                                      \
-  }                                                           \
+#define SKIP_WITHOUT_TIMGM()                             \
+  if (const std::string why = missing(); !why.empty()) { \
+    GTEST_SKIP() << why;                                 \
+  }                                                      \
   static_assert(true)
 
 GmMixPrograms::Options optionsFor(const std::string& cachePath, int lastProgram) {
@@ -61,7 +61,8 @@ TEST(GmMixMeasure, InTuneAndMatchedProgramsPassOthersDoNot) {
     EXPECT_EQ(measured.program, c.program);
     EXPECT_EQ(measured.passed, c.passed);
     if (c.passed) {
-      EXPECT_EQ(measured.fits.size(), static_cast<std::size_t>((highestOctave - lowestOctave + 1) * semitonesPerOctave));
+      EXPECT_EQ(measured.fits.size(),
+                static_cast<std::size_t>((highestOctave - lowestOctave + 1) * semitonesPerOctave));
     } else {
       EXPECT_TRUE(measured.fits.empty());
     }
@@ -88,8 +89,7 @@ TEST(GmMixPrograms, MeasuredOnceThenFromTheFile) {
     }
   }
   EXPECT_EQ(first, (std::vector<int>{1, 2, 3}));
-  const GmFitCacheRead read =
-      readGmFitCache(cache, *gmFitCacheKey(timGm, fluidLibrary().library->version_str()));
+  const GmFitCacheRead read = readGmFitCache(cache, *gmFitCacheKey(timGm, fluidLibrary().library->version_str()));
   ASSERT_EQ(read.status, GmFitCacheRead::Status::found);
   EXPECT_EQ(read.programs.size(), 3u);
   handed = nullptr;

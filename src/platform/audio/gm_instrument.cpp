@@ -256,7 +256,7 @@ bool GmInstrument::loudnessMatched(double lowestHz, double highestHz) const {
   return any;
 }
 
-void GmInstrument::measureGains(unsigned sampleRate) {
+bool GmInstrument::measureGains(unsigned sampleRate, const std::atomic<bool>* stop) {
   const auto frames = static_cast<std::size_t>(measuredTicks * sampleRate / SampleClockDriver::ticksPerSecond);
   // The pitch is measured past the attack, 50 ms.
   const std::size_t attackFrames = sampleRate / 20;
@@ -268,6 +268,7 @@ void GmInstrument::measureGains(unsigned sampleRate) {
   Program& measured = programs_[current_];
   for (int octave = lowestOctave; octave <= highestOctave; ++octave) {
     for (int semitone = 0; semitone < semitonesPerOctave; ++semitone) {
+      if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
       const double hz = noteHertz(semitone, octave);
       start(0, hz, 0.0);
       double sum = 0.0;
@@ -323,6 +324,7 @@ void GmInstrument::measureGains(unsigned sampleRate) {
   }
   limiter_.reset();
   tuneFits(measured);
+  return true;
 }
 
 void GmInstrument::tuneFits(Program& program) {
@@ -371,7 +373,7 @@ GmInstrumentResult GmInstrument::makeSynth(const FluidLibrary& library, const st
 }
 
 GmInstrumentResult makeGmInstrument(const FluidLibrary& library, const std::string& soundFontPath, int program,
-                                    unsigned sampleRate) {
+                                    unsigned sampleRate, const std::atomic<bool>* stop) {
   if (program < lowestGmProgram || program > highestGmProgram) {
     return {nullptr, "General MIDI programs are 1 to 128, not " + std::to_string(program)};
   }
@@ -388,7 +390,7 @@ GmInstrumentResult makeGmInstrument(const FluidLibrary& library, const std::stri
   only.number = program;
   for (std::size_t key = 0; key < only.tuning.size(); ++key) only.tuning[key] = 100.0 * static_cast<double>(key);
   if (!instrument.activateTuning()) return {nullptr, "FluidSynth's tuning could not be set"};
-  instrument.measureGains(sampleRate);
+  if (!instrument.measureGains(sampleRate, stop)) return {nullptr, "the measurement was stopped"};
   // Every note of the table at its measured pitch.
   if (!instrument.activateTuning()) return {nullptr, "FluidSynth's tuning could not be set"};
   return made;

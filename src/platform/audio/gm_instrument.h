@@ -28,6 +28,7 @@
 // switched to that program and its tuning when it last played another.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -93,7 +94,8 @@ class GmInstrument : public Instrument {
   const std::vector<NoteFit>& fits() const { return programs_[current_].fits; }
 
  private:
-  friend struct GmInstrumentResult makeGmInstrument(const FluidLibrary&, const std::string&, int, unsigned);
+  friend struct GmInstrumentResult makeGmInstrument(const FluidLibrary&, const std::string&, int, unsigned,
+                                                    const std::atomic<bool>*);
   friend struct GmInstrumentResult makeGmMixInstrument(const FluidLibrary&, const std::string&,
                                                        const std::vector<GmProgramFits>&, unsigned);
   GmInstrument(const FluidLibrary& library, unsigned sampleRate);
@@ -123,7 +125,8 @@ class GmInstrument : public Instrument {
   int start(int channel, double frequencyHz, double correctionCents);
   void renderBlock();
   int channelForNote();
-  void measureGains(unsigned sampleRate);
+  // False when stop was set (between notes).
+  bool measureGains(unsigned sampleRate, const std::atomic<bool>* stop);
   bool activateTuning();
   // Its keys' tuning from its fits.
   static void tuneFits(Program& program);
@@ -153,9 +156,10 @@ struct GmInstrumentResult {
   std::string error;  // when instrument is null: why, for the user
 };
 
-// Program 1..128 of the SoundFont at soundFontPath.
+// Program 1..128 of the SoundFont at soundFontPath; stop (when given and
+// set) cuts its measurement short, an error.
 GmInstrumentResult makeGmInstrument(const FluidLibrary& library, const std::string& soundFontPath, int program,
-                                    unsigned sampleRate);
+                                    unsigned sampleRate, const std::atomic<bool>* stop = nullptr);
 
 // Cents from nominalHz to the component of x near it, by the slope of its
 // phase; NaN when the note is too short or silent.

@@ -36,7 +36,7 @@ GmMeasuredProgram measureGmProgram(const FluidLibrary& library, const std::strin
                                    unsigned sampleRate, const std::atomic<bool>* stop) {
   GmMeasuredProgram measured;
   measured.program = program;
-  GmInstrumentResult made = makeGmInstrument(library, soundFontPath, program, sampleRate);
+  GmInstrumentResult made = makeGmInstrument(library, soundFontPath, program, sampleRate, stop);
   if (!made.instrument) return measured;
   GmInstrument& gm = *made.instrument;
   const double lowestHz = noteHertz(0, gmMixLowestOctave);
