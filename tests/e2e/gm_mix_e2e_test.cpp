@@ -47,11 +47,8 @@ TEST(GmMixEndToEnd, ATrainingSessionDrawsTheMeasuredProgramsAndTheHistoryNamesTh
   const TemporaryFile history("gm_mix_e2e", "history.tsv");
   PtyTerminal::Options o;
   o.arguments = {"--train"};
-  o.environment = {"VORNA_UNIT_US=0",
-                   "VORNA_TRAIN_TRIALS=" + std::to_string(trials),
-                   "VORNA_HISTORY=" + history.path(),
-                   std::string("VORNA_SOUNDFONT=") + timGm,
-                   "XDG_CACHE_HOME=" + cacheHome.path()};
+  o.environment = {"VORNA_UNIT_US=0", "VORNA_TRAIN_TRIALS=" + std::to_string(trials), "VORNA_HISTORY=" + history.path(),
+                   std::string("VORNA_SOUNDFONT=") + timGm, "XDG_CACHE_HOME=" + cacheHome.path()};
   PtyTerminal t(o);
   for (int trial = 1; trial <= trials; ++trial) {
     ASSERT_TRUE(t.waitFor([&] {

@@ -80,6 +80,12 @@ GmMixPrograms::~GmMixPrograms() { stop(); }
 
 void GmMixPrograms::stop() {
   stop_.store(true, std::memory_order_relaxed);
+  // Out of the idle class, so that a busy machine does not hold the end
+  // up while it reaches its next note (its nice value stays the lowest).
+  if (thread_.joinable()) {
+    sched_param none{};
+    ::pthread_setschedparam(thread_.native_handle(), SCHED_OTHER, &none);
+  }
   finish();
 }
 
