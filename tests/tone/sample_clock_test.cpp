@@ -226,6 +226,42 @@ TEST(SampleClockMark, TheMarkedNoteNamesTheTimbreItStartedIn) {
   }
 }
 
+// An instrument offered from another thread joins mix from a note after
+// the offer; one offered where there is an instrument already (gm's) is
+// never taken.
+TEST(SampleClockOffer, AnOfferedInstrumentJoinsMixButNeverReplacesOne) {
+  for (const Timbre timbre : {Timbre::mix, Timbre::gm}) {
+    SCOPED_TRACE(std::string(timbreName(timbre)));
+    test::FakeInstrument own({41});
+    test::FakeInstrument offered({5, 74});
+    SampleClockDriver driver(48000);
+    driver.setTimbre(timbre, 5);
+    if (timbre == Timbre::gm) driver.setInstrument(&own);
+    PitchSetting next = 0;
+    driver.connect([&] {
+      if (next != 0) driver.setTone(std::exchange(next, PitchSetting{0}));
+    });
+    driver.startTicks();
+    const auto playNotes = [&](int count) {
+      for (int n = 0; n < count; ++n) {
+        next = static_cast<PitchSetting>(440 + 110 * (n % 2));
+        renderBlocks(driver, 2000);
+      }
+    };
+    playNotes(10);
+    EXPECT_TRUE(offered.played.empty());
+    std::thread offering([&] { driver.offerInstrument(&offered); });
+    offering.join();
+    playNotes(40);
+    if (timbre == Timbre::mix) {
+      EXPECT_FALSE(offered.played.empty());
+    } else {
+      EXPECT_TRUE(offered.played.empty());
+      EXPECT_EQ(own.played.size(), 50u);
+    }
+  }
+}
+
 // With an instrument, the marked note's name is the program it was played
 // in: gm's one program, or under mix the one drawn.
 TEST(SampleClockMark, TheMarkedNoteNamesTheProgramItWasPlayedIn) {
