@@ -3,8 +3,10 @@
 // fundamental measured by the phase of its component (the tests' pitch
 // measurement), in cents from the table's pitch, and its loudness (RMS
 // over the note) against the square's. Prints one line per program (its
-// worst notes) and, last, the programs within the bound.
-// Usage: gm_pitch_survey [SOUNDFONT] [--notes]
+// worst notes) and, last, the programs within the bound. With --mix, only
+// the programs that pass mix's own measurement (the one its cache file
+// keeps, platform/audio/gm_mix_programs).
+// Usage: gm_pitch_survey [SOUNDFONT] [--notes | --mix]
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/audio/gm_instrument.h"
+#include "platform/audio/gm_mix_programs.h"
 #include "platform/audio/sound_font.h"
 #include "support/audio_analysis.h"
 #include "tone/pitch_table.h"
@@ -29,9 +32,12 @@ int main(int argc, char** argv) {
   constexpr double bound = 3.0;
   std::optional<std::string> named;
   bool notes = false;
+  bool mix = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--notes") == 0) {
       notes = true;
+    } else if (std::strcmp(argv[i], "--mix") == 0) {
+      mix = true;
     } else {
       named = argv[i];
     }
@@ -45,6 +51,15 @@ int main(int argc, char** argv) {
   if (!font.path) {
     std::fprintf(stderr, "%s\n", font.error.c_str());
     return 1;
+  }
+  if (mix) {
+    std::printf("# %s: passing mix's measurement:", font.path->c_str());
+    for (int program = lowestGmProgram; program <= highestGmProgram; ++program) {
+      if (measureGmProgram(*library.library, *font.path, program, rate).passed) std::printf(" %d", program);
+      std::fflush(stdout);
+    }
+    std::printf("\n");
+    return 0;
   }
   std::printf("# %s: cents from the table's pitch, 131 to 3951 Hz\n", font.path->c_str());
   std::vector<int> within;

@@ -41,6 +41,8 @@ class PrivateHome {
     const std::filesystem::path clientConfig = dir_ / "pulse-client.conf";
     std::ofstream(clientConfig) << "autospawn = no\n";
     ::setenv("HOME", dir_.c_str(), 1);
+    // The user's cache folder too (the program keeps files in it).
+    ::unsetenv("XDG_CACHE_HOME");
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("PULSE_CLIENTCONFIG", clientConfig.c_str(), 1);
     ::unsetenv("PULSE_SERVER");

@@ -38,6 +38,7 @@
 #include "platform/audio/audio_setting.h"
 #include "platform/audio/audio_thread.h"
 #include "platform/audio/gm_instrument.h"
+#include "platform/audio/gm_mix_programs.h"
 #include "platform/audio/heard_sound.h"
 #include "platform/audio/pulse_client_folder.h"
 #include "platform/system/coalesced_call.h"
@@ -140,6 +141,8 @@ class App {
   }
 
   int run();
+  // From any thread: an instrument mix draws from too, from the next note.
+  void offerMixInstrument(Instrument* instrument) { parts_.tones.driver().offerInstrument(instrument); }
 
  private:
   static std::optional<HistoryFile> openHistory(const Settings& settings);
@@ -243,12 +246,7 @@ std::optional<QuizRecorder> App::makeRecorder() {
 
 NoteTimbreSource App::noteTimbres() {
   return {[this] { machine_.outside().tones.driver().markNextNote(); },
-          [this]() -> std::string {
-            const std::optional<Timbre> timbre = machine_.outside().tones.driver().markedNoteTimbre();
-            if (!timbre) return {};
-            if (*timbre == Timbre::gm) return "gm:" + std::to_string(settings_.gmProgram);
-            return std::string(timbreName(*timbre));
-          }};
+          [this] { return machine_.outside().tones.driver().markedNoteName(); }};
 }
 
 void App::keepRecordsSoFar() {
@@ -575,8 +573,31 @@ int runApp(int argc, char** argv) {
     }
   }
   ConsoleFlags flags = readConsoleFlags();
+  // Mix's General MIDI programs (none without FluidSynth or a SoundFont),
+  // found on a thread of their own and handed to the tones once ready;
+  // nothing of it for any other timbre. Their instrument outlives the
+  // program's parts; the thread is stopped before those go.
+  std::optional<GmMixPrograms> mixPrograms;
   try {
     App app(*settings.settings, flags, line->mode, gm.instrument.get());
+    struct StopFirst {
+      std::optional<GmMixPrograms>& programs;
+      ~StopFirst() {
+        if (programs) programs->stop();
+      }
+    } stopFirst{mixPrograms};
+    if (timbreOf(*settings.settings, line->mode) == Timbre::mix) {
+      const EnvironmentLookup environment = processEnvironment();
+      GmMixPrograms::Options options;
+      options.soundFontSetting = settings.settings->soundFont;
+      options.cachePath = gmFitCachePath(environment("XDG_CACHE_HOME"), environment("HOME"));
+      options.sampleRate = AudioFormat{}.sampleRate;
+      try {
+        mixPrograms.emplace(options, [&app](GmInstrument* instrument) { app.offerMixInstrument(instrument); });
+      } catch (const std::system_error&) {
+        // No thread for it: mix plays its own timbres.
+      }
+    }
     return app.run();
   } catch (...) {
     // Nothing of the console is taken over yet when the program's parts

@@ -25,6 +25,13 @@ class Instrument {
   // True when every further sample is 0 until the next note.
   virtual bool quiet() const = 0;
 
+  // The programs it can play (a General MIDI instrument for mix may hold
+  // several), and the General MIDI number of each (0 when it has none).
+  virtual std::size_t programCount() const { return 1; }
+  virtual int programNumber(std::size_t /*index*/) const { return 0; }
+  // The program the next noteOn plays (index < programCount()).
+  virtual void selectProgram(std::size_t /*index*/) {}
+
   static constexpr std::size_t maxFrames = 256;
 };
 

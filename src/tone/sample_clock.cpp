@@ -40,17 +40,29 @@ void SampleClockDriver::applyPending() {
   if (pitch == silentPitch) {
     synth_.setFrequency(0.0);
   } else if (static_cast<double>(pitch) != synth_.frequency()) {
+    if (offered_.load(std::memory_order_relaxed) != nullptr) {
+      Instrument* offered = offered_.exchange(nullptr, std::memory_order_acquire);
+      if (!synth_.hasInstrument()) synth_.setInstrument(offered);
+    }
     synth_.setFrequency(pitch);
     // A note has started: the first since a mark names its timbre.
-    std::uint8_t waiting = markWaiting;
-    marked_.compare_exchange_strong(waiting, static_cast<std::uint8_t>(synth_.noteTimbre()), std::memory_order_acq_rel);
+    std::uint16_t waiting = markWaiting;
+    const auto mark = static_cast<std::uint16_t>(static_cast<unsigned>(synth_.noteTimbre()) |
+                                                 static_cast<unsigned>(synth_.noteProgram()) << 8);
+    marked_.compare_exchange_strong(waiting, mark, std::memory_order_acq_rel);
   }
 }
 
 std::optional<Timbre> SampleClockDriver::markedNoteTimbre() const {
-  const std::uint8_t marked = marked_.load(std::memory_order_acquire);
+  const std::uint16_t marked = marked_.load(std::memory_order_acquire);
   if (marked == markNone || marked == markWaiting) return std::nullopt;
-  return static_cast<Timbre>(marked);
+  return static_cast<Timbre>(marked & 0xFFu);
+}
+
+std::string SampleClockDriver::markedNoteName() const {
+  const std::uint16_t marked = marked_.load(std::memory_order_acquire);
+  if (marked == markNone || marked == markWaiting) return {};
+  return timbreName(static_cast<Timbre>(marked & 0xFFu), marked >> 8);
 }
 
 void SampleClockDriver::renderSpan(std::int16_t* out, std::size_t frames) {

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "tone/caller_hold.h"
 #include "tone/timbre_synth.h"
@@ -74,12 +75,19 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   Timbre timbre() const { return synth_.timbre(); }
   // The instrument gm plays (not owned). Set before the audio thread starts.
   void setInstrument(Instrument* instrument) { synth_.setInstrument(instrument); }
+  // From any thread, at any time: an instrument (not owned, outliving the
+  // rendering) that mix draws from too, from the next note on, when it
+  // has none yet (it is then taken between notes, on the audio thread).
+  void offerInstrument(Instrument* instrument) { offered_.store(instrument, std::memory_order_release); }
 
   // For an onlooker on any thread (the history): markNextNote, then
   // markedNoteTimbre is the timbre of the first note started after the
   // mark (in mix, the one drawn for it); nullopt until it has started.
   void markNextNote() { marked_.store(markWaiting, std::memory_order_release); }
   std::optional<Timbre> markedNoteTimbre() const;
+  // The same note's timbre as the setting spells it: "gm:N" with the
+  // instrument's program it started in; empty until it has started.
+  std::string markedNoteName() const;
 
   unsigned sampleRate() const { return sampleRate_; }
   // The sample being rendered; inside the tick, the tick's own sample.
@@ -99,8 +107,8 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   // A pending pitch change: hasChange | pitch, 0 for none.
   static constexpr std::uint32_t hasChange = 1u << 16;
   // marked_: no mark, or a mark whose note has not started; else the
-  // Timbre that note started in.
-  static constexpr std::uint8_t markNone = 0xFF, markWaiting = 0xFE;
+  // Timbre that note started in, its General MIDI program above it.
+  static constexpr std::uint16_t markNone = 0xFFFF, markWaiting = 0xFFFE;
 
   void applyPending();
   void renderSpan(std::int16_t* out, std::size_t frames);
@@ -116,7 +124,8 @@ class SampleClockDriver : public ToneGenerator, public TickSource {
   std::function<void()> wake_;
   std::atomic<std::uint32_t> pending_{0};
   std::atomic<bool> ticking_{false};
-  std::atomic<std::uint8_t> marked_{markNone};
+  std::atomic<std::uint16_t> marked_{markNone};
+  std::atomic<Instrument*> offered_{nullptr};
   std::uint64_t position_ = 0;
   std::uint64_t nextTick_ = 0;  // index of the next tick
   TickHold hold_;

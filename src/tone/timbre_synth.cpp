@@ -14,6 +14,9 @@ TimbreSynth::TimbreSynth(double sampleRate, Timbre timbre, std::uint64_t mixSeed
 void TimbreSynth::setTimbre(Timbre timbre, std::uint64_t mixSeed) {
   timbre_ = timbre;
   mixRandom_ = mixSeed | 1u;
+  // Mix's first draw is other than the last note's timbre.
+  const auto* last = std::find(soundingTimbres.begin(), soundingTimbres.end(), noteTimbre_);
+  mixChoice_ = last != soundingTimbres.end() ? static_cast<std::size_t>(last - soundingTimbres.begin()) : 0;
 }
 
 void TimbreSynth::setDither(bool on) {
@@ -27,18 +30,16 @@ bool TimbreSynth::quiet() const {
   return std::none_of(voices_.begin(), voices_.end(), [](const TimbreVoice& v) { return v.active(); });
 }
 
-Timbre TimbreSynth::drawMixTimbre() {
-  // xorshift64*; a timbre other than the last note's, all others alike.
+std::size_t TimbreSynth::drawMixChoice() {
+  // xorshift64*; a choice other than the last note's, all others alike.
   mixRandom_ ^= mixRandom_ >> 12;
   mixRandom_ ^= mixRandom_ << 25;
   mixRandom_ ^= mixRandom_ >> 27;
   const std::uint64_t r = (mixRandom_ * 0x2545F4914F6CDD1Du) >> 32;
-  std::array<Timbre, soundingTimbres.size()> others{};
-  std::size_t count = 0;
-  for (const Timbre t : soundingTimbres) {
-    if (t != noteTimbre_) others[count++] = t;
-  }
-  return others[r % count];
+  const std::size_t programs = instrument_ != nullptr ? instrument_->programCount() : 0;
+  const std::size_t others = soundingTimbres.size() + programs - 1;
+  const std::size_t k = static_cast<std::size_t>(r % others);
+  return k < mixChoice_ ? k : k + 1;
 }
 
 void TimbreSynth::setFrequency(double frequencyHz) {
@@ -47,6 +48,7 @@ void TimbreSynth::setFrequency(double frequencyHz) {
     square_.setFrequency(frequencyHz);
     frequency_ = square_.frequency();
     noteTimbre_ = Timbre::square;
+    noteProgram_ = 0;
     return;
   }
   if (square_.frequency() != 0.0) square_.setFrequency(0.0);
@@ -54,15 +56,31 @@ void TimbreSynth::setFrequency(double frequencyHz) {
   if (instrumentSounding_) instrument_->noteOff();
   frequency_ = frequencyHz;
   if (frequencyHz == 0.0) return;
+  noteProgram_ = 0;
   if (timbre_ == Timbre::gm) {
     noteTimbre_ = Timbre::gm;
     if (instrument_ != nullptr) {
+      noteProgram_ = instrument_->programNumber(0);
       instrument_->noteOn(frequencyHz);
       instrumentSounding_ = true;
     }
     return;
   }
-  noteTimbre_ = timbre_ == Timbre::mix ? drawMixTimbre() : timbre_;
+  if (timbre_ == Timbre::mix) {
+    mixChoice_ = drawMixChoice();
+    if (mixChoice_ >= soundingTimbres.size()) {
+      const std::size_t program = mixChoice_ - soundingTimbres.size();
+      noteTimbre_ = Timbre::gm;
+      noteProgram_ = instrument_->programNumber(program);
+      instrument_->selectProgram(program);
+      instrument_->noteOn(frequencyHz);
+      instrumentSounding_ = true;
+      return;
+    }
+    noteTimbre_ = soundingTimbres[mixChoice_];
+  } else {
+    noteTimbre_ = timbre_;
+  }
   // A free voice, else the one that has been fading longest (still
   // fading while three newer notes have started: at most a few ms left).
   TimbreVoice* chosen = nullptr;

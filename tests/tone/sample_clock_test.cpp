@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "support/audio_analysis.h"
+#include "support/fake_instrument.h"
 #include "support/tone_change_recorder.h"
 #include "tone/tone_queue.h"
 
@@ -219,6 +221,81 @@ TEST(SampleClockMark, TheMarkedNoteNamesTheTimbreItStartedIn) {
     } else {
       EXPECT_EQ(*first, timbre);
       EXPECT_EQ(*second, timbre);
+    }
+    EXPECT_EQ(driver.markedNoteName(), timbreName(*second));
+  }
+}
+
+// An instrument offered from another thread joins mix from a note after
+// the offer; one offered where there is an instrument already (gm's) is
+// never taken.
+TEST(SampleClockOffer, AnOfferedInstrumentJoinsMixButNeverReplacesOne) {
+  for (const Timbre timbre : {Timbre::mix, Timbre::gm}) {
+    SCOPED_TRACE(std::string(timbreName(timbre)));
+    test::FakeInstrument own({41});
+    test::FakeInstrument offered({5, 74});
+    SampleClockDriver driver(48000);
+    driver.setTimbre(timbre, 5);
+    if (timbre == Timbre::gm) driver.setInstrument(&own);
+    PitchSetting next = 0;
+    driver.connect([&] {
+      if (next != 0) driver.setTone(std::exchange(next, PitchSetting{0}));
+    });
+    driver.startTicks();
+    const auto playNotes = [&](int count) {
+      for (int n = 0; n < count; ++n) {
+        next = static_cast<PitchSetting>(440 + 110 * (n % 2));
+        renderBlocks(driver, 2000);
+      }
+    };
+    playNotes(10);
+    EXPECT_TRUE(offered.played.empty());
+    std::thread offering([&] { driver.offerInstrument(&offered); });
+    offering.join();
+    playNotes(40);
+    if (timbre == Timbre::mix) {
+      EXPECT_FALSE(offered.played.empty());
+    } else {
+      EXPECT_TRUE(offered.played.empty());
+      EXPECT_EQ(own.played.size(), 50u);
+    }
+  }
+}
+
+// With an instrument, the marked note's name is the program it was played
+// in: gm's one program, or under mix the one drawn.
+TEST(SampleClockMark, TheMarkedNoteNamesTheProgramItWasPlayedIn) {
+  for (const Timbre timbre : {Timbre::gm, Timbre::mix}) {
+    SCOPED_TRACE(std::string(timbreName(timbre)));
+    test::FakeInstrument gm({timbre == Timbre::gm ? 41 : 5, 74});
+    SampleClockDriver driver(48000);
+    driver.setTimbre(timbre, 11);
+    driver.setInstrument(&gm);
+    PitchSetting next = 0;
+    driver.connect([&] {
+      if (next != 0) driver.setTone(std::exchange(next, PitchSetting{0}));
+    });
+    driver.startTicks();
+    EXPECT_EQ(driver.markedNoteName(), "");
+    std::set<std::string> names;
+    for (int n = 0; n < 40; ++n) {
+      driver.markNextNote();
+      EXPECT_EQ(driver.markedNoteName(), "") << "its note has not started";
+      const std::size_t played = gm.played.size();
+      next = static_cast<PitchSetting>(440 + 110 * (n % 2));
+      renderBlocks(driver, 2000);
+      const std::string name = driver.markedNoteName();
+      names.insert(name);
+      if (gm.played.size() > played) {
+        EXPECT_EQ(name, "gm:" + std::to_string(gm.played.back())) << n;
+      } else {
+        EXPECT_EQ(name, timbreName(driver.markedNoteTimbre().value_or(Timbre::gm))) << n;
+      }
+    }
+    if (timbre == Timbre::gm) {
+      EXPECT_EQ(names, std::set<std::string>{"gm:41"});
+    } else {
+      EXPECT_TRUE(names.count("gm:5") == 1 && names.count("gm:74") == 1 && names.count("sine") == 1);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/audio_analysis.h"
+#include "support/fake_instrument.h"
 #include "support/timbre_note.h"
 #include "tone/pitch_table.h"
 #include "tone/sample_clock.h"
@@ -268,6 +269,56 @@ TEST(TimbreMix, EveryNoteAnotherTimbreFromItsOwnDraws) {
     const auto n = std::count(seen.begin(), seen.end(), t);
     EXPECT_GT(n, 70) << nameOf(t);
     EXPECT_LT(n, 130) << nameOf(t);
+  }
+}
+
+// With an instrument of several programs, mix draws each of them as it
+// draws its own timbres, never the last note's again, the same ones for
+// the same seed; a program drawn is the one the instrument plays the note
+// in, and only a gm note reaches the instrument.
+TEST(TimbreMix, DrawsTheInstrumentsProgramsBesideItsOwnTimbres) {
+  struct Drawn {
+    Timbre timbre;
+    int program;
+    bool operator==(const Drawn&) const = default;
+  };
+  const std::vector<int> programs = {5, 41, 74};
+  auto draws = [&](std::uint64_t seed) {
+    test::FakeInstrument gm(programs);
+    TimbreSynth synth(rate, Timbre::mix, seed);
+    synth.setInstrument(&gm);
+    std::vector<Drawn> seen;
+    std::vector<std::int16_t> out(200);
+    for (int i = 0; i < 900; ++i) {
+      const std::size_t played = gm.played.size();
+      synth.setFrequency(440.0);
+      seen.push_back({synth.noteTimbre(), synth.noteProgram()});
+      synth.render(out.data(), out.size());
+      if (seen.back().timbre == Timbre::gm) {
+        EXPECT_EQ(gm.played.size(), played + 1) << i;
+        EXPECT_EQ(gm.played.back(), seen.back().program) << i;
+        // The instrument's constant, at the square's level.
+        EXPECT_NEAR(out.back(), 0.5 * TimbreSynth::level, 1.0) << i;
+      } else {
+        EXPECT_EQ(gm.played.size(), played) << i;
+        EXPECT_EQ(seen.back().program, 0) << i;
+      }
+      synth.setFrequency(0.0);
+      synth.render(out.data(), out.size());
+    }
+    return seen;
+  };
+  const auto seen = draws(7);
+  EXPECT_EQ(seen, draws(7));
+  EXPECT_NE(seen, draws(8));
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_FALSE(seen[i] == seen[i - 1]) << i;
+  std::vector<Drawn> choices;
+  for (const Timbre t : soundingTimbres) choices.push_back({t, 0});
+  for (const int p : programs) choices.push_back({Timbre::gm, p});
+  for (const Drawn& choice : choices) {
+    const auto n = std::count(seen.begin(), seen.end(), choice);
+    EXPECT_GT(n, 60) << nameOf(choice.timbre) << " " << choice.program;
+    EXPECT_LT(n, 140) << nameOf(choice.timbre) << " " << choice.program;
   }
 }
 

@@ -43,6 +43,7 @@ FluidLibraryResult load(const std::string& soname, FluidLibrary& library) {
   bind(library.process, "fluid_synth_process");
   bind(library.get_active_voice_count, "fluid_synth_get_active_voice_count");
   bind(library.set_log_function, "fluid_set_log_function");
+  bind(library.version_str, "fluid_version_str");
   if (!missing.empty()) {
     result.error = "FluidSynth's library " + soname + " lacks " + missing;
     return result;

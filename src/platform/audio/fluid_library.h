@@ -34,6 +34,7 @@ struct FluidLibrary {
   int (*process)(Synth*, int frames, int effectCount, float** effects, int outCount, float** out);
   int (*get_active_voice_count)(Synth*);
   LogFunction (*set_log_function)(int level, LogFunction function, void* data);
+  const char* (*version_str)();
 };
 
 struct FluidLibraryResult {

@@ -34,11 +34,12 @@ double centsOf(double frequencyHz) { return 6900.0 + 1200.0 * std::log2(frequenc
 // drum, a sound effect) and is left as the SoundFont tunes it.
 constexpr double largestCorrectionCents = 30.0;
 
-// Cents from nominalHz to the component of x near it: the signal shifted
-// down by nominalHz, its phase in Blackman windows of 4096 samples every
-// 256, unwrapped, fitted by a line weighted by each window's power. NaN
-// when the note is too short or silent.
-double measuredCents(const std::vector<double>& x, double sampleRate, double nominalHz) {
+}  // namespace
+
+// The signal shifted down by nominalHz, its phase in Blackman windows of
+// 4096 samples every 256, unwrapped, fitted by a line weighted by each
+// window's power.
+double gmMeasuredCents(const std::vector<double>& x, double sampleRate, double nominalHz) {
   constexpr std::size_t window = 4096;
   constexpr std::size_t hop = 256;
   if (x.size() < window + 4 * hop) return std::nan("");
@@ -91,6 +92,8 @@ double measuredCents(const std::vector<double>& x, double sampleRate, double nom
   return hz > 0.0 ? 1200.0 * std::log2(hz / nominalHz) : std::nan("");
 }
 
+namespace {
+
 // The note's RMS through a limiter at the given gain, over the note.
 double limitedRms(const std::vector<double>& note, double gain, PeakLimiter& limiter) {
   limiter.reset();
@@ -104,8 +107,8 @@ double limitedRms(const std::vector<double>& note, double gain, PeakLimiter& lim
 
 }  // namespace
 
-GmInstrument::GmInstrument(const FluidLibrary& library, int program, unsigned sampleRate)
-    : fluid_(library), program_(program), limiter_(peakLimit, static_cast<double>(sampleRate)) {}
+GmInstrument::GmInstrument(const FluidLibrary& library, unsigned sampleRate)
+    : fluid_(library), limiter_(peakLimit, static_cast<double>(sampleRate)) {}
 
 GmInstrument::~GmInstrument() {
   if (synth_ != nullptr) fluid_.delete_synth(synth_);
@@ -117,9 +120,10 @@ int GmInstrument::start(int channel, double frequencyHz, double correctionCents)
   const int key = std::clamp(static_cast<int>(std::lround(centsOf(frequencyHz) / 100.0)), 0, 127);
   // The table's notes are tuned at start; only another pitch retunes its
   // key here (FluidSynth then copies its tuning).
-  if (tuning_[static_cast<std::size_t>(key)] != cents) {
-    fluid_.tune_notes(synth_, tuningBank, tuningProgram, 1, &key, &cents, 1);
-    tuning_[static_cast<std::size_t>(key)] = cents;
+  std::array<double, 128>& tuning = programs_[current_].tuning;
+  if (tuning[static_cast<std::size_t>(key)] != cents) {
+    fluid_.tune_notes(synth_, tuningBank, tuningProgram + static_cast<int>(current_), 1, &key, &cents, 1);
+    tuning[static_cast<std::size_t>(key)] = cents;
   }
   fluid_.noteon(synth_, channel, key, velocity);
   return key;
@@ -160,6 +164,13 @@ void GmInstrument::noteOn(double frequencyHz) {
   const NoteFit& fit = fitFor(frequencyHz);
   const int c = channelForNote();
   Channel& channel = channels_[static_cast<std::size_t>(c)];
+  if (channel.program != current_) {
+    // Its last note was another program's: the channel takes this one's
+    // preset and tuning (its tail, if any, keeps its own).
+    fluid_.program_select(synth_, c, font_, 0, programs_[current_].number - 1);
+    fluid_.activate_tuning(synth_, c, tuningBank, tuningProgram + static_cast<int>(current_), 0);
+    channel.program = current_;
+  }
   channel.gain = fit.gain;
   channel.key = start(c, frequencyHz, fit.cents);
   channel.started = ++notes_;
@@ -225,7 +236,7 @@ const GmInstrument::NoteFit& GmInstrument::fitFor(double frequencyHz) const {
   static const NoteFit none{};
   double best = std::numeric_limits<double>::infinity();
   const NoteFit* found = &none;
-  for (const NoteFit& fit : fits_) {
+  for (const NoteFit& fit : programs_[current_].fits) {
     const double distance = std::abs(std::log(fit.hz / frequencyHz));
     if (distance < best) {
       best = distance;
@@ -237,7 +248,7 @@ const GmInstrument::NoteFit& GmInstrument::fitFor(double frequencyHz) const {
 
 bool GmInstrument::loudnessMatched(double lowestHz, double highestHz) const {
   bool any = false;
-  for (const NoteFit& fit : fits_) {
+  for (const NoteFit& fit : programs_[current_].fits) {
     if (fit.hz < lowestHz || fit.hz > highestHz) continue;
     any = true;
     if (!(std::abs(fit.loudnessDb) <= matchedDb)) return false;
@@ -245,7 +256,7 @@ bool GmInstrument::loudnessMatched(double lowestHz, double highestHz) const {
   return any;
 }
 
-void GmInstrument::measureGains(unsigned sampleRate) {
+bool GmInstrument::measureGains(unsigned sampleRate, const std::atomic<bool>* stop) {
   const auto frames = static_cast<std::size_t>(measuredTicks * sampleRate / SampleClockDriver::ticksPerSecond);
   // The pitch is measured past the attack, 50 ms.
   const std::size_t attackFrames = sampleRate / 20;
@@ -254,8 +265,10 @@ void GmInstrument::measureGains(unsigned sampleRate) {
   std::vector<double> held;
   held.reserve(frames);
   PeakLimiter limiter(peakLimit, static_cast<double>(sampleRate));
+  Program& measured = programs_[current_];
   for (int octave = lowestOctave; octave <= highestOctave; ++octave) {
     for (int semitone = 0; semitone < semitonesPerOctave; ++semitone) {
+      if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
       const double hz = noteHertz(semitone, octave);
       start(0, hz, 0.0);
       double sum = 0.0;
@@ -273,7 +286,7 @@ void GmInstrument::measureGains(unsigned sampleRate) {
         }
       }
       // The SoundFont's own error at this note, taken out by its tuning.
-      const double cents = measuredCents(held, sampleRate, hz);
+      const double cents = gmMeasuredCents(held, sampleRate, hz);
       const double correction = std::abs(cents) <= largestCorrectionCents ? cents : 0.0;
       const double rms = std::sqrt(sum / static_cast<double>(frames));
       NoteFit fit{hz, 0.0, correction, 0.0};
@@ -298,37 +311,46 @@ void GmInstrument::measureGains(unsigned sampleRate) {
       } else {
         fit.loudnessDb = -std::numeric_limits<double>::infinity();
       }
-      fits_.push_back(fit);
+      measured.fits.push_back(fit);
       // Cut at once, and the voices it leaves rendered away.
       fluid_.all_sounds_off(synth_, 0);
       for (int i = 0; i < 4; ++i) renderBlock();
     }
   }
   // Nothing of the measurement waits to be heard.
-  for (Channel& channel : channels_) channel = Channel{};
+  for (Channel& channel : channels_) {
+    channel = Channel{};
+    channel.program = current_;
+  }
   limiter_.reset();
-  for (const NoteFit& fit : fits_) {
+  tuneFits(measured);
+  return true;
+}
+
+void GmInstrument::tuneFits(Program& program) {
+  for (const NoteFit& fit : program.fits) {
     const int key = std::clamp(static_cast<int>(std::lround(centsOf(fit.hz) / 100.0)), 0, 127);
-    tuning_[static_cast<std::size_t>(key)] = centsOf(fit.hz) - fit.cents;
+    program.tuning[static_cast<std::size_t>(key)] = centsOf(fit.hz) - fit.cents;
   }
 }
 
 bool GmInstrument::activateTuning() {
-  if (fluid_.activate_key_tuning(synth_, tuningBank, tuningProgram, "vorna", tuning_.data(), 0) != fluidOk) {
-    return false;
+  for (std::size_t p = 0; p < programs_.size(); ++p) {
+    if (fluid_.activate_key_tuning(synth_, tuningBank, tuningProgram + static_cast<int>(p), "vorna",
+                                   programs_[p].tuning.data(), 0) != fluidOk) {
+      return false;
+    }
   }
   for (int c = 0; c < channelCount; ++c) {
-    if (fluid_.activate_tuning(synth_, c, tuningBank, tuningProgram, 1) != fluidOk) return false;
+    const auto program = static_cast<int>(channels_[static_cast<std::size_t>(c)].program);
+    if (fluid_.activate_tuning(synth_, c, tuningBank, tuningProgram + program, 1) != fluidOk) return false;
   }
   return true;
 }
 
-GmInstrumentResult makeGmInstrument(const FluidLibrary& library, const std::string& soundFontPath, int program,
-                                    unsigned sampleRate) {
-  if (program < lowestGmProgram || program > highestGmProgram) {
-    return {nullptr, "General MIDI programs are 1 to 128, not " + std::to_string(program)};
-  }
-  std::unique_ptr<GmInstrument> instrument(new GmInstrument(library, program, sampleRate));
+GmInstrumentResult GmInstrument::makeSynth(const FluidLibrary& library, const std::string& soundFontPath,
+                                           unsigned sampleRate) {
+  std::unique_ptr<GmInstrument> instrument(new GmInstrument(library, sampleRate));
   instrument->settings_ = library.new_settings();
   if (instrument->settings_ == nullptr) return {nullptr, "FluidSynth's settings could not be made"};
   FluidLibrary::Settings* settings = instrument->settings_;
@@ -345,23 +367,62 @@ GmInstrumentResult makeGmInstrument(const FluidLibrary& library, const std::stri
   }
   instrument->synth_ = library.new_synth(settings);
   if (instrument->synth_ == nullptr) return {nullptr, "FluidSynth's synthesiser could not be made"};
-  FluidLibrary::Synth* synth = instrument->synth_;
-  const int font = library.sfload(synth, soundFontPath.c_str(), 1);
-  if (font < 0) return {nullptr, "the SoundFont " + soundFontPath + " cannot be loaded by FluidSynth"};
+  instrument->font_ = library.sfload(instrument->synth_, soundFontPath.c_str(), 1);
+  if (instrument->font_ < 0) return {nullptr, "the SoundFont " + soundFontPath + " cannot be loaded by FluidSynth"};
+  return {std::move(instrument), ""};
+}
+
+GmInstrumentResult makeGmInstrument(const FluidLibrary& library, const std::string& soundFontPath, int program,
+                                    unsigned sampleRate, const std::atomic<bool>* stop) {
+  if (program < lowestGmProgram || program > highestGmProgram) {
+    return {nullptr, "General MIDI programs are 1 to 128, not " + std::to_string(program)};
+  }
+  GmInstrumentResult made = GmInstrument::makeSynth(library, soundFontPath, sampleRate);
+  if (!made.instrument) return made;
+  GmInstrument& instrument = *made.instrument;
   for (int channel = 0; channel < GmInstrument::channelCount; ++channel) {
-    if (library.program_select(synth, channel, font, 0, program - 1) != fluidOk) {
+    if (library.program_select(instrument.synth_, channel, instrument.font_, 0, program - 1) != fluidOk) {
       return {nullptr, "the SoundFont " + soundFontPath + " has no General MIDI program " + std::to_string(program)};
     }
   }
   // Equal temperament to begin with; each note retunes its own key.
-  for (std::size_t key = 0; key < instrument->tuning_.size(); ++key) {
-    instrument->tuning_[key] = 100.0 * static_cast<double>(key);
-  }
-  if (!instrument->activateTuning()) return {nullptr, "FluidSynth's tuning could not be set"};
-  instrument->measureGains(sampleRate);
+  GmInstrument::Program& only = instrument.programs_.emplace_back();
+  only.number = program;
+  for (std::size_t key = 0; key < only.tuning.size(); ++key) only.tuning[key] = 100.0 * static_cast<double>(key);
+  if (!instrument.activateTuning()) return {nullptr, "FluidSynth's tuning could not be set"};
+  if (!instrument.measureGains(sampleRate, stop)) return {nullptr, "the measurement was stopped"};
   // Every note of the table at its measured pitch.
-  if (!instrument->activateTuning()) return {nullptr, "FluidSynth's tuning could not be set"};
-  return {std::move(instrument), ""};
+  if (!instrument.activateTuning()) return {nullptr, "FluidSynth's tuning could not be set"};
+  return made;
+}
+
+GmInstrumentResult makeGmMixInstrument(const FluidLibrary& library, const std::string& soundFontPath,
+                                       const std::vector<GmProgramFits>& programs, unsigned sampleRate) {
+  if (programs.empty() || programs.size() > 128) return {nullptr, "no General MIDI programs to play"};
+  GmInstrumentResult made = GmInstrument::makeSynth(library, soundFontPath, sampleRate);
+  if (!made.instrument) return made;
+  GmInstrument& instrument = *made.instrument;
+  for (const GmProgramFits& fits : programs) {
+    if (fits.program < lowestGmProgram || fits.program > highestGmProgram || fits.fits.empty()) {
+      return {nullptr, "a General MIDI program's measurement is not usable"};
+    }
+    GmInstrument::Program& program = instrument.programs_.emplace_back();
+    program.number = fits.program;
+    program.fits = fits.fits;
+    for (std::size_t key = 0; key < program.tuning.size(); ++key) {
+      program.tuning[key] = 100.0 * static_cast<double>(key);
+    }
+    instrument.tuneFits(program);
+  }
+  for (int channel = 0; channel < GmInstrument::channelCount; ++channel) {
+    if (library.program_select(instrument.synth_, channel, instrument.font_, 0, programs.front().program - 1) !=
+        fluidOk) {
+      return {nullptr, "the SoundFont " + soundFontPath + " has no General MIDI program " +
+                           std::to_string(programs.front().program)};
+    }
+  }
+  if (!instrument.activateTuning()) return {nullptr, "FluidSynth's tuning could not be set"};
+  return made;
 }
 
 GmInstrumentResult openGmInstrument(int program, const std::optional<std::string>& soundFontSetting,

@@ -21,8 +21,14 @@
 // all of it by latencySamples, the synthesised timbres' latency, so a gm
 // note sounds exactly when a synthesised one would. A release still
 // comes at the start of the channel's next block, up to 63 samples late.
+//
+// For mix, one instrument holds several programs of the SoundFont, each
+// with its notes' fits measured before (platform/audio/gm_fit_cache) and a
+// key tuning of its own: a note takes the selected program, its channel
+// switched to that program and its tuning when it last played another.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,6 +40,9 @@
 #include "tone/peak_limiter.h"
 
 namespace vorna {
+
+struct GmProgramFits;
+struct GmInstrumentResult;
 
 inline constexpr int lowestGmProgram = 1;
 inline constexpr int highestGmProgram = 128;
@@ -58,8 +67,14 @@ class GmInstrument : public Instrument {
   void noteOff() override;
   void addTo(double* out, std::size_t frames) override;
   bool quiet() const override;
+  std::size_t programCount() const override { return programs_.size(); }
+  int programNumber(std::size_t index) const override { return programs_[index].number; }
+  void selectProgram(std::size_t index) override {
+    if (index < programs_.size()) current_ = index;
+  }
 
-  int program() const { return program_; }
+  // The first program (gm:'s only one).
+  int program() const { return programs_.front().number; }
   // What was measured at the table's note nearest a frequency: the gain it
   // is scaled by, the cents its tuning is lowered by, and its RMS over
   // the quiz's note through the limiter at that gain (in dB from unit RMS;
@@ -70,14 +85,28 @@ class GmInstrument : public Instrument {
     double cents = 0.0;
     double loudnessDb = 0.0;
   };
+  // Of the selected program.
   const NoteFit& fitFor(double frequencyHz) const;
   // True when every note of the table from lowestHz to highestHz is
   // within matchedDb of unit RMS.
   bool loudnessMatched(double lowestHz, double highestHz) const;
+  // Every table note's, lowest first.
+  const std::vector<NoteFit>& fits() const { return programs_[current_].fits; }
 
  private:
-  friend struct GmInstrumentResult makeGmInstrument(const FluidLibrary&, const std::string&, int, unsigned);
-  GmInstrument(const FluidLibrary& library, int program, unsigned sampleRate);
+  friend struct GmInstrumentResult makeGmInstrument(const FluidLibrary&, const std::string&, int, unsigned,
+                                                    const std::atomic<bool>*);
+  friend struct GmInstrumentResult makeGmMixInstrument(const FluidLibrary&, const std::string&,
+                                                       const std::vector<GmProgramFits>&, unsigned);
+  GmInstrument(const FluidLibrary& library, unsigned sampleRate);
+  static GmInstrumentResult makeSynth(const FluidLibrary& library, const std::string& soundFontPath,
+                                      unsigned sampleRate);
+
+  struct Program {
+    int number = 0;                    // 1 .. 128
+    std::vector<NoteFit> fits;         // every table note's
+    std::array<double, 128> tuning{};  // every key's pitch in cents, as FluidSynth has it
+  };
 
   static constexpr std::size_t queueSize = 2048;  // samples a channel can hold waiting
   struct Channel {
@@ -88,6 +117,7 @@ class GmInstrument : public Instrument {
     std::uint64_t taken = 0;     // samples taken out
     std::uint64_t loudEnd = 0;   // one past the last sample put in that was not 0
     std::uint64_t started = 0;   // the number of the last note it started
+    std::size_t program = 0;     // the program it plays
   };
   // No key held, nothing but zeros waiting, and its last block all zeros.
   static bool silent(const Channel& c);
@@ -95,11 +125,16 @@ class GmInstrument : public Instrument {
   int start(int channel, double frequencyHz, double correctionCents);
   void renderBlock();
   int channelForNote();
-  void measureGains(unsigned sampleRate);
+  // False when stop was set (between notes).
+  bool measureGains(unsigned sampleRate, const std::atomic<bool>* stop);
   bool activateTuning();
+  // Its keys' tuning from its fits.
+  static void tuneFits(Program& program);
 
   const FluidLibrary& fluid_;
-  int program_;
+  int font_ = -1;
+  std::vector<Program> programs_;
+  std::size_t current_ = 0;  // the program the next note takes
   FluidLibrary::Settings* settings_ = nullptr;
   FluidLibrary::Synth* synth_ = nullptr;
   std::array<Channel, channelCount> channels_{};
@@ -107,9 +142,13 @@ class GmInstrument : public Instrument {
   PeakLimiter limiter_;
   std::size_t limiterTail_ = 0;  // samples since the last that was not 0 went into the limiter
   std::uint64_t notes_ = 0;
-  int sounding_ = -1;                 // the channel of the key held, -1 for none
-  std::array<double, 128> tuning_{};  // every key's pitch in cents, as FluidSynth has it
-  std::vector<NoteFit> fits_;         // every table note's
+  int sounding_ = -1;  // the channel of the key held, -1 for none
+};
+
+// One program's fits, as measured by a GmInstrument of it.
+struct GmProgramFits {
+  int program = 0;
+  std::vector<GmInstrument::NoteFit> fits;
 };
 
 struct GmInstrumentResult {
@@ -117,9 +156,20 @@ struct GmInstrumentResult {
   std::string error;  // when instrument is null: why, for the user
 };
 
-// Program 1..128 of the SoundFont at soundFontPath.
+// Program 1..128 of the SoundFont at soundFontPath; stop (when given and
+// set) cuts its measurement short, an error.
 GmInstrumentResult makeGmInstrument(const FluidLibrary& library, const std::string& soundFontPath, int program,
-                                    unsigned sampleRate);
+                                    unsigned sampleRate, const std::atomic<bool>* stop = nullptr);
+
+// Cents from nominalHz to the component of x near it, by the slope of its
+// phase; NaN when the note is too short or silent.
+double gmMeasuredCents(const std::vector<double>& x, double sampleRate, double nominalHz);
+
+// An instrument of several programs of the SoundFont at soundFontPath
+// (mix's), each note at the fits given (as a GmInstrument of that program
+// measured them; nothing is measured here), the first program selected.
+GmInstrumentResult makeGmMixInstrument(const FluidLibrary& library, const std::string& soundFontPath,
+                                       const std::vector<GmProgramFits>& programs, unsigned sampleRate);
 
 // Everything the setting needs: the library (by its usual name unless
 // given), the SoundFont (platform/sound_font), the program. The error
