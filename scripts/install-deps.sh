@@ -42,9 +42,11 @@ format_packages=(clang-format-14)
 private_pulseaudio=build-deps/pulseaudio
 private_pipewire=build-deps/pipewire
 # Unpacked, never installed: the programs and PipeWire's own libraries,
-# modules and plugins.
-pipewire_packages=(pipewire pipewire-bin pipewire-pulse wireplumber libpipewire-0.3-0 libpipewire-0.3-common
-                   libpipewire-0.3-modules libspa-0.2-modules libwireplumber-0.4-0)
+# modules and plugins. "a|b": a where the release has it (Debian 13's
+# names), else b (Debian 12's).
+pipewire_packages=(pipewire pipewire-bin pipewire-pulse wireplumber "libpipewire-0.3-0t64|libpipewire-0.3-0"
+                   libpipewire-0.3-common libpipewire-0.3-modules libspa-0.2-modules
+                   "libwireplumber-0.5-0|libwireplumber-0.4-0")
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
@@ -86,15 +88,28 @@ if $unpack_pulseaudio; then
   done
 fi
 if $unpack_pipewire; then
-  # Only these versions' configuration is known to the tests (Debian 12's
-  # PipeWire 0.3 and WirePlumber 0.4); elsewhere no part of it is fetched.
-  for p in "${pipewire_packages[@]}"; do
-    if ! apt-cache show "$p" >/dev/null 2>&1; then
-      echo "install-deps.sh: no package $p here; the PipeWire runs of the tests will be skipped" >&2
+  # Only these versions' configuration is known to the tests (WirePlumber
+  # 0.4, Debian 12's, and 0.5, Debian 13's); elsewhere no part of it is
+  # fetched. (A name that is only provided by another package shows
+  # nothing, so the first choice is the one that is a package of its own.)
+  chosen=()
+  for choices in "${pipewire_packages[@]}"; do
+    found=""
+    IFS='|' read -r -a names <<<"$choices"
+    for p in "${names[@]}"; do
+      if [ -n "$(apt-cache show --no-all-versions "$p" 2>/dev/null)" ]; then
+        found=$p
+        break
+      fi
+    done
+    if [ -z "$found" ]; then
+      echo "install-deps.sh: no package $choices here; the PipeWire runs of the tests will be skipped" >&2
       unpack_pipewire=false
       break
     fi
+    chosen+=("$found")
   done
+  pipewire_packages=("${chosen[@]}")
 fi
 if $unpack_pipewire; then
   # The other libraries the unpacked packages link with (liblua, lilv and

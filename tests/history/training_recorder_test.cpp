@@ -187,7 +187,8 @@ TEST(TrainingCarryOver, EachNotesWindowKeepsItsLastTrialsInOrder) {
       carry.add(r);
     }
     std::vector<double> times;
-    for (const TrialOutcome& t : carry.start().carried.of(0)) times.push_back(t.responseMs);
+    const TrainingStart start = carry.start();
+    for (const TrialOutcome& t : start.carried.of(0)) times.push_back(t.responseMs);
     std::vector<double> expected;
     for (int i = std::max(1, trials - 2); i <= trials; ++i) expected.push_back(i * 100.0);
     EXPECT_EQ(times, expected) << trials << " trials";

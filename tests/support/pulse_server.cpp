@@ -123,6 +123,54 @@ device_defaults.enable()
 )";
 constexpr const char* wireplumberPolicyEnable = "default_policy.enable()\n";
 
+// WirePlumber 0.5 and later read the packaged wireplumber.conf (SPA-JSON)
+// and then this fragment, merged into its "main" profile: the policy, the
+// metadata and the default nodes stay; the ALSA, Bluetooth, camera and
+// MIDI monitors go, and so does all that needs a D-Bus (the device
+// reservation, the portal, logind).
+constexpr const char* wireplumberProfileFragment = R"(context.properties = {
+  log.level = 2
+}
+wireplumber.profiles = {
+  main = {
+    hardware.audio = disabled
+    hardware.bluetooth = disabled
+    hardware.video-capture = disabled
+    support.dbus = disabled
+    support.reserve-device = disabled
+    monitor.alsa.reserve-device = disabled
+    support.portal-permissionstore = disabled
+    script.client.access-portal = disabled
+    support.logind = disabled
+    monitor.bluez.seat-monitoring = disabled
+  }
+}
+)";
+
+// WirePlumber 0.4 is configured by its Lua scripts' folders, 0.5 and later
+// by wireplumber.conf alone.
+bool luaConfigured(const std::filesystem::path& wireplumberData) {
+  return std::filesystem::is_directory(wireplumberData / "main.lua.d");
+}
+
+// WirePlumber's configuration in folder, from its packaged one in data.
+bool layOutWirePlumber(const std::filesystem::path& data, const std::filesystem::path& folder) {
+  std::error_code failed;
+  if (luaConfigured(data)) {
+    linkFiles(data / "main.lua.d", folder / "main.lua.d", "90-enable-all.lua");
+    linkFiles(data / "policy.lua.d", folder / "policy.lua.d", "90-enable-all.lua");
+    writeFile(folder / "wireplumber.conf", wireplumberConfiguration);
+    writeFile(folder / "main.lua.d" / "90-enable-all.lua", wireplumberMainEnable);
+    writeFile(folder / "policy.lua.d" / "90-enable-all.lua", wireplumberPolicyEnable);
+    return true;
+  }
+  std::filesystem::create_directories(folder / "wireplumber.conf.d", failed);
+  if (!failed) std::filesystem::create_symlink(data / "wireplumber.conf", folder / "wireplumber.conf", failed);
+  if (failed) return false;
+  writeFile(folder / "wireplumber.conf.d" / "vorna.conf", wireplumberProfileFragment);
+  return true;
+}
+
 // The folder below parent/lib holding child (lib/x86_64-linux-gnu/...), or empty.
 std::filesystem::path libraryFolderWith(const std::filesystem::path& parent, const std::string& child) {
   std::error_code ignored;
@@ -139,22 +187,32 @@ const char* serverName(SoundServerKind kind) { return kind == SoundServerKind::p
 void PrintTo(SoundServerKind kind, std::ostream* out) { *out << serverName(kind); }
 
 std::optional<PipeWireProgram> findPipeWire() {
-  // WirePlumber 0.4's scripts are set up here (Debian 12's); 0.5 and later
-  // read another configuration, and are not used.
+  // WirePlumber 0.4 (Debian 12's: Lua scripts' folders) or 0.5 and later
+  // (Debian 13's: wireplumber.conf); another layout is not used. 0.5 only
+  // where VORNA_TEST_WIREPLUMBER_0_5=1 asks for it: with Debian 13's
+  // PipeWire 1.4 the whole-quiz cases fail (the native stream's notes come
+  // back with holes of 128 frames about every 2,432 after the first five
+  // notes; screen minus heard comes 21 ms), not yet explained.
+  const char* optIn = std::getenv("VORNA_TEST_WIREPLUMBER_0_5");
+  const bool withConf = optIn && std::string_view(optIn) == "1";
+  auto known = [withConf](const std::filesystem::path& data) {
+    return luaConfigured(data) || (withConf && std::filesystem::is_regular_file(data / "wireplumber.conf"));
+  };
   if (onPath("pipewire") && onPath("wireplumber") && onPath("pipewire-pulse")) {
-    if (!std::filesystem::is_directory("/usr/share/wireplumber/main.lua.d")) return std::nullopt;
+    if (!known("/usr/share/wireplumber")) return std::nullopt;
     return PipeWireProgram{{}, "/usr/share/pipewire", "/usr/share/wireplumber", {}};
   }
   const std::filesystem::path root = VORNA_PRIVATE_PIPEWIRE;
   if (::access((root / "usr/bin/pipewire-pulse").c_str(), X_OK) != 0) return std::nullopt;
   const std::filesystem::path lib = libraryFolderWith(root / "usr/lib", "pipewire-0.3");
-  if (lib.empty()) return std::nullopt;
+  if (lib.empty() || !known(root / "usr/share/wireplumber")) return std::nullopt;
+  const char* modules = std::filesystem::is_directory(lib / "wireplumber-0.5") ? "wireplumber-0.5" : "wireplumber-0.4";
   return PipeWireProgram{
       root / "usr/bin",
       root / "usr/share/pipewire",
       root / "usr/share/wireplumber",
       {"LD_LIBRARY_PATH=" + lib.string(), "PIPEWIRE_MODULE_DIR=" + (lib / "pipewire-0.3").string(),
-       "SPA_PLUGIN_DIR=" + (lib / "spa-0.2").string(), "WIREPLUMBER_MODULE_DIR=" + (lib / "wireplumber-0.4").string(),
+       "SPA_PLUGIN_DIR=" + (lib / "spa-0.2").string(), "WIREPLUMBER_MODULE_DIR=" + (lib / modules).string(),
        "WIREPLUMBER_DATA_DIR=" + (root / "usr/share/wireplumber").string()}};
 }
 
@@ -305,7 +363,8 @@ bool PulseServer::startPipeWire(std::string& why) {
   const std::optional<PipeWireProgram> program = findPipeWire();
   if (!program) {
     why =
-        "no PipeWire with WirePlumber 0.4 here (pipewire, wireplumber and pipewire-pulse installed, or "
+        "no PipeWire with WirePlumber 0.4 (or 0.5 with VORNA_TEST_WIREPLUMBER_0_5=1) here (pipewire, wireplumber and "
+        "pipewire-pulse installed, or "
         "unpacked by scripts/install-deps.sh test)";
     return false;
   }
@@ -320,12 +379,10 @@ bool PulseServer::startPipeWire(std::string& why) {
     return false;
   }
   writeFile(configuration / "pipewire.conf.d" / "vorna-null-sink.conf", nullSinkFragment);
-  const std::filesystem::path wireplumber = dir_ / "wireplumber";
-  linkFiles(program->wireplumberData / "main.lua.d", wireplumber / "main.lua.d", "90-enable-all.lua");
-  linkFiles(program->wireplumberData / "policy.lua.d", wireplumber / "policy.lua.d", "90-enable-all.lua");
-  writeFile(wireplumber / "wireplumber.conf", wireplumberConfiguration);
-  writeFile(wireplumber / "main.lua.d" / "90-enable-all.lua", wireplumberMainEnable);
-  writeFile(wireplumber / "policy.lua.d" / "90-enable-all.lua", wireplumberPolicyEnable);
+  if (!layOutWirePlumber(program->wireplumberData, dir_ / "wireplumber")) {
+    why = "cannot lay out WirePlumber's configuration";
+    return false;
+  }
 
   auto programPath = [&](const char* name) {
     return program->bin.empty() ? std::string(name) : (program->bin / name).string();

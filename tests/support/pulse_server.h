@@ -57,7 +57,8 @@ struct PulseAudioProgram {
 };
 std::optional<PulseAudioProgram> findPulseAudio();
 
-// PipeWire's three programs, with WirePlumber 0.4 (its Lua scripts): the
+// PipeWire's three programs, with WirePlumber 0.4 (its Lua scripts) or 0.5
+// and later (wireplumber.conf): the
 // installed ones when all three are, else
 // the copy that scripts/install-deps.sh unpacks into build-deps/pipewire
 // (never installed, for the same reason), run with its own libraries,
