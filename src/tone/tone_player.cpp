@@ -33,6 +33,8 @@ void TonePlayer::playTones(std::string_view toneString) {
   queuedThisCall_ = false;
   startedThisCall_ = false;
   soundPartQueued_ = false;
+  retriedThisCall_ = false;
+  queue_.beginCall();
   reader_.start(toneString);
   for (;;) {
     const bool finished = readCommands();
@@ -43,8 +45,9 @@ void TonePlayer::playTones(std::string_view toneString) {
     retryCommand();
   }
   if (settings_.playMode == foreground) {
-    // Not busy as the last queueing left it: the tick may have run since.
-    queue_.waitWhileBusy(lineCheck_, queuedThisCall_ && !queue_.busyWhenLastQueued());
+    // Not busy as the call's queueing left it, the tick may have run since;
+    // after a wait for room the ticks ran anyway: tested as it is.
+    queue_.waitWhileBusy(lineCheck_, queuedThisCall_ && !retriedThisCall_ && !queue_.busyAsCallQueued());
   }
 }
 
@@ -70,6 +73,7 @@ void TonePlayer::startStep() {
 }
 
 void TonePlayer::retryCommand() {
+  retriedThisCall_ = true;
   for (;;) {
     lineCheck_();
     if (!queue_.toneBusy()) {

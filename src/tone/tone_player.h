@@ -70,6 +70,7 @@ class TonePlayer {
   ToneStringReader::Position commandStart_;
   bool queuedThisCall_ = false;
   bool startedThisCall_ = false;
+  bool retriedThisCall_ = false;  // waited for room in the queue
   // Per note: its sounding part is queued and only its gap is still to go.
   bool soundPartQueued_ = false;
 

@@ -49,8 +49,8 @@ bool ToneQueue::queueToneEntry(const ToneEntry& entry) {
   if (entry.kind == ToneEntry::Kind::soundingOrRest) {
     ++notesWaiting_;
     ++soundingQueued_;
+    ++callNotes_;
   }
-  busyWhenQueued_ = busyLocked();
   return true;
 }
 
@@ -68,9 +68,15 @@ void ToneQueue::startPlayback() {
   markLocked();
 }
 
-bool ToneQueue::busyWhenLastQueued() const {
+void ToneQueue::beginCall() {
   std::lock_guard lock(mutex_);
-  return busyWhenQueued_;
+  callTicksLeft_ = ticksLeft_;
+  callNotes_ = notesWaiting_;
+}
+
+bool ToneQueue::busyAsCallQueued() const {
+  std::lock_guard lock(mutex_);
+  return callNotes_ >= 2 || callTicksLeft_ >= 2;
 }
 
 ToneEntry ToneQueue::entryAt(std::size_t offset) const {

@@ -79,8 +79,13 @@ class ToneQueue : public TickTarget {
   bool queueToneEntry(const ToneEntry& entry);
   // Starts the tick if it is not running.
   void startPlayback();
-  // toneBusy as it was right after the last entry was queued.
-  bool busyWhenLastQueued() const;
+  // A call of the tone player begins: the queue as it finds it is what
+  // busyAsCallQueued counts from.
+  void beginCall();
+  // toneBusy as the call's entries left the queue, had no tick run since
+  // the call began: a tick on the audio thread may take the call's first
+  // entry before its last is queued or the wait first looks.
+  bool busyAsCallQueued() const;
   // One tick: counts down the entry sounding, or takes the next one, or
   // stops when the queue has run dry. Called by the tick source.
   void toneTick();
@@ -116,8 +121,8 @@ class ToneQueue : public TickTarget {
   // even if the queue is busy once more by then. Between, the wait sleeps,
   // woken only by a stop, a lost generator or wakeWaiters(). Raises error 5
   // while the generator is unavailable. With notBusyWhenQueued (the
-  // caller's last queueing left toneBusy false: busyWhenLastQueued) the
-  // first test passes: the tick runs on its own thread and may take the
+  // caller's queueing left toneBusy false: busyAsCallQueued) the first
+  // test passes: the tick runs on its own thread and may take the
   // caller's note before the wait first looks, where the caller's test
   // follows its queueing at once, so a one-note call to a silent generator
   // returns at once however soon that tick comes. A busy queue is tested
@@ -179,7 +184,9 @@ class ToneQueue : public TickTarget {
   std::uint64_t wakeups_ = 0;  // what ends a sleeping wait
   bool asleep_ = false;
   bool foregroundAsleep_ = false;  // the sleeper is waitWhileBusy
-  bool busyWhenQueued_ = false;    // toneBusy right after the last queueing
+  // The queue as the tone player's call found it, and the notes it queued.
+  std::uint16_t callTicksLeft_ = 0;
+  std::uint32_t callNotes_ = 0;
   CallerHold hold_;
   std::uint64_t releaseTick_ = 0;
   std::uint64_t releases_ = 0;  // foreground waits the tick has released

@@ -168,6 +168,40 @@ TEST_F(ToneQueueTest, BusyWhileTwoNotesWaitOrTwoTicksAreLeft) {
   }
 }
 
+// A call's queueing is judged as the call found the queue, however many
+// ticks took its entries meanwhile: a note and its gap queued to a silent
+// queue whose tick runs on are not busy even when a tick takes the note
+// between the two; queued behind a note with ticks left, or two notes, they
+// are.
+TEST_F(ToneQueueTest, BusyAsTheCallQueuedItsEntriesWhateverTheTickTookMeanwhile) {
+  {
+    QueueRig fresh;
+    fresh.queue.startPlayback();  // the tick runs on with nothing to take
+    fresh.queue.beginCall();
+    fresh.queue.queueToneEntry({soundingOrRest, 262, 440});
+    fresh.tick();  // takes the note before its gap is queued
+    fresh.queue.queueToneEntry({gap, 37, 0});
+    EXPECT_TRUE(fresh.queue.toneBusy());
+    EXPECT_FALSE(fresh.queue.busyAsCallQueued());
+  }
+  {
+    QueueRig fresh;
+    fresh.queue.queueToneEntry({soundingOrRest, 262, 440});
+    fresh.queue.startPlayback();
+    fresh.tick();  // the earlier note sounds
+    fresh.queue.beginCall();
+    fresh.queue.queueToneEntry({soundingOrRest, 262, 880});
+    EXPECT_TRUE(fresh.queue.busyAsCallQueued());
+  }
+  {
+    QueueRig fresh;
+    fresh.queue.beginCall();
+    fresh.queue.queueToneEntry({soundingOrRest, 3, 440});
+    fresh.queue.queueToneEntry({soundingOrRest, 3, 440});
+    EXPECT_TRUE(fresh.queue.busyAsCallQueued());
+  }
+}
+
 TEST_F(ToneQueueTest, StopTonesSilencesEmptiesAndStopsTheTick) {
   for (int i = 0; i < 10; ++i) {
     queue.queueToneEntry({soundingOrRest, 100, 880});
