@@ -66,7 +66,7 @@ test-tsan:
 	cmake --build build-tsan -j $(JOBS) --target vorna tone_tests platform_tests e2e_tests
 	rm -f $(TSAN_REPORT).*
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp log_path=$(TSAN_REPORT)" \
-	  scripts/untouched-home.sh sh -c "ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$|$(SOUND_SERVER_TESTS)|$(PIPEWIRE_TESTS)' && \
+	  scripts/untouched-home.sh sh -c "ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$|$(SOUND_SERVER_TESTS)|$(PIPEWIRE_TESTS)|$(SANITIZER_TIMED_TESTS)' && \
 	    ctest --test-dir build-tsan --output-on-failure -j 1 -R '$(SOUND_SERVER_TESTS)' -E '$(PIPEWIRE_TESTS)'"; status=$$?; \
 	  if ls $(TSAN_REPORT).* >/dev/null 2>&1; then cat $(TSAN_REPORT).*; exit 1; fi; exit $$status
 

@@ -130,7 +130,13 @@ TEST(GmMixPrograms, NothingWithoutWhatItNeedsAndNothingWhenStopped) {
     GmMixPrograms programs(optionsFor(cache, highestGmProgram), ready);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  // Stopped between two programs' measurements (0.3 s each, several
+  // times that instrumented), not after all 128 (40-70 s).
+#ifdef VORNA_SANITIZED
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+#else
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+#endif
   EXPECT_EQ(handed.load(), 0);
   EXPECT_FALSE(std::filesystem::exists(cache));
 }
