@@ -36,7 +36,7 @@ TEST(GmMixEndToEnd, ATrainingSessionDrawsTheMeasuredProgramsAndTheHistoryNamesTh
   // Twelve programs that pass and one that does not, as measured.
   std::vector<GmMeasuredProgram> fixture;
   std::set<std::string> passed;
-  for (const int program : {1, 2, 3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 40}) {
+  for (const int program : {1, 2, 3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 123}) {
     fixture.push_back(measureGmProgram(*library.library, timGm, program, 48000));
     if (fixture.back().passed) passed.insert("gm:" + std::to_string(program));
   }

@@ -53,9 +53,10 @@ TEST(GmMixMeasure, InTuneAndMatchedProgramsPassOthersDoNot) {
     int program;
     bool passed;
   };
-  // 1 acoustic grand; 123 seashore (silent at some notes); 40 violin
-  // (vibrato, loudness off); 17 drawbar organ.
-  for (const Case c : {Case{1, true}, Case{123, false}, Case{40, false}, Case{17, true}}) {
+  // 1 acoustic grand; 123 seashore (silent at some notes); 17 drawbar
+  // organ. (40, the violin, fails with FluidSynth 2.3 and passes with 2.4:
+  // not a case that holds everywhere.)
+  for (const Case c : {Case{1, true}, Case{123, false}, Case{17, true}}) {
     SCOPED_TRACE(c.program);
     const GmMeasuredProgram measured = measureGmProgram(*fluidLibrary().library, timGm, c.program, rate);
     EXPECT_EQ(measured.program, c.program);
